@@ -1,0 +1,18 @@
+# zuvo_add_gtest(<name> [GUI] SOURCES <files...> LIBS <targets...>)
+#
+# One GoogleTest binary run by CTest. Each test gets its own temporary HOME and XDG folders from the
+# shared test main (tests/support), so nothing touches the real user's files.
+function(zuvo_add_gtest name)
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE zuvo_testmain_gui ${ARG_LIBS})
+  else()
+    target_link_libraries(${name} PRIVATE zuvo_testmain ${ARG_LIBS})
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               TIMEOUT 300)
+endfunction()

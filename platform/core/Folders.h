@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <string>
+
+// System special folders by their class-library ids. Only the machine-wide application-data folder
+// has a meaning here: the XDG data home.
+constexpr int CSIDL_COMMON_APPDATA = 0x0023;
+
+// The folder's path with a trailing "/"; an empty text when the system cannot give it.
+std::string getSpecialFolderPath(int folder);
+
+// The data folder "Norlix/TessamondMapa/" under the machine-wide application-data folder, with a
+// trailing "/". Spelled here once: Linux names are case-sensitive and two spellings would make two
+// folders.
+QString dataFolderPath();
+// "Traza" inside the data folder, without a trailing "/".
+QString traceFolderPath();
+// The maker's folder "Norlix/" under the application-data folder, with a trailing "/".
+QString makerFolderPath();
+
+// Creates the data folder (and the folders above it) when it is missing; false when it cannot.
+bool ensureDataFolder();

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <variant>
+
+// The class library's text helpers, as the system's code uses them.
+
+// One argument of Format: an integer, a floating-point number or a text (Latin-1 or QString).
+using FormatArg = std::variant<long long, double, std::string, QString>;
+
+// The class library's Format: "%d" signed decimal, "%u", "%x", "%s", "%e", "%g", "%n",
+// "%f" ("%f" without precision prints two decimals), widths, "-" for left alignment, "%%". The
+// decimal separator is the user's. Throws EConvertError when an argument is missing or of another kind.
+QString Format(const QString& format, std::initializer_list<FormatArg> args);
+std::string FormatLatin1(const std::string& format, std::initializer_list<FormatArg> args);
+
+// The class library's FormatFloat: "0" and "#" digit places, "." decimal point, "," thousands,
+// "E+00" exponents, quoted literals, ";" sections for positive, negative and zero. Rounds half away
+// from zero and uses the user's decimal and thousands separators.
+QString FormatFloat(const QString& format, double value);
+
+// The user's decimal and thousands separators.
+QChar DecimalSeparator();
+QChar ThousandSeparator();
+
+// Whole decimal number with optional sign and surrounding blanks; "$" hex too. Throws EConvertError
+// "'x' is not a valid integer value".
+int StrToInt(const QString& text);
+int StrToIntDef(const QString& text, int fallback);
+bool TryStrToInt(const QString& text, int& value);
+int StrToInt(const std::string& text);
+
+// A number with "." or the user's decimal separator. Throws EConvertError.
+double StrToFloat(const QString& text);
+bool TryStrToFloat(const QString& text, double& value);
+
+// Removes leading and trailing characters up to and including the blank (control characters too).
+std::string Trim(const std::string& text);
+std::string TrimLeft(const std::string& text);
+std::string TrimRight(const std::string& text);
+QString Trim(const QString& text);
+
+// Single-byte texts of the core are Latin-1. Characters above U+00FF become "?".
+std::string toLatin1(const QString& text);
+QString fromLatin1(const std::string& text);
+std::string latin1ToUtf8(const std::string& text);
+std::string utf8ToLatin1(const std::string& text);
+
+// The standard library's printf family in the "C" locale, whatever the user's locale ("." decimal
+// point, ties to even as glibc rounds).
+std::string cFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));

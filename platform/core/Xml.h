@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDomDocument>
+#include <QString>
+#include <QList>
+
+#include <string>
+
+// Data files are XML in ISO-8859-1.
+
+// Parses bytes or a file into a DOM. Throws EXmlParseError with the file name, line and column, or
+// EFOpenError when the file cannot be read.
+QDomDocument parseXml(const QByteArray& bytes, const QString& sourceName);
+QDomDocument readXmlFile(const QString& path);
+
+// The one XML writer of the system. Attributes keep the order they are written in; the output is
+// ISO-8859-1 with every character above U+00FF as "&#N;", characters that XML 1.0 does not allow are
+// dropped (so the file always parses again) and CR is kept as "&#13;".
+class XmlWriter {
+public:
+    XmlWriter();
+
+    void startElement(const QString& name);
+    void attribute(const QString& name, const QString& value);
+    void attribute(const QString& name, const std::string& latin1Value);
+    void text(const QString& value);
+    void text(const std::string& latin1Value);
+    void endElement();
+    // <name>value</name>
+    void textElement(const QString& name, const QString& value);
+    void textElement(const QString& name, const std::string& latin1Value);
+    // Writes a DOM element with its children (attributes in the DOM's order for that element).
+    void element(const QDomElement& element);
+
+    // The document: declaration line and the elements, as Latin-1 bytes.
+    QByteArray toBytes();
+    // Writes the document atomically (see saveFileAtomically).
+    void save(const QString& path);
+
+private:
+    void closeStartTag();
+
+    QString m_body;
+    QList<QString> m_open;      // names of the open elements
+    bool m_inStartTag = false;  // "<name attr=..." written, ">" not yet
+    bool m_hasChildElements = false;
+    bool m_hasText = false;
+};
+
+// Text of the first child element called name, or an empty text.
+QString childText(const QDomElement& parent, const QString& name);

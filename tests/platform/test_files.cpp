@@ -1,0 +1,36 @@
+#include "platform/core/FileMask.h"
+#include "platform/core/Folders.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+TEST(Files, MasksHaveOnlyStarAndQuestionMarkAsWildcards)
+{
+    struct Case {
+        const char* name;
+        const char* mask;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"PAC0001.MAP", "*.MAP", true},  {"pac0001.map", "*.MAP", true},  {"PAC0001.MAPX", "*.MAP", false},
+        {"PAC[1].MAP", "PAC[1].*", true}, {"PAC1.MAP", "PAC[1].*", false}, {"A.B", "?.?", true},
+        {"AB.B", "?.?", false},           {"x", "*", true},               {"", "*", true},
+        {"abc", "a*b*c", true},           {"abd", "a*b*c", false},         {"Ñu.txt", "ñU.*", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(matchesMask(QString::fromUtf8(c.name), QString::fromUtf8(c.mask)), c.matches)
+            << c.name << " ~ " << c.mask;
+}
+
+TEST(Files, DataFolderLivesInTheXdgDataHome)
+{
+    EXPECT_EQ(QString::fromStdString(getSpecialFolderPath(CSIDL_COMMON_APPDATA)), zuvo::test::dataHome() + "/");
+    EXPECT_EQ(dataFolderPath(), zuvo::test::dataHome() + "/Norlix/TessamondMapa/");
+    EXPECT_EQ(traceFolderPath(), zuvo::test::dataHome() + "/Norlix/TessamondMapa/Traza");
+    EXPECT_TRUE(getSpecialFolderPath(0x1234).empty());
+    EXPECT_FALSE(QDir(dataFolderPath()).exists());
+    EXPECT_TRUE(ensureDataFolder());
+    EXPECT_TRUE(QDir(dataFolderPath()).exists());
+}

@@ -1,0 +1,58 @@
+#include "platform/core/Exceptions.h"
+#include "platform/core/Text.h"
+
+#include <gtest/gtest.h>
+
+TEST(Text, FormatFollowsTheClassLibrary)
+{
+    EXPECT_EQ(Format(QStringLiteral("%d"), {-42LL}), QStringLiteral("-42"));
+    EXPECT_EQ(Format(QStringLiteral("%f"), {3.14159}), QStringLiteral("3.14"));
+    EXPECT_EQ(Format(QStringLiteral("%3.2f|%5d|%-4d|%s|%%"), {1.5, 7LL, 3LL, QStringLiteral("ó")}),
+              QStringLiteral("1.50|    7|3   |ó|%"));
+    EXPECT_EQ(FormatLatin1("%s=%d", {std::string("Valor"), 5LL}), "Valor=5");
+    EXPECT_THROW(Format(QStringLiteral("%d"), {}), EConvertError);
+    EXPECT_THROW(Format(QStringLiteral("%d"), {1.5}), EConvertError);
+}
+
+TEST(Text, FormatFloatPatterns)
+{
+    struct Case {
+        const char* format;
+        double value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"0", 2.5, "3"},         {"0", -2.5, "-3"},        {"0.0", 0.05, "0.1"},     {"0.00", 2.675, "2.68"},
+        {"#.##", 0.5, ".5"},     {"0.##", 1.0, "1"},       {"#,##0", 1234567, "1,234,567"},
+        {"000", 7, "007"},       {"0.0", -0.04, "0.0"},    {"0.0;(0.0)", -1.25, "(1.3)"},
+        {"0.00E+00", 12345, "1.23E+04"}, {"\"x\"0", 4, "x4"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatFloat(QString::fromLatin1(c.format), c.value).toStdString(), c.expected)
+            << c.format << " " << c.value;
+}
+
+TEST(Text, StrToIntAndTrim)
+{
+    EXPECT_EQ(StrToInt(QStringLiteral(" 42 ")), 42);
+    EXPECT_EQ(StrToInt(QStringLiteral("-7")), -7);
+    EXPECT_EQ(StrToInt(QStringLiteral("$1F")), 31);
+    EXPECT_THROW(StrToInt(QStringLiteral("4x")), EConvertError);
+    EXPECT_THROW(StrToInt(QStringLiteral("")), EConvertError);
+    EXPECT_THROW(StrToInt(QStringLiteral("99999999999")), EConvertError);
+    EXPECT_EQ(Trim(std::string("\t  José \r\n")), "José");
+    EXPECT_EQ(Trim(std::string("   ")), "");
+}
+
+TEST(Text, Latin1Conversions)
+{
+    EXPECT_EQ(toLatin1(QStringLiteral("José €")), std::string("Jos\xE9 ?"));
+    EXPECT_EQ(fromLatin1(std::string("Jos\xE9")), QStringLiteral("José"));
+    EXPECT_EQ(latin1ToUtf8(std::string("\xF1")), "ñ");
+    EXPECT_EQ(utf8ToLatin1("ñ😀"), std::string("\xF1?"));
+}
+
+TEST(Text, CFormatIgnoresTheUserDecimalSeparator)
+{
+    EXPECT_EQ(cFormat("%.1f|%.0f|%.0f", 2.25, 0.5, 1.5), "2.2|0|2");
+}

@@ -1,0 +1,86 @@
+#include "platform/core/Exceptions.h"
+#include "platform/core/SaveFile.h"
+#include "platform/core/Xml.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using zuvo::test::makeTempFolder;
+using zuvo::test::readFileBytes;
+
+TEST(Xml, WriterKeepsAttributeOrderAndLatin1)
+{
+    XmlWriter w;
+    w.startElement(QStringLiteral("patient"));
+    w.attribute(QStringLiteral("zeta"), QStringLiteral("1"));
+    w.attribute(QStringLiteral("alfa"), QStringLiteral("2"));
+    w.attribute(QStringLiteral("name"), std::string("Jos\xE9"));
+    w.textElement(QStringLiteral("note"), QStringLiteral("5 € & <x>"));
+    w.endElement();
+    const QByteArray bytes = w.toBytes();
+
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"));
+    EXPECT_TRUE(bytes.contains("zeta=\"1\" alfa=\"2\" name=\"Jos\xE9\"")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("&#8364;"));
+    const QDomDocument doc = parseXml(bytes, QStringLiteral("memory"));
+    EXPECT_EQ(doc.documentElement().attribute(QStringLiteral("name")), QStringLiteral("José"));
+    EXPECT_EQ(childText(doc.documentElement(), QStringLiteral("note")), QStringLiteral("5 € & <x>"));
+}
+
+TEST(Xml, WriterDropsForbiddenCharactersAndKeepsCarriageReturns)
+{
+    XmlWriter w;
+    w.startElement(QStringLiteral("r"));
+    w.attribute(QStringLiteral("a"), QStringLiteral("x\x01y"));
+    w.text(QStringLiteral("line1\r\nline2\x02 \U0001F600"));
+    w.endElement();
+    const QByteArray bytes = w.toBytes();
+    EXPECT_FALSE(bytes.contains('\x01'));
+    EXPECT_TRUE(bytes.contains("&#13;"));
+    EXPECT_TRUE(bytes.contains("&#128512;"));
+    const QDomDocument doc = parseXml(bytes, QStringLiteral("memory"));
+    EXPECT_EQ(doc.documentElement().attribute(QStringLiteral("a")), QStringLiteral("xy"));
+    EXPECT_EQ(doc.documentElement().text(), QStringLiteral("line1\r\nline2 \U0001F600"));
+}
+
+TEST(Xml, ParseErrorNamesFileLineAndColumn)
+{
+    const QString dir = makeTempFolder(QStringLiteral("xml"));
+    zuvo::test::writeFileBytes(dir + QStringLiteral("/bad.xml"), "<a>\n  <b>\n</a>");
+    try {
+        readXmlFile(dir + QStringLiteral("/bad.xml"));
+        FAIL() << "no error";
+    } catch (const EXmlParseError& e) {
+        EXPECT_EQ(e.line(), 3);
+        EXPECT_NE(std::string(e.what()).find("bad.xml"), std::string::npos);
+    }
+    EXPECT_THROW(readXmlFile(dir + QStringLiteral("/missing.xml")), EFOpenError);
+}
+
+TEST(Xml, FailedSaveLeavesTheOldFileByteForByte)
+{
+    const QString dir = makeTempFolder(QStringLiteral("save"));
+    const QString path = dir + QStringLiteral("/STUDIES");
+    saveFileAtomically(path, "old contents");
+
+    // A file-size limit makes the write fail half way, as a full disk would.
+    const int rc = zuvo::test::runInChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            saveFileAtomically(path, QByteArray(100000, 'x'));
+        } catch (const EFCreateError&) {
+            return 0;
+        }
+        return 1;
+    });
+    EXPECT_EQ(rc, 0) << "the cut-off save was reported as success";
+    EXPECT_EQ(readFileBytes(path), QByteArray("old contents"));
+
+    // A folder that does not exist cannot be written into.
+    EXPECT_THROW(saveFileAtomically(dir + QStringLiteral("/no/such/file"), "x"), EFCreateError);
+}

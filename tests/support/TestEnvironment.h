@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <string>
+
+namespace zuvo::test {
+
+// Every test runs with a fresh temporary HOME, XDG_DATA_HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME,
+// made by the shared test main before the test starts and removed after it ends.
+QString tempRoot();        // the per-test temporary folder (holds the XDG folders)
+QString dataHome();        // XDG_DATA_HOME of the running test
+QString configHome();      // XDG_CONFIG_HOME of the running test
+
+// A fresh empty folder inside the per-test root.
+QString makeTempFolder(const QString& name);
+
+// Reads or writes a whole file as bytes.
+QByteArray readFileBytes(const QString& path);
+void writeFileBytes(const QString& path, const QByteArray& bytes);
+
+// The folder of the compiled message catalogues (<bin>/locale).
+QString localeDir();
+
+// Runs fn in a forked child process and returns its exit status (0 = passed). For scenarios that
+// need a fresh process-wide singleton or process limits such as RLIMIT_FSIZE.
+int runInChild(const std::function<int()>& fn);
+
+} // namespace zuvo::test
