@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/Signal.h"
+
+class QDomElement;
+class TSource;
+class XmlWriter;
+
+// The signal of a study, filled from a recorder card or from the study file's "event" elements.
+// Only TRawFileSignal<signed char> exists.
+template <typename T>
+class TRawFileSignal : public TSignal {
+public:
+    TRawFileSignal() = default;
+
+    void notify() override {}
+    int getValue(const char* channel, int index) const override;
+    void getText(const char* channel, int index, std::string& destination) const override;
+    int size() const override;
+    TDateTime getTime(int index) const override;
+    void setText(const char* channel, int index, const QString& text) override;
+    void setValue(const char* channel, int index, int value) override;
+    using TSignal::getText;
+
+    // Appends one reading per acquired reading of the source.
+    void loadFromSource(const TSource* source);
+    // Appends one reading per "event" element of the result set. Throws EConvertError on a bad number,
+    // date or time; the signal is then left as it was.
+    void loadFromXml(const QDomElement& resultSet);
+    // Writes one "event" element per reading inside the element the writer has open.
+    void saveToXml(XmlWriter& writer) const;
+};
+
+extern template class TRawFileSignal<signed char>;
