@@ -20,7 +20,8 @@ void writeEntries(XmlWriter& w, const QString& element, const std::map<std::stri
     for (const auto& [key, value] : entries) {
         w.startElement(element);
         w.attribute(QStringLiteral("key"), key);
-        w.text(value);
+        if (!value.empty())
+            w.text(value);
         w.endElement();
     }
 }
