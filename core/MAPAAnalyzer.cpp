@@ -1,0 +1,302 @@
+#include "core/MAPAAnalyzer.h"
+
+#include "core/Signal.h"
+
+#include <cmath>
+#include <numbers>
+#include <set>
+
+namespace {
+
+constexpr int MinutesPerDay = 1440;
+
+// 0.95 quantiles of Student's t for df 1..100, four decimals (df 1 keeps the historical 6.3137).
+constexpr double StudentT95Table[100] = {
+    6.3137, 2.9200, 2.3534, 2.1318, 2.0150, 1.9432, 1.8946, 1.8595, 1.8331, 1.8125,
+    1.7959, 1.7823, 1.7709, 1.7613, 1.7531, 1.7459, 1.7396, 1.7341, 1.7291, 1.7247,
+    1.7207, 1.7171, 1.7139, 1.7109, 1.7081, 1.7056, 1.7033, 1.7011, 1.6991, 1.6973,
+    1.6955, 1.6939, 1.6924, 1.6909, 1.6896, 1.6883, 1.6871, 1.6860, 1.6849, 1.6839,
+    1.6829, 1.6820, 1.6811, 1.6802, 1.6794, 1.6787, 1.6779, 1.6772, 1.6766, 1.6759,
+    1.6753, 1.6747, 1.6741, 1.6736, 1.6730, 1.6725, 1.6720, 1.6716, 1.6711, 1.6706,
+    1.6702, 1.6698, 1.6694, 1.6690, 1.6686, 1.6683, 1.6679, 1.6676, 1.6672, 1.6669,
+    1.6666, 1.6663, 1.6660, 1.6657, 1.6654, 1.6652, 1.6649, 1.6646, 1.6644, 1.6641,
+    1.6639, 1.6636, 1.6634, 1.6632, 1.6630, 1.6628, 1.6626, 1.6624, 1.6622, 1.6620,
+    1.6618, 1.6616, 1.6614, 1.6612, 1.6611, 1.6609, 1.6607, 1.6606, 1.6604, 1.6602,
+};
+constexpr double StudentT95Large = 1.6449;
+
+int positiveModulo(int value, int divisor)
+{
+    const int r = value % divisor;
+    return r < 0 ? r + divisor : r;
+}
+
+} // namespace
+
+const char* const TMAPAAnalyzer::channelNames[CHANNEL_COUNT] = {"PS", "PD", "FC", "PAM", "PP", "DP"};
+
+TMAPAAnalyzer::TMAPAAnalyzer(TSignal* signal, int periodMode)
+    : signal(signal), periodMode(periodMode)
+{
+}
+
+TMAPAAnalyzer::~TMAPAAnalyzer() = default;
+
+void TMAPAAnalyzer::setPeriod(TDateTime start, TDateTime end)
+{
+    periodStart = start;
+    periodEnd = end;
+}
+
+void TMAPAAnalyzer::setLimits(int insidePD, int insidePS, int outsidePD, int outsidePS)
+{
+    this->insidePD = insidePD;
+    this->insidePS = insidePS;
+    this->outsidePD = outsidePD;
+    this->outsidePS = outsidePS;
+}
+
+void TMAPAAnalyzer::run()
+{
+    reset();
+    computeStatistics();
+}
+
+void TMAPAAnalyzer::computeCosinors()
+{
+    computeCosinor("PS", stats[0]);
+    computeCosinor("PD", stats[1]);
+    computeCosinor("FC", stats[2]);
+}
+
+double TMAPAAnalyzer::studentT95(int df)
+{
+    if (df < 1)
+        return 0;
+    return df <= 100 ? StudentT95Table[df - 1] : StudentT95Large;
+}
+
+int TMAPAAnalyzer::readingCount() const
+{
+    return signal ? signal->size() : 0;
+}
+
+bool TMAPAAnalyzer::isExcluded(int index) const
+{
+    return signal->getValue("Rejected", index) != 0 || signal->getValue("Error", index) != 0;
+}
+
+// Whole minutes of the day: in doubles a reading at 23:00 can land a hair before a 23:00 boundary.
+int TMAPAAnalyzer::offsetFromEnd(int index) const
+{
+    return positiveModulo(MinuteOfDay(signal->getTime(index)) - MinuteOfDay(periodEnd), MinutesPerDay);
+}
+
+int TMAPAAnalyzer::outsideLength() const
+{
+    const int s = MinuteOfDay(periodStart);
+    const int e = MinuteOfDay(periodEnd);
+    return e > s ? MinutesPerDay - (e - s) : s - e;
+}
+
+bool TMAPAAnalyzer::inPeriod(int index)
+{
+    switch (periodMode) {
+    case COMPLETE_PERIOD:
+        return true;
+    case AWAKE_PERIOD:
+        return offsetFromEnd(index) <= outsideLength();
+    case ASLEEP_PERIOD:
+        return offsetFromEnd(index) > outsideLength();
+    case SPECIAL_PERIOD: {
+        const int length = outsideLength();
+        return length != 0 && offsetFromEnd(index) >= length;
+    }
+    default:
+        return false;
+    }
+}
+
+void TMAPAAnalyzer::reset()
+{
+    // The cosinor fields are cleared too, so a recording edited below four valid readings shows no
+    // stale fit.
+    for (StatStruct& s : stats)
+        s = StatStruct();
+    sysLoadCount = 0;
+    diaLoadCount = 0;
+    excludedCount = 0;
+    validCount = 0;
+}
+
+void TMAPAAnalyzer::computeStatistics()
+{
+    const int count = readingCount();
+    // Sums apart from `mean`: 100 000 double products would overflow 32 bits.
+    std::uint64_t sums[CHANNEL_COUNT] = {};
+    const int length = count > 0 ? outsideLength() : 0;
+
+    for (int i = 0; i < count; ++i) {
+        if (!inPeriod(i))
+            continue;
+        if (isExcluded(i)) {
+            ++excludedCount;
+            continue;
+        }
+        ++validCount;
+
+        const bool inside = offsetFromEnd(i) > length;
+        const int ps = signal->getValue("PS", i);
+        const int pd = signal->getValue("PD", i);
+        if (ps > (inside ? insidePS : outsidePS))
+            ++sysLoadCount;
+        if (pd > (inside ? insidePD : outsidePD))
+            ++diaLoadCount;
+
+        const TDateTime time = signal->getTime(i);
+        for (int c = 0; c < CHANNEL_COUNT; ++c) {
+            const auto v = static_cast<std::uint32_t>(signal->getValue(channelNames[c], i));
+            StatStruct& s = stats[c];
+            sums[c] += v;
+            // Strict comparisons: the first reading with the extreme value keeps it.
+            if (v < s.min) {
+                s.min = v;
+                s.minTime = time;
+            }
+            if (v > s.max) {
+                s.max = v;
+                s.maxTime = time;
+            }
+        }
+    }
+
+    if (validCount == 0)
+        return;
+
+    const auto n = static_cast<std::uint64_t>(validCount);
+    for (int c = 0; c < CHANNEL_COUNT; ++c)
+        stats[c].mean = static_cast<std::uint32_t>((2 * sums[c] + n) / (2 * n)); // floor(sum / n + 0.5)
+
+    for (int i = 0; i < count; ++i) {
+        if (!inPeriod(i) || isExcluded(i))
+            continue;
+        for (int c = 0; c < CHANNEL_COUNT; ++c) {
+            // Signed difference: the value may lie below the mean.
+            const std::int64_t d = static_cast<std::int64_t>(signal->getValue(channelNames[c], i))
+                                   - static_cast<std::int64_t>(stats[c].mean);
+            stats[c].sd += static_cast<float>(static_cast<double>(d * d) / validCount);
+        }
+    }
+    for (StatStruct& s : stats)
+        s.sd = std::sqrt(s.sd);
+}
+
+void TMAPAAnalyzer::computeCosinor(const char* channel, StatStruct& results)
+{
+    constexpr double TwoPi = 2 * std::numbers::pi;
+    const int count = readingCount();
+
+    double n = 0, sc = 0, ss = 0, scc = 0, scs = 0, sss = 0, sy = 0, syc = 0, sys = 0;
+    // Three fitted parameters need readings at three or more distinct times of day: at fewer the
+    // normal matrix is singular, though rounding rarely makes its determinant exactly 0.
+    std::set<int> timesOfDay;
+    for (int i = 0; i < count; ++i) {
+        if (!inPeriod(i) || isExcluded(i))
+            continue;
+        const int ms = MillisecondOfDay(signal->getTime(i));
+        const double angle = TwoPi * (ms / 86400000.0);
+        const double c = std::cos(angle);
+        const double s = std::sin(angle);
+        const double y = signal->getValue(channel, i);
+        n += 1;
+        sc += c;
+        ss += s;
+        scc += c * c;
+        scs += c * s;
+        sss += s * s;
+        sy += y;
+        syc += y * c;
+        sys += y * s;
+        if (timesOfDay.size() < 3)
+            timesOfDay.insert(ms);
+    }
+    if (n <= 3)
+        return;
+    const bool fitted = timesOfDay.size() >= 3;
+
+    // Normal equations of y = M + beta cos(2 pi t) + gamma sin(2 pi t), inverted as adjugate over
+    // determinant (the matrix is symmetric, so is its adjugate).
+    double mesor = 0, beta = 0, gamma = 0;
+    if (fitted) {
+        const double a = n, b = sc, c = ss, d = scc, e = scs, f = sss;
+        const double det = a * d * f + b * e * c + c * b * e - c * d * c - b * b * f - a * e * e;
+        if (det != 0) {
+            const double i00 = (d * f - e * e) / det;
+            const double i01 = (c * e - b * f) / det;
+            const double i02 = (b * e - c * d) / det;
+            const double i11 = (a * f - c * c) / det;
+            const double i12 = (b * c - a * e) / det;
+            const double i22 = (a * d - b * b) / det;
+            mesor = i00 * sy + i01 * syc + i02 * sys;
+            beta = i01 * sy + i11 * syc + i12 * sys;
+            gamma = i02 * sy + i12 * syc + i22 * sys;
+        }
+    }
+
+    const double cMean = sc / n, sMean = ss / n, yMean = sy / n;
+    double x = 0, z = 0, t = 0, rss = 0, tss = 0;
+    double awakeSum = 0, asleepSum = 0;
+    int awakeCount = 0, asleepCount = 0;
+    const int length = outsideLength();
+    for (int i = 0; i < count; ++i) {
+        if (!inPeriod(i) || isExcluded(i))
+            continue;
+        const double angle = TwoPi * (MillisecondOfDay(signal->getTime(i)) / 86400000.0);
+        const double c = std::cos(angle);
+        const double s = std::sin(angle);
+        const double y = signal->getValue(channel, i);
+        const double fit = mesor + beta * c + gamma * s;
+        x += (c - cMean) * (c - cMean);
+        z += (s - sMean) * (s - sMean);
+        t += (c - cMean) * (s - sMean);
+        rss += (y - fit) * (y - fit);
+        tss += (y - yMean) * (y - yMean);
+        // The nocturnal fall splits by the asleep rule with this analyzer's (sleep, wake-up) times.
+        if (offsetFromEnd(i) > length) {
+            asleepSum += y;
+            ++asleepCount;
+        } else {
+            awakeSum += y;
+            ++awakeCount;
+        }
+    }
+    x /= n;
+    z /= n;
+    t /= n;
+    double awakeMean = 0, asleepMean = 0;
+    if (awakeCount != 0 && asleepCount != 0) {
+        awakeMean = awakeSum / awakeCount;
+        asleepMean = asleepSum / asleepCount;
+    }
+
+    const double sigma = std::sqrt(rss / (n - 3));
+    // The coefficient of variation uses the true TSS: equal readings vary by 0 %.
+    results.variationPercent = yMean != 0 ? std::sqrt(tss / (n - 1)) / yMean * 100 : 0;
+    if (awakeMean > 0)
+        results.fallPercent = (awakeMean - asleepMean) / awakeMean * 100;
+
+    if (!fitted)
+        return; // no curve: mesor, amplitude, acrophase, rhythm and confidence stay 0
+
+    results.mesor = mesor;
+    results.amplitude = std::sqrt(beta * beta + gamma * gamma);
+    results.acrophase = std::atan2(-gamma, beta);
+    const double rhythmTss = tss == 0 ? 1 : tss;
+    results.rhythmPercent = (rhythmTss - rss) / rhythmTss * 100;
+    const double spread = x * z - t * t;
+    if (spread != 0) {
+        const double tValue = studentT95(static_cast<int>(n) - 3);
+        results.mesorConfidence =
+            tValue * sigma * std::sqrt((scc * sss - scs * scs) / (n * n * n * spread));
+    }
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/core/DateTime.h"
+
+#include <cstdint>
+
+class TSignal;
+
+// The results of one period of a study: per channel the extremes with their times, the rounded mean
+// and the deviation; the valid, excluded and load counts; and, for the complete period, a 24-hour
+// single-component cosinor of "PS", "PD" and "FC". Results are read straight from the fields.
+class TMAPAAnalyzer {
+public:
+    // Period modes, numbered as the charts number them.
+    enum { COMPLETE_PERIOD = 0, AWAKE_PERIOD = 1, ASLEEP_PERIOD = 2, SPECIAL_PERIOD = 3 };
+    static constexpr int CHANNEL_COUNT = 6;
+    // The channels of `stats`, in order.
+    static const char* const channelNames[CHANNEL_COUNT];
+
+    struct StatStruct {
+        std::uint32_t min = 4294967295u; // no valid reading yet
+        TDateTime minTime = 0;
+        std::uint32_t max = 0;
+        TDateTime maxTime = 0;
+        std::uint32_t mean = 0; // rounded half up
+        float sd = 0;           // population deviation around the rounded mean
+        // Cosinor (complete period, "PS", "PD" and "FC" only; 0 when not fitted).
+        double mesor = 0;
+        double mesorConfidence = 0; // half-width of the one-sided 95 % interval
+        double amplitude = 0;
+        double acrophase = 0;       // radians, -pi..pi: y = M + A cos(2 pi t + acrophase), t in days
+        double rhythmPercent = 0;
+        double variationPercent = 0;
+        double fallPercent = 0;     // of the awake mean
+    };
+
+    TMAPAAnalyzer(TSignal* signal, int periodMode);
+    virtual ~TMAPAAnalyzer();
+    TMAPAAnalyzer(const TMAPAAnalyzer&) = delete;
+    TMAPAAnalyzer& operator=(const TMAPAAnalyzer&) = delete;
+
+    // Times of day (fractions of a day); the interval (start, end) may cross midnight.
+    void setPeriod(TDateTime start, TDateTime end);
+    void setLimits(int insidePD, int insidePS, int outsidePD, int outsidePS);
+    void run();
+    // Fits "PS", "PD" and "FC" into stats[0..2]; the study calls it on the complete period only.
+    void computeCosinors();
+    bool inPeriod(int index);
+
+    // The one-sided 95 % Student t value for df degrees of freedom (df >= 1).
+    static double studentT95(int df);
+
+    StatStruct stats[CHANNEL_COUNT]; // "PS", "PD", "FC", "PAM", "PP", "DP"
+    int insidePD = 0;  // limits for readings strictly inside (start, end)
+    int insidePS = 0;
+    int outsidePD = 0; // and for the others
+    int outsidePS = 0;
+    int sysLoadCount = 0;
+    int diaLoadCount = 0;
+    int excludedCount = 0; // rejected or in error
+    int validCount = 0;
+    TSignal* signal;       // not owned
+    int periodMode;
+    TDateTime periodStart = 0;
+    TDateTime periodEnd = 0;
+
+private:
+    void reset();
+    void computeStatistics();
+    void computeCosinor(const char* channel, StatStruct& results);
+    int readingCount() const;
+    bool isExcluded(int index) const;
+    // Minutes elapsed since the period end going forward (0..1439), and the length in minutes of the
+    // part of the day from the end forward to the start: a reading lies strictly inside (start, end)
+    // when its offset exceeds that length.
+    int offsetFromEnd(int index) const;
+    int outsideLength() const;
+};

@@ -1,0 +1,112 @@
+#include "core/MAPAStudy.h"
+
+#include "core/Signal.h"
+
+#include <cstdio>
+#include <initializer_list>
+
+namespace {
+
+// A protocol time "HH:MM" as a time of day. The text is read as the charts read it ("%2d%1c%2d",
+// any separator); what does not parse counts as 0, and hours past the day wrap around it.
+TDateTime protocolTime(const std::string& text)
+{
+    int hour = 0, minute = 0;
+    char separator = 0;
+    std::sscanf(text.c_str(), "%2d%1c%2d", &hour, &separator, &minute);
+    int minutes = (hour * 60 + minute) % 1440;
+    if (minutes < 0)
+        minutes += 1440;
+    return minutes / 1440.0;
+}
+
+// A pressure limit, decimal mmHg ("%4d"); 0 when the text holds no number.
+int protocolLimit(const std::string& text)
+{
+    int value = 0;
+    std::sscanf(text.c_str(), "%4d", &value);
+    return value;
+}
+
+} // namespace
+
+TMAPAStudy::TMAPAStudy() = default;
+
+TMAPAStudy::~TMAPAStudy() = default;
+
+void TMAPAStudy::addObserver(IMAPAStudyObserver* observer)
+{
+    observers.push_back(observer);
+}
+
+// By index: an observer may register another one while it is being told.
+void TMAPAStudy::notifyDataChanged()
+{
+    updateAnalyzers();
+    resultsCurrent = true;
+    for (std::size_t i = 0; i < observers.size(); ++i)
+        observers[i]->studyChanged(this);
+}
+
+void TMAPAStudy::notifySelectionChanged()
+{
+    selectionCurrent = true;
+    for (std::size_t i = 0; i < observers.size(); ++i)
+        observers[i]->selectionChanged(this);
+}
+
+TDateTime TMAPAStudy::setSelectedTime(TDateTime t)
+{
+    if (t != selectedTime) {
+        const int index = indexOfTime(t);
+        if (index < 0)
+            return selectedTime;
+        selectedTime = signal->getTime(index);
+        notifySelectionChanged();
+    }
+    return selectedTime;
+}
+
+int TMAPAStudy::indexOfTime(TDateTime t) const
+{
+    const int size = signal ? signal->size() : 0;
+    int i = 0;
+    while (i < size - 1 && signal->getTime(i) < t)
+        ++i;
+    return i < size - 1 ? i : size - 1;
+}
+
+void TMAPAStudy::updateAnalyzers()
+{
+    if (!completeAnalyzer)
+        completeAnalyzer = std::make_unique<TMAPAAnalyzer>(signal, TMAPAAnalyzer::COMPLETE_PERIOD);
+    if (!asleepAnalyzer)
+        asleepAnalyzer = std::make_unique<TMAPAAnalyzer>(signal, TMAPAAnalyzer::ASLEEP_PERIOD);
+    if (!awakeAnalyzer)
+        awakeAnalyzer = std::make_unique<TMAPAAnalyzer>(signal, TMAPAAnalyzer::AWAKE_PERIOD);
+    if (!specialAnalyzer)
+        specialAnalyzer = std::make_unique<TMAPAAnalyzer>(signal, TMAPAAnalyzer::SPECIAL_PERIOD);
+    const std::initializer_list<TMAPAAnalyzer*> analyzers = {
+        completeAnalyzer.get(), asleepAnalyzer.get(), awakeAnalyzer.get(), specialAnalyzer.get()};
+    // A signal replaced after the first recomputation must not leave the analyzers on the old one.
+    for (TMAPAAnalyzer* analyzer : analyzers)
+        analyzer->signal = signal;
+
+    const TDateTime sleep = protocolTime(sleepTime);
+    const TDateTime wakeup = protocolTime(wakeupTime);
+    completeAnalyzer->setPeriod(sleep, wakeup);
+    asleepAnalyzer->setPeriod(sleep, wakeup);
+    awakeAnalyzer->setPeriod(sleep, wakeup);
+    specialAnalyzer->setPeriod(protocolTime(specialTimeInit), protocolTime(specialTimeEnd));
+
+    // Inside the interval means the asleep limits in all four, the special analyzer included.
+    const int insidePD = protocolLimit(asleepPD);
+    const int insidePS = protocolLimit(asleepPS);
+    const int outsidePD = protocolLimit(awakePD);
+    const int outsidePS = protocolLimit(awakePS);
+    for (TMAPAAnalyzer* analyzer : analyzers) {
+        analyzer->setLimits(insidePD, insidePS, outsidePD, outsidePS);
+        analyzer->run();
+    }
+    completeAnalyzer->computeCosinors();
+}

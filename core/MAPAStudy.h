@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/MAPAAnalyzer.h"
+#include "core/MAPAStudyObserver.h"
+#include "platform/core/Color.h"
+#include "platform/core/DateTime.h"
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TSignal;
+class TMAPAReportData;
+
+// One open study in memory: identity, texts, readings, protocol, selection and the four period
+// analyzers, which every data change recomputes before the observers are told.
+//
+// The texts are Latin-1. The protocol setters keep at most the characters the stored forms hold
+// ("yyyymmddhhnnss" date-times, "HH:MM" times, limits of up to 4 digits).
+class TMAPAStudy {
+public:
+    static constexpr int NEW_STUDY = 0;
+    static constexpr int ACQUIRED_STUDY = 1;
+    static constexpr int PROCESSED_STUDY = 2;
+
+    TMAPAStudy();
+    // Releases the analyzers; the signal, the report data and the observers belong to others.
+    ~TMAPAStudy();
+    TMAPAStudy(const TMAPAStudy&) = delete;
+    TMAPAStudy& operator=(const TMAPAStudy&) = delete;
+
+    int getId() const { return id; }
+    void setId(int value) { id = value; }
+    int getPatientId() const { return patientId; }
+    void setPatientId(int value) { patientId = value; }
+    int getStatus() const { return status; }
+    void setStatus(int value) { status = value; }
+    TSignal* getSignal() const { return signal; }
+    void setSignal(TSignal* value) { signal = value; }
+    TMAPAReportData* getReportData() const { return reportData; }
+    void setReportData(TMAPAReportData* value) { reportData = value; }
+
+    const std::string& getStudyDateTime() const { return studyDateTime; }
+    void setStudyDateTime(const std::string& value) { studyDateTime = value.substr(0, DateTimeLength); }
+    const std::string& getRecordingDateTime() const { return recordingDateTime; }
+    void setRecordingDateTime(const std::string& value) { recordingDateTime = value.substr(0, DateTimeLength); }
+
+    const std::string& getSleepTime() const { return sleepTime; }
+    void setSleepTime(const std::string& value) { sleepTime = value.substr(0, TimeLength); }
+    const std::string& getSleepFrec() const { return sleepFrec; }
+    void setSleepFrec(const std::string& value) { sleepFrec = value.substr(0, TimeLength); }
+    const std::string& getWakeupTime() const { return wakeupTime; }
+    void setWakeupTime(const std::string& value) { wakeupTime = value.substr(0, TimeLength); }
+    const std::string& getWakeupFrec() const { return wakeupFrec; }
+    void setWakeupFrec(const std::string& value) { wakeupFrec = value.substr(0, TimeLength); }
+    const std::string& getSpecialTimeInit() const { return specialTimeInit; }
+    void setSpecialTimeInit(const std::string& value) { specialTimeInit = value.substr(0, TimeLength); }
+    const std::string& getSpecialTimeEnd() const { return specialTimeEnd; }
+    void setSpecialTimeEnd(const std::string& value) { specialTimeEnd = value.substr(0, TimeLength); }
+    const std::string& getSpecialFrec() const { return specialFrec; }
+    void setSpecialFrec(const std::string& value) { specialFrec = value.substr(0, TimeLength); }
+
+    const std::string& getAsleepPD() const { return asleepPD; }
+    void setAsleepPD(const std::string& value) { asleepPD = value.substr(0, LimitLength); }
+    const std::string& getAsleepPS() const { return asleepPS; }
+    void setAsleepPS(const std::string& value) { asleepPS = value.substr(0, LimitLength); }
+    const std::string& getAwakePD() const { return awakePD; }
+    void setAwakePD(const std::string& value) { awakePD = value.substr(0, LimitLength); }
+    const std::string& getAwakePS() const { return awakePS; }
+    void setAwakePS(const std::string& value) { awakePS = value.substr(0, LimitLength); }
+
+    // An absent key is inserted with an empty value first. The text stays valid while its entry lives.
+    const std::string& getProperty(const std::string& key) { return properties[key]; }
+    void setProperty(const std::string& key, const std::string& value) { properties[key] = value; }
+
+    // Appends; an observer added twice is called twice.
+    void addObserver(IMAPAStudyObserver* observer);
+    // Recomputes the analyzers, then tells every observer, in registration order.
+    void notifyDataChanged();
+    void notifySelectionChanged();
+    // Selects the first reading not earlier than t (the last one when all are earlier) and notifies
+    // when t differs from the selected time; returns the selected time. Without readings nothing changes.
+    TDateTime setSelectedTime(TDateTime t);
+    // The first reading not earlier than t; the last when all are earlier; -1 without readings.
+    int indexOfTime(TDateTime t) const;
+    void updateAnalyzers();
+
+    int id = 0;
+    int patientId = 0;
+    int status = NEW_STUDY;
+    std::map<std::string, std::string> properties;
+    TSignal* signal = nullptr;             // not owned
+    TMAPAReportData* reportData = nullptr; // not owned
+    std::string studyDateTime = "00000000000000";     // "yyyymmddhhnnss"
+    std::string recordingDateTime = "00000000000000";
+    std::string sleepTime = "00:00";       // start of the asleep period
+    std::string sleepFrec = "00:00";       // recorder intervals: shown, never computed with
+    std::string wakeupTime = "00:00";      // end of the asleep period
+    std::string wakeupFrec = "00:00";
+    std::string specialTimeInit = "00:00";
+    std::string specialTimeEnd = "00:00";
+    std::string specialFrec = "00:00";
+    std::string asleepPD;                  // pressure limits, decimal mmHg
+    std::string asleepPS;
+    std::string awakePD;
+    std::string awakePS;
+    TColor sleepColor = 0xC0C0C0;
+    TColor specialColor = 0xF5F5F5;
+    bool resultsCurrent = true;
+    bool selectionCurrent = true;
+    TDateTime selectedTime = 0;            // always a reading's own time once set
+    std::vector<IMAPAStudyObserver*> observers; // not owned
+    bool modified = false;                 // unsaved edits of the readings
+    // Made by the first recomputation; null before. Positions 0..3: complete, asleep, awake, special.
+    std::unique_ptr<TMAPAAnalyzer> completeAnalyzer;
+    std::unique_ptr<TMAPAAnalyzer> asleepAnalyzer;
+    std::unique_ptr<TMAPAAnalyzer> awakeAnalyzer;
+    std::unique_ptr<TMAPAAnalyzer> specialAnalyzer;
+
+private:
+    static constexpr std::size_t DateTimeLength = 16;
+    static constexpr std::size_t TimeLength = 5;
+    static constexpr std::size_t LimitLength = 4;
+};
