@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// A data file that could not be read loads as an empty store; the next save would replace it and
+// lose whatever could still be recovered from it. This keeps one copy, "<file>.damaged", made just
+// before that first save.
+class DamagedFileKeeper {
+public:
+    void markDamaged() { m_pending = true; }
+    bool isPending() const { return m_pending; }
+
+    // Call before a save replaces path. Throws EFOpenError or EFCreateError when the copy cannot be
+    // made; the save must not go on then.
+    void keepBeforeSave(const QString& path);
+
+private:
+    bool m_pending = false;
+};
