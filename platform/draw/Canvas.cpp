@@ -1,0 +1,311 @@
+#include "platform/draw/Canvas.h"
+
+#include "platform/draw/Color.h"
+
+#include <QFontMetrics>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+TCanvas::TCanvas(QImage& image)
+    : m_own(std::make_unique<QPainter>(&image)), m_painter(m_own.get()), m_kind(DeviceKind::Screen)
+{
+    m_painter->setRenderHint(QPainter::Antialiasing, false);
+}
+
+TCanvas::TCanvas(QPainter& painter, DeviceKind kind) : m_painter(&painter), m_kind(kind)
+{
+    m_painter->save();
+    m_painter->setRenderHint(QPainter::Antialiasing, false);
+}
+
+TCanvas::~TCanvas()
+{
+    if (m_own)
+        m_own->end();
+    else
+        m_painter->restore();
+}
+
+// ---- state --------------------------------------------------------------------------------------
+
+void TCanvas::applyPen()
+{
+    if (pen.style == PenStyle::Clear) {
+        m_painter->setPen(Qt::NoPen);
+        return;
+    }
+    // Width 0 and 1 are the same one-pixel pen. Flat caps leave out the end pixel of a line.
+    QPen p(toQColor(pen.color), std::max(pen.width, 1), pen.style == PenStyle::Dot ? Qt::DotLine : Qt::SolidLine,
+           Qt::FlatCap, Qt::RoundJoin);
+    m_painter->setPen(p);
+}
+
+void TCanvas::applyBrush()
+{
+    switch (brush.style) {
+    case BrushStyle::Solid:
+        m_painter->setBrush(QBrush(toQColor(brush.color), Qt::SolidPattern));
+        break;
+    case BrushStyle::BDiagonal:
+        m_painter->setBrush(QBrush(toQColor(brush.color), Qt::BDiagPattern));
+        break;
+    case BrushStyle::Clear:
+        m_painter->setBrush(Qt::NoBrush);
+        break;
+    }
+    // Hatch gaps stay as they are.
+    m_painter->setBackgroundMode(Qt::TransparentMode);
+}
+
+void TCanvas::applyMode(bool penDrawing)
+{
+    // Raster operations exist on pictures in memory only; on a printer or PDF the pen copies.
+    const bool xorOk = m_painter->paintEngine() && m_painter->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
+    m_painter->setCompositionMode(penDrawing && pen.mode == PenMode::Xor && xorOk
+                                      ? QPainter::RasterOp_SourceXorDestination
+                                      : QPainter::CompositionMode_SourceOver);
+}
+
+// The box a shape is drawn in: its right and bottom edges are the last covered pixels.
+QRect TCanvas::shapeBox(int left, int top, int right, int bottom) const
+{
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+// ---- lines --------------------------------------------------------------------------------------
+
+void TCanvas::moveTo(int x, int y)
+{
+    m_penPos = QPoint(x, y);
+}
+
+// Qt's rasteriser orders a line by its coordinates before it leaves out an end, so a line drawn
+// leftwards or upwards would lose its first pixel instead of its last. A one-pixel solid line is
+// therefore drawn with both ends and its end pixel is clipped away.
+void TCanvas::strokeOpen(std::span<const QPoint> points)
+{
+    applyPen();
+    applyMode(true);
+    const int n = static_cast<int>(points.size());
+    if (pen.width > 1 || pen.style != PenStyle::Solid) {
+        m_painter->drawPolyline(points.data(), n);
+        return;
+    }
+    QPen p = m_painter->pen();
+    p.setCapStyle(Qt::SquareCap);
+    m_painter->setPen(p);
+    const QPoint end = points.back();
+    bool endReached = false;
+    for (int i = 0; i + 1 < n; ++i)
+        endReached = endReached || points[i] == end;
+    if (endReached) {
+        // The path comes back to its end point earlier: that pixel stays drawn.
+        m_painter->drawPolyline(points.data(), n);
+        return;
+    }
+    const QRegion keep = QRegion(clipRect()) - QRegion(end.x(), end.y(), 1, 1);
+    const TClipState saved = saveClip();
+    m_painter->setClipRegion(keep, Qt::ReplaceClip);
+    m_painter->drawPolyline(points.data(), n);
+    restoreClip(saved);
+}
+
+void TCanvas::lineTo(int x, int y)
+{
+    const QPoint to(x, y);
+    if (pen.style != PenStyle::Clear && to != m_penPos) {
+        const QPoint line[2] = {m_penPos, to};
+        strokeOpen(line);
+    }
+    m_penPos = to;
+}
+
+void TCanvas::polyline(std::span<const QPoint> points)
+{
+    if (points.size() < 2 || pen.style == PenStyle::Clear)
+        return;
+    strokeOpen(points);
+}
+
+// ---- shapes -------------------------------------------------------------------------------------
+
+void TCanvas::polygon(std::span<const QPoint> points)
+{
+    if (points.empty())
+        return;
+    applyPen();
+    applyBrush();
+    applyMode(true);
+    m_painter->drawPolygon(points.data(), static_cast<int>(points.size()), Qt::OddEvenFill);
+}
+
+void TCanvas::rectangle(int left, int top, int right, int bottom)
+{
+    const QRect box = shapeBox(left, top, right, bottom);
+    if (box.isEmpty())
+        return;
+    applyPen();
+    applyBrush();
+    applyMode(true);
+    // Without a pen Qt fills the box less its last column and row, as the class library does.
+    m_painter->drawRect(box.adjusted(0, 0, -1, -1));
+}
+
+void TCanvas::fillRect(int left, int top, int right, int bottom)
+{
+    if (brush.style == BrushStyle::Clear)
+        return;
+    const QRect box = shapeBox(left, top, right, bottom);
+    if (box.isEmpty())
+        return;
+    applyBrush();
+    applyMode(false);
+    m_painter->fillRect(box, m_painter->brush());
+}
+
+void TCanvas::ellipse(int left, int top, int right, int bottom)
+{
+    const QRect box = shapeBox(left, top, right, bottom);
+    if (box.isEmpty())
+        return;
+    applyPen();
+    applyBrush();
+    applyMode(true);
+    m_painter->drawEllipse(box.adjusted(0, 0, -1, -1));
+}
+
+void TCanvas::pie(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2)
+{
+    const QRect box = shapeBox(left, top, right, bottom);
+    if (box.isEmpty())
+        return;
+    const QPointF c = QRectF(box).center();
+    // Qt counts angles counterclockwise on the screen from three o'clock, in sixteenths of a degree;
+    // screen y grows downwards, hence the minus.
+    const auto angleOf = [&](int x, int y) {
+        const double a = std::atan2(-(y - c.y()), x - c.x()) * 180.0 / std::numbers::pi;
+        return a < 0 ? a + 360.0 : a;
+    };
+    const double from = angleOf(x1, y1);
+    double span = angleOf(x2, y2) - from;
+    if (span <= 0)
+        span += 360.0;
+    applyPen();
+    applyBrush();
+    applyMode(true);
+    m_painter->drawPie(box.adjusted(0, 0, -1, -1), static_cast<int>(std::lround(from * 16)),
+                       static_cast<int>(std::lround(span * 16)));
+}
+
+void TCanvas::setPixel(int x, int y, TColor color)
+{
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter->fillRect(QRect(x, y, 1, 1), toQColor(color));
+}
+
+// ---- text ---------------------------------------------------------------------------------------
+
+void TCanvas::textOut(int x, int y, const QString& text)
+{
+    m_painter->setFont(font.toQFont(m_painter->device()));
+    const QFontMetrics fm = m_painter->fontMetrics();
+    applyMode(false);
+    if (brush.style == BrushStyle::Solid)
+        m_painter->fillRect(QRect(x, y, fm.horizontalAdvance(text), fm.height()), toQColor(brush.color));
+    m_painter->setPen(QPen(toQColor(font.color)));
+    // Qt places text by its baseline.
+    m_painter->drawText(QPoint(x, y + fm.ascent()), text);
+    m_penPos = QPoint(x + fm.horizontalAdvance(text), y);
+}
+
+int TCanvas::textWidth(const QString& text)
+{
+    m_painter->setFont(font.toQFont(m_painter->device()));
+    return m_painter->fontMetrics().horizontalAdvance(text);
+}
+
+int TCanvas::textHeight(const QString& /*text*/)
+{
+    // The cell height of the font, whatever the characters.
+    m_painter->setFont(font.toQFont(m_painter->device()));
+    return m_painter->fontMetrics().height();
+}
+
+// ---- bitmaps ------------------------------------------------------------------------------------
+
+void TCanvas::draw(int x, int y, const QImage& image)
+{
+    const bool andOk = m_painter->paintEngine() && m_painter->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
+    m_painter->setCompositionMode(copyMode == CopyMode::SrcAnd && andOk ? QPainter::RasterOp_SourceAndDestination
+                                                                        : QPainter::CompositionMode_SourceOver);
+    m_painter->drawImage(QPoint(x, y), image);
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void TCanvas::drawTransparent(int x, int y, const QImage& image, TColor transparent)
+{
+    QImage masked = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = toQRgb(transparent) & 0xFFFFFF;
+    for (int row = 0; row < masked.height(); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(masked.scanLine(row));
+        for (int col = 0; col < masked.width(); ++col)
+            if ((line[col] & 0xFFFFFF) == key)
+                line[col] = 0;
+    }
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter->drawImage(QPoint(x, y), masked);
+}
+
+// ---- clipping -----------------------------------------------------------------------------------
+
+QRect TCanvas::clipRect() const
+{
+    const QPaintDevice* device = m_painter->device();
+    const QRect whole(0, 0, device ? device->width() : 0, device ? device->height() : 0);
+    if (!m_painter->hasClipping())
+        return whole;
+    return m_painter->clipBoundingRect().toAlignedRect() & whole;
+}
+
+TClipState TCanvas::saveClip() const
+{
+    TClipState state;
+    state.clipped = m_painter->hasClipping();
+    if (state.clipped)
+        state.region = m_painter->clipRegion();
+    return state;
+}
+
+void TCanvas::restoreClip(const TClipState& state)
+{
+    if (state.clipped)
+        m_painter->setClipRegion(state.region);
+    else
+        m_painter->setClipping(false);
+}
+
+void TCanvas::intersectClipRect(int left, int top, int right, int bottom)
+{
+    const QRect r = QRect(QPoint(std::min(left, right), std::min(top, bottom)),
+                          QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1));
+    m_painter->setClipRect(r, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+}
+
+QImage newBitmap(int width, int height)
+{
+    QImage image(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32);
+    image.setDotsPerMeterX(3780); // 96 dots per inch
+    image.setDotsPerMeterY(3780);
+    image.fill(Qt::white);
+    return image;
+}

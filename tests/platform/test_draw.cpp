@@ -1,0 +1,400 @@
+#include "platform/draw/Canvas.h"
+#include "platform/draw/Color.h"
+#include "platform/draw/Fonts.h"
+
+#include <QFontInfo>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr QRgb White = 0xFFFFFFFF;
+
+bool isSet(const QImage& image, int x, int y)
+{
+    return image.pixel(x, y) != White;
+}
+
+// The smallest rectangle holding every pixel that is not white (left, top, right, bottom exclusive).
+QRect inkBox(const QImage& image)
+{
+    int l = image.width(), t = image.height(), r = -1, b = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (isSet(image, x, y)) {
+                l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+            }
+    return r < 0 ? QRect() : QRect(QPoint(l, t), QPoint(r, b));
+}
+
+std::string boxText(const QRect& r)
+{
+    return r.isNull() ? "empty"
+                      : "(" + std::to_string(r.left()) + "," + std::to_string(r.top()) + ")-(" +
+                            std::to_string(r.right() + 1) + "," + std::to_string(r.bottom() + 1) + ")";
+}
+
+} // namespace
+
+TEST(DrawColor, TColorIsBlueGreenRedFromTheHighByte)
+{
+    struct Case {
+        TColor color;
+        QRgb rgb;
+    };
+    const Case cases[] = {
+        {0xFF0000, qRgb(0, 0, 255)}, {0x0000FF, qRgb(255, 0, 0)}, {0x008000, qRgb(0, 128, 0)},
+        {0x123456, qRgb(0x56, 0x34, 0x12)}, {0xFF8000, qRgb(0, 0x80, 0xFF)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(toQRgb(c.color), c.rgb) << std::hex << c.color;
+        EXPECT_EQ(fromQColor(toQColor(c.color)), c.color) << std::hex << c.color;
+    }
+    // The high byte is no colour component.
+    EXPECT_EQ(toQRgb(static_cast<TColor>(0x02FF0000)), qRgb(0, 0, 255));
+
+    QImage image = newBitmap(4, 4);
+    {
+        TCanvas canvas(image);
+        canvas.setPixel(1, 1, 0xFF0000);
+    }
+    EXPECT_EQ(qBlue(image.pixel(1, 1)), 255);
+    EXPECT_EQ(qRed(image.pixel(1, 1)), 0);
+}
+
+TEST(DrawCanvas, LinesLeaveOutTheirEndPixel)
+{
+    struct Case {
+        QPoint from, to, lastDrawn;
+    };
+    const Case cases[] = {
+        {{2, 5}, {12, 5}, {11, 5}},  // right
+        {{12, 5}, {2, 5}, {3, 5}},   // left
+        {{5, 2}, {5, 12}, {5, 11}},  // down
+        {{5, 12}, {5, 2}, {5, 3}},   // up
+        {{2, 2}, {12, 12}, {11, 11}}, // diagonal
+    };
+    for (const Case& c : cases) {
+        QImage image = newBitmap(16, 16);
+        {
+            TCanvas canvas(image);
+            canvas.pen.color = 0;
+            canvas.moveTo(c.from.x(), c.from.y());
+            canvas.lineTo(c.to.x(), c.to.y());
+            EXPECT_EQ(canvas.penPos(), c.to);
+        }
+        EXPECT_TRUE(isSet(image, c.from.x(), c.from.y())) << "start " << c.from.x() << "," << c.from.y();
+        EXPECT_TRUE(isSet(image, c.lastDrawn.x(), c.lastDrawn.y())) << "to " << c.to.x() << "," << c.to.y();
+        EXPECT_FALSE(isSet(image, c.to.x(), c.to.y())) << "end " << c.to.x() << "," << c.to.y();
+    }
+
+    // A polyline draws its corners and leaves out only its last point.
+    QImage image = newBitmap(16, 16);
+    {
+        TCanvas canvas(image);
+        const std::vector<QPoint> points{{1, 1}, {8, 1}, {8, 8}};
+        canvas.polyline(points);
+    }
+    EXPECT_TRUE(isSet(image, 8, 1));
+    EXPECT_TRUE(isSet(image, 8, 7));
+    EXPECT_FALSE(isSet(image, 8, 8));
+}
+
+TEST(DrawCanvas, ShapesCoverLeftTopButNotRightBottom)
+{
+    enum Shape { Rect, RectNoPen, Fill, Ellipse, EllipseNoPen };
+    struct Case {
+        Shape shape;
+        QRect expected; // covered pixels
+        const char* name;
+        bool exact = true; // otherwise the shape lies within expected (the fill's rasterisation is Qt's)
+    };
+    // Drawn with corners (3, 4) and (13, 10).
+    const Case cases[] = {
+        {Rect, QRect(QPoint(3, 4), QPoint(12, 9)), "rectangle"},
+        {RectNoPen, QRect(QPoint(3, 4), QPoint(11, 8)), "rectangle without pen"},
+        {Fill, QRect(QPoint(3, 4), QPoint(12, 9)), "fillRect"},
+        {Ellipse, QRect(QPoint(3, 4), QPoint(12, 9)), "ellipse"},
+        {EllipseNoPen, QRect(QPoint(3, 4), QPoint(11, 8)), "ellipse without pen", false},
+    };
+    for (const Case& c : cases) {
+        for (bool reversed : {false, true}) {
+            QImage image = newBitmap(20, 20);
+            {
+                TCanvas canvas(image);
+                canvas.brush.color = 0xFF0000;
+                if (c.shape == RectNoPen || c.shape == EllipseNoPen)
+                    canvas.pen.style = PenStyle::Clear;
+                const int l = reversed ? 13 : 3, r = reversed ? 3 : 13;
+                switch (c.shape) {
+                case Rect:
+                case RectNoPen: canvas.rectangle(l, 4, r, 10); break;
+                case Fill: canvas.fillRect(l, 4, r, 10); break;
+                case Ellipse:
+                case EllipseNoPen: canvas.ellipse(l, 4, r, 10); break;
+                }
+            }
+            if (c.exact)
+                EXPECT_EQ(boxText(inkBox(image)), boxText(c.expected)) << c.name << (reversed ? " reversed" : "");
+            else
+                EXPECT_TRUE(c.expected.contains(inkBox(image))) << c.name << (reversed ? " reversed" : "");
+        }
+    }
+
+    // A rectangle's outline is in the pen colour, its inside in the brush colour.
+    QImage image = newBitmap(20, 20);
+    {
+        TCanvas canvas(image);
+        canvas.pen.color = 0x0000FF;
+        canvas.brush.color = 0xFF0000;
+        canvas.rectangle(3, 4, 13, 10);
+    }
+    EXPECT_EQ(image.pixel(12, 9), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(3, 4), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(6, 6), qRgb(0, 0, 255));
+}
+
+TEST(DrawCanvas, XorPenRestoresAndAndCopyKeepsTheDarker)
+{
+    QImage image = newBitmap(10, 10);
+    {
+        TCanvas canvas(image);
+        canvas.pen.color = 0xC0C0C0;
+        canvas.pen.mode = PenMode::Xor;
+        canvas.moveTo(4, 0);
+        canvas.lineTo(4, 10);
+    }
+    EXPECT_EQ(image.pixel(4, 5), qRgb(0x3F, 0x3F, 0x3F));
+    {
+        TCanvas canvas(image);
+        canvas.pen.color = 0xC0C0C0;
+        canvas.pen.mode = PenMode::Xor;
+        canvas.moveTo(4, 0);
+        canvas.lineTo(4, 10);
+        // Back to copy: the pen paints its own colour again.
+        canvas.pen.mode = PenMode::Copy;
+        canvas.moveTo(0, 8);
+        canvas.lineTo(10, 8);
+    }
+    EXPECT_EQ(image.pixel(4, 5), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(4, 8), qRgb(0xC0, 0xC0, 0xC0));
+
+    // SRCAND: white leaves the canvas as it is, a colour darkens what lies under it.
+    QImage chart = newBitmap(10, 10);
+    QImage band = newBitmap(10, 10);
+    {
+        TCanvas c(chart);
+        c.brush.color = 0x808080;
+        c.fillRect(0, 0, 10, 5);
+        TCanvas b(band);
+        b.brush.color = 0xFF8000;
+        b.fillRect(0, 3, 10, 10);
+    }
+    {
+        TCanvas canvas(chart);
+        canvas.copyMode = CopyMode::SrcAnd;
+        canvas.draw(0, 0, band);
+    }
+    struct Case {
+        int y;
+        QRgb expected;
+    };
+    for (const Case& c : {Case{1, qRgb(0x80, 0x80, 0x80)}, Case{4, qRgb(0x00, 0x80, 0x80)}, Case{7, qRgb(0x00, 0x80, 0xFF)}})
+        EXPECT_EQ(chart.pixel(5, c.y), c.expected) << c.y;
+}
+
+TEST(DrawCanvas, TransparentCopyLeavesOutTheKeyColour)
+{
+    QImage target = newBitmap(6, 1);
+    {
+        TCanvas t(target);
+        t.brush.color = 0x00FF00;
+        t.fillRect(0, 0, 6, 1);
+    }
+    QImage picture = newBitmap(6, 1);
+    picture.setPixel(1, 0, qRgb(255, 0, 0));
+    picture.setPixel(2, 0, qRgb(0, 0, 0));
+    {
+        TCanvas canvas(target);
+        canvas.drawTransparent(0, 0, picture, 0xFFFFFF);
+    }
+    EXPECT_EQ(target.pixel(0, 0), qRgb(0, 255, 0));
+    EXPECT_EQ(target.pixel(1, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(target.pixel(2, 0), qRgb(0, 0, 0));
+    {
+        TCanvas canvas(target);
+        canvas.drawTransparent(0, 0, picture, 0x000000);
+    }
+    EXPECT_EQ(target.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(target.pixel(2, 0), qRgb(0, 0, 0));
+}
+
+TEST(DrawCanvas, TextSitsByItsTopLeftCornerAndASolidBrushFillsItsCell)
+{
+    for (bool opaque : {true, false}) {
+        QImage image = newBitmap(120, 60);
+        int w = 0, h = 0;
+        {
+            TCanvas canvas(image);
+            canvas.font.name = QStringLiteral("Arial");
+            canvas.font.setSize(8);
+            canvas.font.color = 0x000000;
+            canvas.brush.color = 0xFF0000;
+            canvas.brush.style = opaque ? BrushStyle::Solid : BrushStyle::Clear;
+            w = canvas.textWidth(QStringLiteral("12:30"));
+            h = canvas.textHeight(QStringLiteral("12:30"));
+            canvas.textOut(10, 20, QStringLiteral("12:30"));
+        }
+        ASSERT_GT(w, 10);
+        ASSERT_GT(h, 8);
+        const QRect cell(10, 20, w, h);
+        const QRect ink = inkBox(image);
+        EXPECT_TRUE(cell.contains(ink)) << boxText(ink) << " in " << boxText(cell);
+        if (opaque) {
+            EXPECT_EQ(boxText(ink), boxText(cell));
+            EXPECT_EQ(image.pixel(10, 20), qRgb(0, 0, 255));
+            EXPECT_EQ(image.pixel(10 + w - 1, 20 + h - 1), qRgb(0, 0, 255));
+        } else {
+            // The glyphs reach near the top of the cell: the text was not placed by its baseline.
+            EXPECT_LT(ink.top(), 20 + h / 2);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    ASSERT_NE(image.pixel(x, y), qRgb(0, 0, 255));
+        }
+    }
+}
+
+TEST(DrawCanvas, HatchRisesToTheRightAndLeavesGaps)
+{
+    QImage image = newBitmap(32, 32);
+    {
+        TCanvas canvas(image);
+        canvas.pen.style = PenStyle::Clear;
+        canvas.brush.style = BrushStyle::BDiagonal;
+        canvas.brush.color = 0x000000;
+        canvas.fillRect(0, 0, 32, 32);
+    }
+    int set = 0;
+    for (int y = 1; y < 32; ++y)
+        for (int x = 0; x < 31; ++x)
+            if (isSet(image, x, y)) {
+                ++set;
+                EXPECT_TRUE(isSet(image, x + 1, y - 1)) << x << "," << y; // "/" not "\"
+            }
+    EXPECT_GT(set, 32);
+    EXPECT_LT(set, 32 * 32 / 2);
+}
+
+TEST(DrawCanvas, PieRunsCounterclockwiseFromTheFirstRadius)
+{
+    struct Case {
+        QPoint from, to;
+        bool topRight, bottomRight, bottomLeft, topLeft;
+        const char* name;
+    };
+    // Circle in (0, 0)-(41, 41), centre (20, 20).
+    const Case cases[] = {
+        {{40, 20}, {20, 0}, true, false, false, false, "3 o'clock to 12"},
+        {{20, 0}, {40, 20}, false, true, true, true, "12 o'clock to 3"},
+        {{20, 40}, {20, 0}, true, true, false, false, "6 o'clock to 12, passing 3"},
+        {{20, 0}, {20, 0}, true, true, true, true, "one radius: whole disk"},
+    };
+    for (const Case& c : cases) {
+        QImage image = newBitmap(41, 41);
+        {
+            TCanvas canvas(image);
+            canvas.pen.style = PenStyle::Clear;
+            canvas.brush.color = 0x000000;
+            canvas.pie(0, 0, 41, 41, c.from.x(), c.from.y(), c.to.x(), c.to.y());
+        }
+        const bool tr = isSet(image, 30, 10), br = isSet(image, 30, 30), bl = isSet(image, 10, 30), tl = isSet(image, 10, 10);
+        EXPECT_EQ(tr, c.topRight) << c.name;
+        EXPECT_EQ(br, c.bottomRight) << c.name;
+        EXPECT_EQ(bl, c.bottomLeft) << c.name;
+        EXPECT_EQ(tl, c.topLeft) << c.name;
+    }
+}
+
+TEST(DrawCanvas, ClipIsNarrowedAndRestored)
+{
+    QImage image = newBitmap(20, 20);
+    {
+        TCanvas canvas(image);
+        EXPECT_EQ(canvas.clipRect(), QRect(0, 0, 20, 20));
+        const TClipState saved = canvas.saveClip();
+        canvas.intersectClipRect(5, 5, 15, 15);
+        canvas.intersectClipRect(0, 0, 10, 10);
+        EXPECT_EQ(canvas.clipRect(), QRect(QPoint(5, 5), QPoint(9, 9)));
+        canvas.brush.color = 0x000000;
+        canvas.fillRect(0, 0, 20, 20);
+        canvas.restoreClip(saved);
+        EXPECT_EQ(canvas.clipRect(), QRect(0, 0, 20, 20));
+        canvas.brush.color = 0x0000FF;
+        canvas.fillRect(18, 18, 20, 20);
+    }
+    EXPECT_EQ(image.pixel(5, 5), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(9, 9), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(10, 10), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(4, 4), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(19, 19), qRgb(255, 0, 0));
+}
+
+TEST(DrawFonts, FaceNamesAndSizesResolveOnTheTargetDevice)
+{
+    struct Name {
+        const char* requested;
+        const char* family;
+    };
+    for (const Name& n : {Name{"Arial", "Liberation Sans"}, Name{"MS Sans Serif", "Liberation Sans"},
+                          Name{"ms sans serif", "Liberation Sans"}, Name{"Tahoma", "DejaVu Sans"},
+                          Name{"Courier New", "Courier New"}})
+        EXPECT_EQ(resolveFontFamily(QString::fromLatin1(n.requested)).toStdString(), n.family);
+
+    // The stand-ins are installed: Qt finds the face itself, not a fallback.
+    TFont arial;
+    arial.name = QStringLiteral("Arial");
+    QImage screen = newBitmap(10, 10);
+    EXPECT_EQ(QFontInfo(arial.toQFont(&screen)).family().toStdString(), "Liberation Sans");
+
+    EXPECT_EQ(pointsToPixels(8, 96), 11);
+    EXPECT_EQ(pointsToPixels(8, 600), 67);
+    EXPECT_EQ(pointsToPixels(10, 72), 10);
+
+    QImage printer(200, 200, QImage::Format_RGB32);
+    printer.setDotsPerMeterX(23622); // 600 dpi
+    printer.setDotsPerMeterY(23622);
+    struct Size {
+        int points, height; // height 0: points apply
+        int screenPx, printerPx;
+    };
+    for (const Size& s : {Size{8, 0, 11, 67}, Size{0, -13, 13, 13}, Size{0, -1, 1, 1}}) {
+        TFont f;
+        if (s.height)
+            f.setHeight(s.height);
+        else
+            f.setSize(s.points);
+        EXPECT_EQ(f.toQFont(&screen).pixelSize(), s.screenPx) << s.points << " " << s.height;
+        EXPECT_EQ(f.toQFont(&printer).pixelSize(), s.printerPx) << s.points << " " << s.height;
+    }
+
+    // Text is measured on the device it is drawn on.
+    int screenHeight = 0, printerHeight = 0;
+    {
+        TCanvas canvas(screen);
+        canvas.font.setSize(8);
+        screenHeight = canvas.textHeight(QStringLiteral("1"));
+    }
+    {
+        QPainter painter(&printer);
+        TCanvas canvas(painter, DeviceKind::Printer);
+        canvas.font.setSize(8);
+        printerHeight = canvas.textHeight(QStringLiteral("1"));
+        EXPECT_EQ(canvas.technology() % 2, 0);
+    }
+    EXPECT_GT(printerHeight, 5 * screenHeight);
+    TCanvas screenCanvas(screen);
+    EXPECT_EQ(screenCanvas.technology() % 2, 1);
+}
