@@ -1,0 +1,128 @@
+#pragma once
+
+#include "platform/ui/Choosers.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/Shell.h"
+
+#include <QColor>
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+// Test doubles of the user interface's seams. Each installs itself when made and puts back what it
+// replaced when it goes, so a test only declares one:
+//     zuvo::test::ScriptedMessages boxes;
+//     boxes.answer(zuvo::ui::Answer::No);
+// A question without a queued answer fails the test and answers Cancel (No where there is no Cancel):
+// nothing ever waits for a user.
+
+namespace zuvo::test {
+
+struct ShownMessage {
+    ui::MessageKind kind;
+    QString title; // as shown: the product name where the caller gave none
+    QString text;
+    ui::MessageButtons buttons;
+};
+
+class ScriptedMessages : public ui::IMessages {
+public:
+    ScriptedMessages();
+    ~ScriptedMessages() override;
+    ScriptedMessages(const ScriptedMessages&) = delete;
+    ScriptedMessages& operator=(const ScriptedMessages&) = delete;
+
+    // Queues the answer to the next box that has a choice (a box with only OK answers OK by itself).
+    void answer(ui::Answer next);
+    int pendingAnswers() const { return static_cast<int>(m_answers.size()); }
+
+    const QList<ShownMessage>& shown() const { return m_shown; }
+    QStringList texts() const;
+    void clear() { m_shown.clear(); }
+
+    ui::Answer show(ui::MessageKind kind, const QString& title, const QString& text,
+                    ui::MessageButtons buttons) override;
+
+private:
+    QQueue<ui::Answer> m_answers;
+    QList<ShownMessage> m_shown;
+    ui::IMessages* m_previous;
+};
+
+struct ChooserCall {
+    enum class Kind { OpenFile, SaveFile, Folder, Colour, Printer } kind;
+    QString title;
+    QString proposed; // the folder, proposed file or start folder
+    QString filter;   // in the class library's form
+};
+
+class ScriptedChoosers : public ui::IChoosers {
+public:
+    ScriptedChoosers();
+    ~ScriptedChoosers() override;
+    ScriptedChoosers(const ScriptedChoosers&) = delete;
+    ScriptedChoosers& operator=(const ScriptedChoosers&) = delete;
+
+    // std::nullopt answers "cancelled". File answers serve the open and save choosers in turn.
+    void answerFile(std::optional<QString> path) { m_files.enqueue(std::move(path)); }
+    void answerFolder(std::optional<QString> folder) { m_folders.enqueue(std::move(folder)); }
+    void answerColour(std::optional<QColor> colour) { m_colours.enqueue(std::move(colour)); }
+    // Confirms the print dialog with the printer writing a PDF to pdfPath (nullopt: cancelled).
+    void answerPrinter(std::optional<QString> pdfPath) { m_printers.enqueue(std::move(pdfPath)); }
+
+    const QList<ChooserCall>& calls() const { return m_calls; }
+
+    std::optional<QString> openFile(QWidget* parent, const QString& title, const QString& folder,
+                                    const QString& filter) override;
+    std::optional<QString> saveFile(QWidget* parent, const QString& title, const QString& proposed,
+                                    const QString& filter, const QString& defaultSuffix,
+                                    bool askBeforeOverwriting) override;
+    std::optional<QString> chooseFolder(QWidget* parent, const QString& title, const QString& startFolder) override;
+    std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial) override;
+    bool setUpPrinter(QWidget* parent, QPrinter& printer) override;
+
+private:
+    QQueue<std::optional<QString>> m_files;
+    QQueue<std::optional<QString>> m_folders;
+    QQueue<std::optional<QColor>> m_colours;
+    QQueue<std::optional<QString>> m_printers;
+    QList<ChooserCall> m_calls;
+    ui::IChoosers* m_previous;
+};
+
+class RecordingShell : public ui::IShell {
+public:
+    RecordingShell();
+    ~RecordingShell() override;
+    RecordingShell(const RecordingShell&) = delete;
+    RecordingShell& operator=(const RecordingShell&) = delete;
+
+    bool open(const QUrl& target) override;
+
+    QList<QUrl> opened;
+    bool result = true; // what open() answers
+private:
+    ui::IShell* m_previous;
+};
+
+class RecordingMailer : public ui::IMailer {
+public:
+    RecordingMailer();
+    ~RecordingMailer() override;
+    RecordingMailer(const RecordingMailer&) = delete;
+    RecordingMailer& operator=(const RecordingMailer&) = delete;
+
+    bool send(const ui::MailMessage& message) override;
+    QString errorString() const override { return result ? QString() : QStringLiteral("fallo simulado"); }
+
+    QList<ui::MailMessage> sent;
+    bool result = true; // what send() answers
+private:
+    ui::IMailer* m_previous;
+};
+
+} // namespace zuvo::test
