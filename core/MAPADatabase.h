@@ -1,0 +1,130 @@
+#pragma once
+
+#include "core/AuxTables.h"
+#include "core/HeadingTable.h"
+
+#include <QStringList>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class TMAPAStudy;
+class TSignal;
+
+// The program's single store of patients and studies. Failures reach the caller as the system's
+// exceptions (parser, conversion, file errors); the database never shows a message.
+class TMAPADatabase {
+public:
+    // One row of the study index. Texts are Latin-1; each holds at most its width - 1 characters
+    // (the widths of the stored forms, terminator included). The protocol fields and the two recorder
+    // settings are not part of the index file: they are meaningful only while a study is created or
+    // saved.
+    struct StudyData {
+        static constexpr std::size_t DateTimeWidth = 16;   // "yyyymmddhhnnss"
+        static constexpr std::size_t TimeWidth = 6;        // "HH:nn"
+        static constexpr std::size_t LimitWidth = 4;       // decimal mmHg
+        static constexpr std::size_t FigureWidth = 10;     // age, weight, height
+        static constexpr std::size_t NameWidth = 50;
+        static constexpr std::size_t TextWidth = 100;
+        static constexpr std::size_t ConclusionsWidth = 4000;
+        static constexpr std::size_t SettingWidth = 2;     // one character
+
+        int id = 0;
+        int patientId = 0;
+        int status = 0;                 // 0 new, 1 acquired, 2 processed
+        std::string studyDateTime;
+        std::string recordingDateTime;
+        std::string sleepTime, sleepFrec, wakeupTime, wakeupFrec, specialTimeInit, specialTimeEnd, specialFrec;
+        std::string asleepPD, asleepPS, awakePD, awakePS;
+        std::string patientAge, patientWeight, patientHeight;
+        std::string institutionName, doctorName, referringDoctorName;
+        std::string treatment, indication, comments;
+        std::string conclusions;
+        std::string buttonEnabled, displayEnabled;
+
+        // Cuts every text to its width - 1 characters.
+        void fitToWidths();
+    };
+
+    // One row of the patient index; same text rule.
+    struct PatientData {
+        static constexpr std::size_t NameWidth = 50;
+        static constexpr std::size_t GenderWidth = 10;
+        static constexpr std::size_t DateWidth = 16;        // the user's short date format
+
+        int id = 0;
+        std::string name, surname;
+        std::string gender;
+        std::string birthDate;
+        std::string personID, hospitalID, socialSecurity, address, city, state, phoneNumber;
+
+        void fitToWidths();
+    };
+
+    virtual ~TMAPADatabase() = default;
+    TMAPADatabase(const TMAPADatabase&) = delete;
+    TMAPADatabase& operator=(const TMAPADatabase&) = delete;
+
+    // Gives data.id and data.patientId the next id and makes the study, which is listed as open.
+    // The study takes the signal over.
+    virtual TMAPAStudy* createStudy(StudyData& data, TSignal* signal) = 0;
+    // Null when no index row has the id; throws when the study file cannot be read.
+    virtual TMAPAStudy* openStudy(int id) = 0;
+    virtual void saveStudy(TMAPAStudy* study) = 0;
+    // Destroys the study with its signal and report data; nothing for a study that is not open.
+    virtual void closeStudy(TMAPAStudy* study) = 0;
+    // Refused without a word while the study is open.
+    virtual void deleteStudy(int id) = 0;
+    virtual bool isStudyOpen(int id) = 0;
+    virtual void rebuildPatientTable() = 0;
+    virtual void rebuildStudyTable() = 0;
+    // Writes the new id into the record.
+    virtual void addPatient(PatientData& patient) = 0;
+    virtual void updatePatient(const PatientData& patient) = 0;
+    virtual void deletePatient(int id) = 0;
+    // Empties out (id 0, empty texts) and answers false when no row has the id.
+    virtual bool findPatient(int id, PatientData& out) = 0;
+    // Cursor walks over the indexes, in index order.
+    virtual bool firstStudy(StudyData& out) = 0;
+    virtual bool nextStudy(StudyData& out) = 0;
+    virtual bool firstPatient(PatientData& out) = 0;
+    virtual bool nextPatient(PatientData& out) = 0;
+
+    // Report headings, edited in place and then saved.
+    std::vector<HeadingData>& getHeadings() { return m_headings.getHeadings(); }
+    // The auxiliary word lists, edited in place and then saved.
+    QStringList* getPlansTable() { return m_auxTables.getPlansTable(); }
+    QStringList* getDoctorsTable() { return m_auxTables.getDoctorsTable(); }
+    QStringList* getRefersTable() { return m_auxTables.getRefersTable(); }
+    QStringList* getTreatmentTable() { return m_auxTables.getTreatmentTable(); }
+    QStringList* getMedicationTable() { return m_auxTables.getMedicationTable(); }
+    QStringList* getCommentsTable() { return m_auxTables.getCommentsTable(); }
+    // Each writes all six lists.
+    virtual void saveAuxTables() {}
+    virtual void savePlansTable() {}
+    virtual void saveDoctorsTable() {}
+    virtual void saveRefersTable() {}
+    virtual void saveTreatmentTable() {}
+    virtual void saveMedicationTable() {}
+    virtual void saveCommentsTable() {}
+
+    // The configuration store (texts in UTF-8).
+    virtual std::string defaultConfigValue(const std::string& key) = 0;
+    // The stored text, or the default when it is missing or empty.
+    virtual void readConfigString(const std::string& key, std::string& out) = 0;
+    // 0.0 when missing; throws ERegistryException for a value that is not a number.
+    virtual void readConfigFloat(const std::string& key, double& out) = 0;
+    virtual void writeConfigString(const std::string& key, const std::string& value) = 0;
+    virtual void writeConfigFloat(const std::string& key, double value) = 0;
+
+protected:
+    // dataFolder: where "HEADINGS" and "AUXTABLES" live.
+    explicit TMAPADatabase(const QString& dataFolder) : m_headings(dataFolder), m_auxTables(dataFolder) {}
+
+    HeadingTable m_headings;
+    AuxTables m_auxTables;
+};
+
+// The program's one database, made by the main window and never destroyed.
+extern TMAPADatabase* MAPADatabase;

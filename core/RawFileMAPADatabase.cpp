@@ -1,0 +1,604 @@
+#include "core/RawFileMAPADatabase.h"
+
+#include "core/MAPAReportData.h"
+#include "core/MAPAStudy.h"
+#include "core/RawFileSignal.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FileMask.h"
+#include "platform/core/Folders.h"
+#include "platform/core/SaveFile.h"
+#include "platform/core/Text.h"
+#include "platform/core/Xml.h"
+
+#include <QDir>
+#include <QDomElement>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+const QDir::Filters kAllFiles = QDir::Files | QDir::Hidden | QDir::System;
+
+// The id of a data-folder file named by eight (or more) digits and an extension; 0 for any other.
+int idOfFileName(const QString& name)
+{
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot < 8 || dot > 10)
+        return 0;
+    long long id = 0;
+    for (qsizetype i = 0; i < dot; ++i) {
+        const QChar c = name[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+        id = id * 10 + (c.unicode() - '0');
+    }
+    return id < INT_MAX ? static_cast<int>(id) : 0;
+}
+
+// The property texts of a study, with the record fields they come from and go to.
+struct StudyProperty {
+    const char* key;
+    std::string TMAPADatabase::StudyData::*field;
+};
+const StudyProperty kStudyProperties[] = {
+    {"institutionName", &TMAPADatabase::StudyData::institutionName},
+    {"doctorName", &TMAPADatabase::StudyData::doctorName},
+    {"referringDoctorName", &TMAPADatabase::StudyData::referringDoctorName},
+    {"treatment", &TMAPADatabase::StudyData::treatment},
+    {"indication", &TMAPADatabase::StudyData::indication},
+    {"comments", &TMAPADatabase::StudyData::comments},
+    {"conclusions", &TMAPADatabase::StudyData::conclusions},
+    {"patient/age", &TMAPADatabase::StudyData::patientAge},
+    {"patient/weight", &TMAPADatabase::StudyData::patientWeight},
+    {"patient/height", &TMAPADatabase::StudyData::patientHeight},
+    {"buttonEnabled", &TMAPADatabase::StudyData::buttonEnabled},
+    {"displayEnabled", &TMAPADatabase::StudyData::displayEnabled},
+};
+
+struct PatientProperty {
+    const char* key;
+    std::string TMAPADatabase::PatientData::*field;
+};
+const PatientProperty kPatientProperties[] = {
+    {"patient/name", &TMAPADatabase::PatientData::name},
+    {"patient/surname", &TMAPADatabase::PatientData::surname},
+    {"patient/gender", &TMAPADatabase::PatientData::gender},
+    {"patient/birthDate", &TMAPADatabase::PatientData::birthDate},
+    {"patient/personID", &TMAPADatabase::PatientData::personID},
+    {"patient/hospitalID", &TMAPADatabase::PatientData::hospitalID},
+    {"patient/socialSecurity", &TMAPADatabase::PatientData::socialSecurity},
+    {"patient/address", &TMAPADatabase::PatientData::address},
+    {"patient/city", &TMAPADatabase::PatientData::city},
+    {"patient/state", &TMAPADatabase::PatientData::state},
+    {"patient/phoneNumber", &TMAPADatabase::PatientData::phoneNumber},
+};
+
+// Everything but the identity, which the caller sets.
+void fillStudy(TMAPAStudy& study, const TMAPADatabase::StudyData& d, const TMAPADatabase::PatientData& patient)
+{
+    study.setStudyDateTime(d.studyDateTime);
+    study.setRecordingDateTime(d.recordingDateTime);
+    study.setSleepTime(d.sleepTime);
+    study.setSleepFrec(d.sleepFrec);
+    study.setWakeupTime(d.wakeupTime);
+    study.setWakeupFrec(d.wakeupFrec);
+    study.setSpecialTimeInit(d.specialTimeInit);
+    study.setSpecialTimeEnd(d.specialTimeEnd);
+    study.setSpecialFrec(d.specialFrec);
+    study.setAsleepPD(d.asleepPD);
+    study.setAsleepPS(d.asleepPS);
+    study.setAwakePD(d.awakePD);
+    study.setAwakePS(d.awakePS);
+    for (const StudyProperty& p : kStudyProperties)
+        study.setProperty(p.key, d.*p.field);
+    for (const PatientProperty& p : kPatientProperties)
+        study.setProperty(p.key, patient.*p.field);
+}
+
+// Closes a study object with what it holds: the study itself releases neither.
+void destroyStudy(TMAPAStudy* study)
+{
+    delete study->getSignal();
+    delete study->getReportData();
+    delete study;
+}
+
+template <typename Row>
+typename std::vector<Row>::iterator findRow(std::vector<Row>& rows, int id)
+{
+    return std::find_if(rows.begin(), rows.end(), [id](const Row& row) { return row.id == id; });
+}
+
+} // namespace
+
+namespace {
+
+// Linux has no installer to make the data folder: make it before anything is read or written there.
+QString preparedDataFolder()
+{
+    ensureDataFolder();
+    QString path = dataFolderPath();
+    if (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+TRawFileMAPADatabase::TRawFileMAPADatabase() : TMAPADatabase(preparedDataFolder()), m_rootPath(preparedDataFolder())
+{
+    loadStudyTable();
+    loadPatientTable();
+    m_headings.loadHeadingTable();
+    m_auxTables.loadAuxTables();
+}
+
+TRawFileMAPADatabase::~TRawFileMAPADatabase()
+{
+    for (TMAPAStudy* study : m_openStudies)
+        destroyStudy(study);
+}
+
+QString TRawFileMAPADatabase::indexPath(const char* name) const
+{
+    return m_rootPath + QLatin1Char('/') + QLatin1String(name);
+}
+
+QString TRawFileMAPADatabase::studyFilePath(int id, const QString& extension) const
+{
+    return m_rootPath + QLatin1Char('/') + QStringLiteral("%1.").arg(id, 8, 10, QLatin1Char('0')) + extension;
+}
+
+QStringList TRawFileMAPADatabase::studyFileNames() const
+{
+    QStringList names;
+    for (const QString& name : QDir(m_rootPath).entryList(kAllFiles, QDir::Name))
+        if (matchesMask(name, QStringLiteral("*.mapa")))
+            names.append(name);
+    return names;
+}
+
+// ---- Indexes ------------------------------------------------------------------------------------
+
+// Any error while reading an index leaves it empty: the program must start whatever the file holds.
+// The file stays as it is and is copied aside before the first rewrite (keepDamagedIndex).
+void TRawFileMAPADatabase::loadStudyTable()
+{
+    const QString path = indexPath("STUDIES");
+    if (!QFileInfo::exists(path)) {
+        rebuildStudyTable();
+        return;
+    }
+    m_studyRows.clear();
+    try {
+        const QDomDocument doc = readXmlFile(path);
+        std::vector<StudyData> rows;
+        for (QDomElement e = doc.documentElement().firstChildElement(QStringLiteral("study")); !e.isNull();
+             e = e.nextSiblingElement(QStringLiteral("study"))) {
+            StudyData row;
+            if (!e.hasAttribute(QStringLiteral("id")))
+                throw EConvertError("study without id");
+            readStudyElement(e, row);
+            rows.push_back(std::move(row));
+        }
+        m_studyRows = std::move(rows);
+    } catch (const Exception&) {
+        m_studiesDamaged.markDamaged();
+    }
+}
+
+void TRawFileMAPADatabase::loadPatientTable()
+{
+    const QString path = indexPath("PATIENTS");
+    if (!QFileInfo::exists(path)) {
+        rebuildPatientTable();
+        return;
+    }
+    m_patientRows.clear();
+    try {
+        const QDomDocument doc = readXmlFile(path);
+        std::vector<PatientData> rows;
+        for (QDomElement e = doc.documentElement().firstChildElement(QStringLiteral("patient")); !e.isNull();
+             e = e.nextSiblingElement(QStringLiteral("patient"))) {
+            PatientData row;
+            if (!e.hasAttribute(QStringLiteral("id")))
+                throw EConvertError("patient without id");
+            readPatientElement(e, row);
+            rows.push_back(std::move(row));
+        }
+        m_patientRows = std::move(rows);
+    } catch (const Exception&) {
+        m_patientsDamaged.markDamaged();
+    }
+}
+
+void TRawFileMAPADatabase::saveStudyTable()
+{
+    m_studiesDamaged.keepBeforeSave(indexPath("STUDIES"));
+    XmlWriter w;
+    w.startElement(QStringLiteral("studyTable"));
+    w.attribute(QStringLiteral("version"), QStringLiteral("1"));
+    for (const StudyData& row : m_studyRows)
+        writeStudyElement(w, row);
+    w.endElement();
+    w.save(indexPath("STUDIES"));
+}
+
+void TRawFileMAPADatabase::savePatientTable()
+{
+    m_patientsDamaged.keepBeforeSave(indexPath("PATIENTS"));
+    XmlWriter w;
+    w.startElement(QStringLiteral("patientTable"));
+    w.attribute(QStringLiteral("version"), QStringLiteral("1"));
+    for (const PatientData& row : m_patientRows)
+        writePatientElement(w, row);
+    w.endElement();
+    w.save(indexPath("PATIENTS"));
+}
+
+// A study file that cannot be read is passed over: one bad file must not cost the others.
+void TRawFileMAPADatabase::rebuildStudyTable()
+{
+    std::vector<StudyData> rows;
+    for (const QString& name : studyFileNames()) {
+        try {
+            const QDomDocument doc = readXmlFile(m_rootPath + QLatin1Char('/') + name);
+            const QDomElement root = doc.documentElement();
+            StudyData row;
+            // A file from an older index may lack its status word: it was saved, so it was acquired.
+            row.status = 1;
+            readStudyElement(root, row);
+            if (row.id <= 0)
+                continue;
+            row.patientId = row.id;
+            rows.push_back(std::move(row));
+        } catch (const Exception&) {
+        }
+    }
+    m_studyRows = std::move(rows);
+    saveStudyTable();
+}
+
+void TRawFileMAPADatabase::rebuildPatientTable()
+{
+    std::vector<PatientData> rows;
+    for (const QString& name : studyFileNames()) {
+        try {
+            const QDomDocument doc = readXmlFile(m_rootPath + QLatin1Char('/') + name);
+            const QDomElement root = doc.documentElement();
+            PatientData row;
+            readPatientElement(root.firstChildElement(QStringLiteral("patient")), row);
+            row.id = StrToInt(root.attribute(QStringLiteral("id")));
+            if (row.id <= 0)
+                continue;
+            rows.push_back(std::move(row));
+        } catch (const Exception&) {
+        }
+    }
+    m_patientRows = std::move(rows);
+    savePatientTable();
+}
+
+int TRawFileMAPADatabase::nextStudyId() const
+{
+    return nextIdBeside(0);
+}
+
+int TRawFileMAPADatabase::nextIdBeside(int ignoredPatientId) const
+{
+    int highest = 0;
+    for (const StudyData& row : m_studyRows)
+        highest = std::max(highest, row.id);
+    for (const PatientData& row : m_patientRows)
+        if (row.id != ignoredPatientId)
+            highest = std::max(highest, row.id);
+    for (const QString& name : QDir(m_rootPath).entryList(kAllFiles))
+        highest = std::max(highest, idOfFileName(name));
+    return highest + 1;
+}
+
+// ---- Studies ------------------------------------------------------------------------------------
+
+std::unique_ptr<TMAPAReportData> TRawFileMAPADatabase::makeReportData(int id, bool createNew) const
+{
+    return std::make_unique<TXmlFileMAPAReportData>(studyFilePath(id, QStringLiteral("report")), createNew);
+}
+
+TMAPAStudy* TRawFileMAPADatabase::createStudy(StudyData& data, TSignal* signal)
+{
+    // The patient added just before belongs to this study and shares its id.
+    const int id = nextIdBeside(m_pendingPatientId);
+    data.id = id;
+    data.patientId = id;
+    PatientData patient;
+    findPatient(id, patient);
+
+    auto study = std::make_unique<TMAPAStudy>();
+    study->setId(id);
+    study->setPatientId(id);
+    study->setStatus(data.status);
+    auto reportData = makeReportData(id, data.status == 0);
+    fillStudy(*study, data, patient);
+
+    StudyData row = data;
+    row.fitToWidths();
+    m_studyRows.push_back(row);
+    try {
+        saveStudyTable();
+    } catch (...) {
+        m_studyRows.pop_back();
+        throw;
+    }
+    m_pendingPatientId = 0;
+    study->setSignal(signal);
+    study->setReportData(reportData.release());
+    m_openStudies.push_back(study.get());
+    return study.release();
+}
+
+TMAPAStudy* TRawFileMAPADatabase::openStudy(int id)
+{
+    const auto it = findRow(m_studyRows, id);
+    if (it == m_studyRows.end())
+        return nullptr;
+    StudyData row = *it;
+    PatientData patient;
+    findPatient(row.patientId, patient);
+
+    auto study = std::make_unique<TMAPAStudy>();
+    study->setId(row.id);
+    study->setPatientId(row.patientId);
+    study->setStatus(row.status);
+
+    const QDomDocument doc = readXmlFile(studyFilePath(id, QStringLiteral("mapa")));
+    const QDomElement root = doc.documentElement();
+    readProtocol(root, row);
+    std::unique_ptr<TSignal> signal = readSignal(root);
+    auto reportData = makeReportData(id, row.status == 0);
+    fillStudy(*study, row, patient);
+
+    study->setSignal(signal.release());
+    study->setReportData(reportData.release());
+    m_openStudies.push_back(study.get());
+    return study.release();
+}
+
+void TRawFileMAPADatabase::saveStudy(TMAPAStudy* study)
+{
+    StudyData d;
+    d.id = study->getId();
+    d.patientId = study->getPatientId();
+    d.status = study->getStatus();
+    d.studyDateTime = study->getStudyDateTime();
+    d.recordingDateTime = study->getRecordingDateTime();
+    d.sleepTime = study->getSleepTime();
+    d.sleepFrec = study->getSleepFrec();
+    d.wakeupTime = study->getWakeupTime();
+    d.wakeupFrec = study->getWakeupFrec();
+    d.specialTimeInit = study->getSpecialTimeInit();
+    d.specialTimeEnd = study->getSpecialTimeEnd();
+    d.specialFrec = study->getSpecialFrec();
+    d.asleepPD = study->getAsleepPD();
+    d.asleepPS = study->getAsleepPS();
+    d.awakePD = study->getAwakePD();
+    d.awakePS = study->getAwakePS();
+    for (const StudyProperty& p : kStudyProperties)
+        d.*p.field = study->getProperty(p.key);
+    d.fitToWidths();
+
+    PatientData patient;
+    patient.id = d.id;
+    for (const PatientProperty& p : kPatientProperties)
+        patient.*p.field = study->getProperty(p.key);
+    patient.fitToWidths();
+
+    writeStudyFile(studyFilePath(d.id, QStringLiteral("mapa")), d, patient, study->getSignal());
+
+    const auto studyRow = findRow(m_studyRows, d.id);
+    if (studyRow != m_studyRows.end()) {
+        const StudyData old = *studyRow;
+        *studyRow = d;
+        try {
+            saveStudyTable();
+        } catch (...) {
+            *studyRow = old;
+            throw;
+        }
+    } else {
+        saveStudyTable();
+    }
+    const auto patientRow = findRow(m_patientRows, d.id);
+    if (patientRow != m_patientRows.end()) {
+        const PatientData old = *patientRow;
+        *patientRow = patient;
+        try {
+            savePatientTable();
+        } catch (...) {
+            *patientRow = old;
+            throw;
+        }
+    } else {
+        savePatientTable();
+    }
+}
+
+void TRawFileMAPADatabase::closeStudy(TMAPAStudy* study)
+{
+    const auto it = std::find(m_openStudies.begin(), m_openStudies.end(), study);
+    if (it == m_openStudies.end())
+        return;
+    m_openStudies.erase(std::remove(m_openStudies.begin(), m_openStudies.end(), study), m_openStudies.end());
+    destroyStudy(study);
+}
+
+void TRawFileMAPADatabase::deleteStudy(int id)
+{
+    if (isStudyOpen(id))
+        return;
+    // The index first: a failed rewrite then deletes nothing, and files left behind by a failed
+    // delete can still be found by a rebuild.
+    const auto row = findRow(m_studyRows, id);
+    if (row != m_studyRows.end()) {
+        const std::ptrdiff_t position = row - m_studyRows.begin();
+        const StudyData old = *row;
+        m_studyRows.erase(row);
+        try {
+            saveStudyTable();
+        } catch (...) {
+            m_studyRows.insert(m_studyRows.begin() + position, old);
+            throw;
+        }
+    } else {
+        saveStudyTable();
+    }
+    const QString mask = QStringLiteral("%1.*").arg(id, 8, 10, QLatin1Char('0'));
+    QDir folder(m_rootPath);
+    for (const QString& name : folder.entryList(kAllFiles))
+        if (matchesMask(name, mask))
+            folder.remove(name);
+}
+
+bool TRawFileMAPADatabase::isStudyOpen(int id)
+{
+    return std::any_of(m_openStudies.begin(), m_openStudies.end(),
+                       [id](const TMAPAStudy* study) { return study->getId() == id; });
+}
+
+// ---- Patients -----------------------------------------------------------------------------------
+
+void TRawFileMAPADatabase::addPatient(PatientData& patient)
+{
+    patient.id = nextStudyId();
+    PatientData row = patient;
+    row.fitToWidths();
+    m_patientRows.push_back(row);
+    try {
+        savePatientTable();
+    } catch (...) {
+        m_patientRows.pop_back();
+        throw;
+    }
+    m_pendingPatientId = patient.id;
+}
+
+void TRawFileMAPADatabase::updatePatient(const PatientData& patient)
+{
+    const auto row = findRow(m_patientRows, patient.id);
+    if (row == m_patientRows.end()) {
+        savePatientTable();
+        return;
+    }
+    const PatientData old = *row;
+    *row = patient;
+    row->fitToWidths();
+    try {
+        savePatientTable();
+    } catch (...) {
+        *row = old;
+        throw;
+    }
+}
+
+void TRawFileMAPADatabase::deletePatient(int id)
+{
+    const auto row = findRow(m_patientRows, id);
+    if (row == m_patientRows.end()) {
+        savePatientTable();
+        return;
+    }
+    const std::ptrdiff_t position = row - m_patientRows.begin();
+    const PatientData old = *row;
+    m_patientRows.erase(row);
+    try {
+        savePatientTable();
+    } catch (...) {
+        m_patientRows.insert(m_patientRows.begin() + position, old);
+        throw;
+    }
+}
+
+bool TRawFileMAPADatabase::findPatient(int id, PatientData& out)
+{
+    const auto row = findRow(m_patientRows, id);
+    if (row == m_patientRows.end()) {
+        out = PatientData();
+        return false;
+    }
+    out = *row;
+    return true;
+}
+
+// ---- Cursors ------------------------------------------------------------------------------------
+
+bool TRawFileMAPADatabase::firstStudy(StudyData& out)
+{
+    if (m_studyRows.empty())
+        return false;
+    m_studyCursor = 0;
+    out = m_studyRows[0];
+    return true;
+}
+
+bool TRawFileMAPADatabase::nextStudy(StudyData& out)
+{
+    if (++m_studyCursor >= static_cast<int>(m_studyRows.size()))
+        return false;
+    out = m_studyRows[m_studyCursor];
+    return true;
+}
+
+bool TRawFileMAPADatabase::firstPatient(PatientData& out)
+{
+    if (m_patientRows.empty())
+        return false;
+    m_patientCursor = 0;
+    out = m_patientRows[0];
+    return true;
+}
+
+bool TRawFileMAPADatabase::nextPatient(PatientData& out)
+{
+    if (++m_patientCursor >= static_cast<int>(m_patientRows.size()))
+        return false;
+    out = m_patientRows[m_patientCursor];
+    return true;
+}
+
+// ---- Headings, word lists, configuration --------------------------------------------------------
+
+void TRawFileMAPADatabase::saveHeadingTable() { m_headings.saveHeadingTable(); }
+void TRawFileMAPADatabase::saveAuxTables() { m_auxTables.saveAuxTables(); }
+void TRawFileMAPADatabase::savePlansTable() { m_auxTables.saveAuxTables(); }
+void TRawFileMAPADatabase::saveDoctorsTable() { m_auxTables.saveAuxTables(); }
+void TRawFileMAPADatabase::saveRefersTable() { m_auxTables.saveAuxTables(); }
+void TRawFileMAPADatabase::saveTreatmentTable() { m_auxTables.saveAuxTables(); }
+void TRawFileMAPADatabase::saveMedicationTable() { m_auxTables.saveAuxTables(); }
+void TRawFileMAPADatabase::saveCommentsTable() { m_auxTables.saveAuxTables(); }
+
+std::string TRawFileMAPADatabase::defaultConfigValue(const std::string& key)
+{
+    return m_settings.defaultConfigValue(key);
+}
+
+void TRawFileMAPADatabase::readConfigString(const std::string& key, std::string& out)
+{
+    out = m_settings.readConfigString(key);
+}
+
+void TRawFileMAPADatabase::readConfigFloat(const std::string& key, double& out)
+{
+    out = m_settings.readConfigFloat(key);
+}
+
+void TRawFileMAPADatabase::writeConfigString(const std::string& key, const std::string& value)
+{
+    m_settings.writeConfigString(key, value);
+}
+
+void TRawFileMAPADatabase::writeConfigFloat(const std::string& key, double value)
+{
+    m_settings.writeConfigFloat(key, value);
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/ConfigStore.h"
+#include "core/DamagedFile.h"
+#include "core/MAPADatabase.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class QDomElement;
+class TMAPAReportData;
+class XmlWriter;
+template <typename T> class TRawFileSignal;
+
+// The study database on XML files in the data folder: the indexes "STUDIES" and "PATIENTS" and one
+// study file "%08d.mapa" per study, with its report settings "%08d.report" beside it. The indexes
+// live whole in memory and are rewritten whole (atomically) after every change.
+class TRawFileMAPADatabase : public TMAPADatabase {
+public:
+    // Creates the data folder when it is missing and loads both indexes. An index that cannot be read
+    // leaves that index empty and is kept aside before it is first rewritten; a missing index is
+    // rebuilt from the study files.
+    TRawFileMAPADatabase();
+    ~TRawFileMAPADatabase() override;
+
+    TMAPAStudy* createStudy(StudyData& data, TSignal* signal) override;
+    TMAPAStudy* openStudy(int id) override;
+    void saveStudy(TMAPAStudy* study) override;
+    void closeStudy(TMAPAStudy* study) override;
+    void deleteStudy(int id) override;
+    bool isStudyOpen(int id) override;
+    void rebuildPatientTable() override;
+    void rebuildStudyTable() override;
+    void addPatient(PatientData& patient) override;
+    void updatePatient(const PatientData& patient) override;
+    void deletePatient(int id) override;
+    bool findPatient(int id, PatientData& out) override;
+    bool firstStudy(StudyData& out) override;
+    bool nextStudy(StudyData& out) override;
+    bool firstPatient(PatientData& out) override;
+    bool nextPatient(PatientData& out) override;
+
+    void saveAuxTables() override;
+    void savePlansTable() override;
+    void saveDoctorsTable() override;
+    void saveRefersTable() override;
+    void saveTreatmentTable() override;
+    void saveMedicationTable() override;
+    void saveCommentsTable() override;
+    // Rewrites "HEADINGS" from getHeadings().
+    void saveHeadingTable();
+
+    std::string defaultConfigValue(const std::string& key) override;
+    void readConfigString(const std::string& key, std::string& out) override;
+    void readConfigFloat(const std::string& key, double& out) override;
+    void writeConfigString(const std::string& key, const std::string& value) override;
+    void writeConfigFloat(const std::string& key, double value) override;
+
+    // The data folder, without a final "/".
+    const QString& rootPath() const { return m_rootPath; }
+    // "<data folder>/%08d.<extension>".
+    QString studyFilePath(int id, const QString& extension) const;
+
+    // 1 + the highest id known to the study index, the patient index and the data-folder files
+    // named by eight digits and an extension, so that a new study never reuses a file or a patient
+    // row. createStudy leaves out the patient added just before it, whose id the study shares.
+    int nextStudyId() const;
+
+    // ---- The data-folder file formats ----
+    static void writeStudyElement(XmlWriter& writer, const StudyData& data);
+    // id from the "id" attribute (0 when absent; EConvertError when not a number), patientId := id,
+    // the status from its word (unchanged for another word), the texts cut to their widths.
+    static void readStudyElement(const QDomElement& element, StudyData& data);
+    static void writePatientElement(XmlWriter& writer, const PatientData& data);
+    static void readPatientElement(const QDomElement& element, PatientData& data);
+    static void writeProtocolElement(XmlWriter& writer, const StudyData& data);
+    // From the root's first "protocol" child; throws when there is none.
+    static void readProtocol(const QDomElement& root, StudyData& data);
+    static void writeResultSetElement(XmlWriter& writer, const TSignal* signal);
+    // From the root's first "resultSet" child; throws when there is none or an event is malformed.
+    static std::unique_ptr<TRawFileSignal<signed char>> readSignal(const QDomElement& root);
+    // The whole study file: root "mapaStudy" with the patient, study, protocol and readings.
+    static void writeStudyFile(const QString& path, const StudyData& study, const PatientData& patient,
+                               const TSignal* signal);
+    // The study element of a study file (patientId := id, status := 1); false when the file cannot
+    // be read.
+    static bool readStudyFile(const QString& path, StudyData& out);
+    // The patient element of a study file, with the root's id; false when the file cannot be read.
+    static bool readPatientFile(const QString& path, PatientData& out);
+
+private:
+    void loadStudyTable();
+    void loadPatientTable();
+    void saveStudyTable();
+    void savePatientTable();
+    QString indexPath(const char* name) const;
+    std::unique_ptr<TMAPAReportData> makeReportData(int id, bool createNew) const;
+    QStringList studyFileNames() const;
+    int nextIdBeside(int ignoredPatientId) const;
+
+    QString m_rootPath;
+    std::vector<StudyData> m_studyRows;
+    std::vector<PatientData> m_patientRows;
+    int m_studyCursor = 0;
+    int m_patientCursor = 0;
+    std::vector<TMAPAStudy*> m_openStudies;
+    // An index that failed to load is copied aside before it is first replaced.
+    DamagedFileKeeper m_studiesDamaged;
+    DamagedFileKeeper m_patientsDamaged;
+    ConfigStore m_settings;
+    // The patient added last, until its study is created: that study shares its id.
+    int m_pendingPatientId = 0;
+};

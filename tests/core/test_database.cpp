@@ -1,0 +1,503 @@
+#include "core/MAPAReportData.h"
+#include "core/MAPAStudy.h"
+#include "core/RawFileMAPADatabase.h"
+#include "core/RawFileSignal.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Folders.h"
+#include "platform/core/Xml.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+using zuvo::test::readFileBytes;
+using zuvo::test::writeFileBytes;
+using StudyData = TMAPADatabase::StudyData;
+using PatientData = TMAPADatabase::PatientData;
+
+namespace {
+
+QString dataFile(const QString& name)
+{
+    return dataFolderPath() + name;
+}
+
+bool exists(const QString& name)
+{
+    return QFileInfo::exists(dataFile(name));
+}
+
+std::vector<int> studyIds(TMAPADatabase& db)
+{
+    std::vector<int> ids;
+    StudyData row;
+    for (bool ok = db.firstStudy(row); ok; ok = db.nextStudy(row))
+        ids.push_back(row.id);
+    return ids;
+}
+
+std::vector<int> patientIds(TMAPADatabase& db)
+{
+    std::vector<int> ids;
+    PatientData row;
+    for (bool ok = db.firstPatient(row); ok; ok = db.nextPatient(row))
+        ids.push_back(row.id);
+    return ids;
+}
+
+TRawFileSignal<signed char>* threeReadings()
+{
+    auto* signal = new TRawFileSignal<signed char>();
+    const int values[3][3] = {{128, 84, 72}, {135, 90, 80}, {118, 76, 65}};
+    // Across midnight, so that the dates of the readings matter.
+    const TDateTime times[3] = {EncodeDate(2024, 3, 12) + EncodeTime(23, 45, 0, 0), EncodeDate(2024, 3, 13),
+                                EncodeDate(2024, 3, 13) + EncodeTime(0, 15, 0, 0)};
+    for (int i = 0; i < 3; ++i) {
+        TSignal::dataStruct d;
+        d.id = i + 1;
+        d.PS = d.PS_ADQ = values[i][0];
+        d.PD = d.PD_ADQ = values[i][1];
+        d.FC = d.FC_ADQ = values[i][2];
+        d.time = times[i];
+        d.mode = i == 1 ? 5 : 0;
+        d.note = i == 0 ? QStringLiteral("caf\xE9") : QString();
+        d.computeDerived();
+        signal->data.push_back(d);
+    }
+    return signal;
+}
+
+// The new-study road: the patient first, then the study with status 0, set acquired and saved.
+TMAPAStudy* newStudy(TMAPADatabase& db, const std::string& surname, PatientData* patientOut = nullptr)
+{
+    PatientData patient;
+    patient.name = "Jos\xE9";
+    patient.surname = surname;
+    patient.gender = "Masculino";
+    patient.birthDate = "07/12/1960";
+    patient.city = "C\xF3rdoba";
+    db.addPatient(patient);
+    if (patientOut)
+        *patientOut = patient;
+
+    StudyData data;
+    data.studyDateTime = "20240312093000";
+    data.recordingDateTime = "20240312094500";
+    data.sleepTime = "23:00";
+    data.sleepFrec = "00:30";
+    data.wakeupTime = "07:00";
+    data.wakeupFrec = "00:15";
+    data.specialTimeInit = "00:00";
+    data.specialTimeEnd = "00:00";
+    data.specialFrec = "00:00";
+    data.asleepPD = "80";
+    data.asleepPS = "120";
+    data.awakePD = "90";
+    data.awakePS = "140";
+    data.patientAge = "63";
+    data.doctorName = "Dra. N\xFA\xF1" "ez";
+    data.conclusions = "Patr\xF3n dipper.\nSin hallazgos.";
+    data.buttonEnabled = "1";
+    data.displayEnabled = "0";
+    TMAPAStudy* study = db.createStudy(data, threeReadings());
+    study->setStatus(1);
+    db.saveStudy(study);
+    return study;
+}
+
+// A study file as the system writes it, to be damaged by the tests.
+QByteArray studyFileBytes(int id, const char* surname)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                          "<mapaStudy version=\"1\" id=\"%1\" patientId=\"%1\">"
+                          "<study id=\"%1\"><patientId>%1</patientId><status>ACQUIRED_STUDY</status>"
+                          "<studyDateTime>20240101080000</studyDateTime><doctorName>Dr. %2</doctorName></study>"
+                          "<patient id=\"%1\"><name>Ana</name><surname>%2</surname></patient>"
+                          "<protocol id=\"1\"><sleepTime>23:00</sleepTime><wakeupTime>07:00</wakeupTime>"
+                          "<buttonEnabled>1</buttonEnabled></protocol>"
+                          "<resultSet><event id=\"1\" modo=\"0\"><date>2024/01/01</date><time>08:00</time>"
+                          "<ps>120</ps><pd>80</pd><fc>70</fc></event></resultSet></mapaStudy>\n")
+        .arg(id)
+        .arg(QLatin1String(surname))
+        .toLatin1();
+}
+
+} // namespace
+
+TEST(Database, FreshFolderFirstPatientAndStudyShareIdOne)
+{
+    ASSERT_FALSE(QFileInfo::exists(dataFolderPath()));
+    TRawFileMAPADatabase db;
+    EXPECT_TRUE(QFileInfo(dataFolderPath()).isDir());
+    EXPECT_TRUE(studyIds(db).empty());
+    EXPECT_TRUE(readFileBytes(dataFile("STUDIES")).contains("<studyTable version=\"1\"/>"));
+    EXPECT_TRUE(readFileBytes(dataFile("PATIENTS")).contains("<patientTable version=\"1\"/>"));
+
+    PatientData patient;
+    TMAPAStudy* study = newStudy(db, "P\xE9rez", &patient);
+    EXPECT_EQ(patient.id, 1);
+    EXPECT_EQ(study->getId(), 1);
+    EXPECT_EQ(study->getPatientId(), 1);
+    EXPECT_EQ(study->getProperty("patient/surname"), "P\xE9rez");
+    EXPECT_TRUE(db.isStudyOpen(1));
+    EXPECT_EQ(readFileBytes(dataFile("00000001.report")),
+              QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<MAPAReport/>\n"));
+
+    const QByteArray studyFile = readFileBytes(dataFile("00000001.mapa"));
+    const QList<QByteArray> order = {"<mapaStudy version=\"1\" id=\"1\" patientId=\"1\">", "<patient id=\"1\">",
+                                     "<surname>P\xE9rez</surname>", "<study id=\"1\">", "<patientId>1</patientId>",
+                                     "<status>ACQUIRED_STUDY</status>", "<studyDateTime>20240312093000</studyDateTime>",
+                                     "<protocol id=\"1\">", "<sleepTime>23:00</sleepTime>",
+                                     "<buttonEnabled>1</buttonEnabled>", "<resultSet>", "<event id=\"1\" modo=\"0\">"};
+    qsizetype at = 0;
+    for (const QByteArray& piece : order) {
+        const qsizetype found = studyFile.indexOf(piece, at);
+        EXPECT_GE(found, at) << piece.constData() << "\n" << studyFile.constData();
+        at = std::max(found, at);
+    }
+    const QByteArray studies = readFileBytes(dataFile("STUDIES"));
+    EXPECT_TRUE(studies.contains("<studyTable version=\"1\">"));
+    EXPECT_TRUE(studies.contains("<doctorName>Dra. N\xFA\xF1" "ez</doctorName>"));
+    EXPECT_FALSE(studies.contains("sleepTime")) << "the index holds no protocol";
+    db.closeStudy(study);
+    EXPECT_FALSE(db.isStudyOpen(1));
+}
+
+TEST(Database, SavedStudyOpensWithItsTextsProtocolReadingsAndSettings)
+{
+    {
+        TRawFileMAPADatabase db;
+        TMAPAStudy* study = newStudy(db, "P\xE9rez");
+        study->getReportData()->setOption("printExcluded", "true");
+        study->getReportData()->save();
+        db.closeStudy(study);
+    }
+    TRawFileMAPADatabase db;
+    TMAPAStudy* study = db.openStudy(1);
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(study->getStatus(), 1);
+    EXPECT_EQ(study->getStudyDateTime(), "20240312093000");
+    EXPECT_EQ(study->getRecordingDateTime(), "20240312094500");
+    EXPECT_EQ(study->getSleepTime(), "23:00");
+    EXPECT_EQ(study->getWakeupFrec(), "00:15");
+    EXPECT_EQ(study->getAwakePS(), "140");
+    EXPECT_EQ(study->getAsleepPD(), "80");
+    EXPECT_EQ(study->getProperty("patient/name"), "Jos\xE9");
+    EXPECT_EQ(study->getProperty("patient/city"), "C\xF3rdoba");
+    EXPECT_EQ(study->getProperty("patient/age"), "63");
+    EXPECT_EQ(study->getProperty("doctorName"), "Dra. N\xFA\xF1" "ez");
+    EXPECT_EQ(study->getProperty("conclusions"), "Patr\xF3n dipper.\nSin hallazgos.");
+    EXPECT_EQ(study->getProperty("buttonEnabled"), "1");
+    EXPECT_EQ(study->getProperty("displayEnabled"), "0");
+    EXPECT_EQ(study->getReportData()->getOption("printExcluded"), "true");
+
+    const std::unique_ptr<TRawFileSignal<signed char>> expected(threeReadings());
+    ASSERT_EQ(study->getSignal()->size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        for (const char* channel : {"PS", "PD", "FC", "PAM", "Modo", "Rejected"})
+            EXPECT_EQ(study->getSignal()->getValue(channel, i), expected->getValue(channel, i)) << channel << i;
+        EXPECT_NEAR(study->getSignal()->getTime(i), expected->getTime(i), 1e-6);
+    }
+    EXPECT_EQ(study->getSignal()->getText("Note", 0), "caf\xE9");
+
+    // Saved again, the recorder settings and the readings survive another round.
+    study->setProperty("doctorName", "Dr. Otro");
+    db.saveStudy(study);
+    db.closeStudy(study);
+    study = db.openStudy(1);
+    EXPECT_EQ(study->getProperty("buttonEnabled"), "1");
+    EXPECT_EQ(study->getProperty("displayEnabled"), "0");
+    EXPECT_EQ(study->getProperty("doctorName"), "Dr. Otro");
+    EXPECT_EQ(study->getSignal()->size(), 3);
+    // The same study may be opened twice; each copy is listed until closed.
+    TMAPAStudy* second = db.openStudy(1);
+    db.closeStudy(study);
+    EXPECT_TRUE(db.isStudyOpen(1));
+    db.closeStudy(second);
+    EXPECT_FALSE(db.isStudyOpen(1));
+    db.closeStudy(second); // no longer open: nothing happens
+    EXPECT_EQ(db.openStudy(99), nullptr);
+}
+
+TEST(Database, SaveCutsTextsToTheirFieldsAndTrimsAllButTimes)
+{
+    TRawFileMAPADatabase db;
+    TMAPAStudy* study = newStudy(db, "P\xE9rez");
+    study->setProperty("patient/gender", "Masculino largo");
+    study->setProperty("conclusions", std::string(5000, 'c'));
+    study->setProperty("patient/personID", std::string(60, '7'));
+    study->setProperty("institutionName", "  Hospital  \t");
+    study->setProperty("patient/surname", " G\xF3mez\r\n");
+    study->setSleepTime(" 8:00");
+    db.saveStudy(study);
+    db.closeStudy(study);
+
+    TRawFileMAPADatabase reloaded;
+    PatientData patient;
+    ASSERT_TRUE(reloaded.findPatient(1, patient));
+    EXPECT_EQ(patient.gender, "Masculino") << "gender keeps 9 characters";
+    EXPECT_EQ(patient.personID, std::string(49, '7'));
+    EXPECT_EQ(patient.surname, "G\xF3mez");
+    StudyData row;
+    ASSERT_TRUE(reloaded.firstStudy(row));
+    EXPECT_EQ(row.conclusions, std::string(3999, 'c'));
+    EXPECT_EQ(row.institutionName, "Hospital");
+    study = reloaded.openStudy(1);
+    EXPECT_EQ(study->getSleepTime(), " 8:00") << "protocol times are stored as they are";
+}
+
+TEST(Database, DeleteRemovesOnlyThatStudysFilesAndIndexRow)
+{
+    TRawFileMAPADatabase db;
+    for (int i = 0; i < 7; ++i)
+        db.closeStudy(newStudy(db, "Paciente"));
+    writeFileBytes(dataFile("00000007.extra"), "x");
+    writeFileBytes(dataFile("00000070.mapa"), "not ours");
+    writeFileBytes(dataFile("000000071.report"), "not ours either");
+
+    TMAPAStudy* open = db.openStudy(7);
+    db.deleteStudy(7);
+    EXPECT_TRUE(exists("00000007.mapa")) << "an open study is not deleted";
+    db.closeStudy(open);
+
+    db.deleteStudy(7);
+    EXPECT_FALSE(exists("00000007.mapa"));
+    EXPECT_FALSE(exists("00000007.report"));
+    EXPECT_FALSE(exists("00000007.extra"));
+    EXPECT_TRUE(exists("00000070.mapa"));
+    EXPECT_TRUE(exists("000000071.report"));
+    EXPECT_TRUE(exists("00000006.mapa"));
+    EXPECT_EQ(studyIds(db), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(patientIds(db), (std::vector<int>{1, 2, 3, 4, 5, 6, 7})) << "the patient row stays";
+    EXPECT_FALSE(readFileBytes(dataFile("STUDIES")).contains("<study id=\"7\">"));
+}
+
+TEST(Database, NewIdsNeverReuseAFileOrAPatientRow)
+{
+    TRawFileMAPADatabase db;
+    for (int i = 0; i < 3; ++i)
+        db.closeStudy(newStudy(db, "Paciente"));
+
+    db.deleteStudy(2);
+    EXPECT_EQ(db.nextStudyId(), 4);
+    db.deleteStudy(3);
+    // Patient row 3 stays: a new study 3 would be shown with that patient's texts.
+    EXPECT_EQ(db.nextStudyId(), 4);
+    db.deletePatient(3);
+    EXPECT_EQ(db.nextStudyId(), 3);
+
+    // A file the index does not know still holds its id.
+    writeFileBytes(dataFile("00000009.report"), "<MAPAReport/>");
+    EXPECT_EQ(db.nextStudyId(), 10);
+
+    // A patient added on its own (the patient list) keeps its id; the next new study's patient and
+    // study share the following one and the study shows its own patient.
+    PatientData listed;
+    listed.surname = "Listado";
+    db.addPatient(listed);
+    EXPECT_EQ(listed.id, 10);
+    PatientData patient;
+    TMAPAStudy* study = newStudy(db, "Nuevo", &patient);
+    EXPECT_EQ(patient.id, 11);
+    EXPECT_EQ(study->getId(), 11);
+    EXPECT_EQ(study->getProperty("patient/surname"), "Nuevo");
+}
+
+TEST(Database, DamagedStudyIndexIsKeptAndNothingIsOverwritten)
+{
+    {
+        TRawFileMAPADatabase db;
+        db.closeStudy(newStudy(db, "Uno"));
+        db.closeStudy(newStudy(db, "Dos"));
+    }
+    const QByteArray damaged = readFileBytes(dataFile("STUDIES")).left(200);
+    writeFileBytes(dataFile("STUDIES"), damaged);
+    const QByteArray study1 = readFileBytes(dataFile("00000001.mapa"));
+    const QByteArray report1 = readFileBytes(dataFile("00000001.report"));
+
+    TRawFileMAPADatabase db;
+    EXPECT_TRUE(studyIds(db).empty());
+    EXPECT_EQ(readFileBytes(dataFile("STUDIES")), damaged) << "untouched until the next rewrite";
+
+    TMAPAStudy* study = newStudy(db, "Tres");
+    EXPECT_EQ(study->getId(), 3);
+    EXPECT_EQ(readFileBytes(dataFile("00000001.mapa")), study1);
+    EXPECT_EQ(readFileBytes(dataFile("00000001.report")), report1);
+    EXPECT_EQ(readFileBytes(dataFile("STUDIES.damaged")), damaged);
+    db.closeStudy(study);
+
+    db.rebuildStudyTable();
+    EXPECT_EQ(studyIds(db), (std::vector<int>{1, 2, 3}));
+    StudyData row;
+    db.firstStudy(row);
+    EXPECT_EQ(row.status, 1);
+    EXPECT_EQ(row.doctorName, "Dra. N\xFA\xF1" "ez");
+    TMAPAStudy* first = db.openStudy(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getProperty("patient/surname"), "Uno");
+}
+
+// Every kind of unreadable index lets the program start with that index empty and keeps the file.
+TEST(Database, AnyUnreadableIndexLoadsEmpty)
+{
+    // "ROW" stands for "study" in STUDIES and "patient" in PATIENTS.
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"not well-formed", "<table><ROW id=\"1\">"},
+        {"id not a number", "<table><ROW id=\"1\"/><ROW id=\"x1\"/></table>"},
+        {"row without id", "<table><ROW id=\"1\"/><ROW/></table>"},
+        {"not text", QByteArray("\x00\x01\x02", 3)},
+    };
+    for (const auto& c : cases) {
+        QDir(dataFolderPath()).removeRecursively();
+        QDir().mkpath(dataFolderPath());
+        const QByteArray studies = QByteArray(c.bytes).replace("ROW", "study");
+        const QByteArray patients = QByteArray(c.bytes).replace("ROW", "patient");
+        writeFileBytes(dataFile("STUDIES"), studies);
+        writeFileBytes(dataFile("PATIENTS"), patients);
+        TRawFileMAPADatabase db;
+        EXPECT_TRUE(studyIds(db).empty()) << c.name;
+        EXPECT_TRUE(patientIds(db).empty()) << c.name;
+        PatientData patient;
+        db.addPatient(patient);
+        EXPECT_EQ(readFileBytes(dataFile("PATIENTS.damaged")), patients) << c.name;
+        EXPECT_EQ(readFileBytes(dataFile("STUDIES")), studies) << c.name;
+    }
+}
+
+TEST(Database, IndexReaderIgnoresWhatItDoesNotKnow)
+{
+    QDir().mkpath(dataFolderPath());
+    writeFileBytes(dataFile("STUDIES"),
+                   "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                   "<anyRoot><note>x</note><study id=\"4\"><patientId>9</patientId><status>PROCESSED_STUDY</status>"
+                   "<extra><doctorName>Dr. Hondo</doctorName></extra><unknown/></study>"
+                   "<!-- c --><study id=\"5\"><status>OTHER</status><conclusions>&#8364; y \xE9</conclusions></study>"
+                   "</anyRoot>");
+    writeFileBytes(dataFile("PATIENTS"), "<patientTable><patient id=\"4\"><name>Eva</name></patient></patientTable>");
+    TRawFileMAPADatabase db;
+    StudyData row;
+    ASSERT_TRUE(db.firstStudy(row));
+    EXPECT_EQ(row.id, 4);
+    EXPECT_EQ(row.patientId, 4);
+    EXPECT_EQ(row.status, 2);
+    EXPECT_EQ(row.doctorName, "Dr. Hondo");
+    ASSERT_TRUE(db.nextStudy(row));
+    EXPECT_EQ(row.status, 0);
+    EXPECT_EQ(row.conclusions, "? y \xE9");
+    EXPECT_FALSE(db.nextStudy(row));
+
+    // A status outside 0..2 is written without its element.
+    TMAPAStudy* study = db.createStudy(row, nullptr);
+    study->setStatus(3);
+    db.saveStudy(study);
+    const QByteArray studies = readFileBytes(dataFile("STUDIES"));
+    EXPECT_TRUE(studies.contains("<study id=\"6\">\n    <patientId>6</patientId>\n    <studyDateTime"))
+        << studies.constData();
+}
+
+TEST(Database, UnreadableStudyFilesFailToOpenAndAreSkippedByRebuilds)
+{
+    const QByteArray good = studyFileBytes(1, "Bueno");
+    const struct {
+        const char* name;
+        QByteArray bytes; // empty: no file
+    } cases[] = {
+        {"good", good},
+        {"missing", {}},
+        {"not well-formed", good.left(good.size() / 2)},
+        {"no protocol", QByteArray(good).replace("<protocol id=\"1\">", "<protocolo>").replace("</protocol>", "</protocolo>")},
+        {"no resultSet", QByteArray(good).replace("resultSet", "results")},
+        {"bad number", QByteArray(good).replace("<ps>120</ps>", "<ps>12x</ps>")},
+        {"bad date", QByteArray(good).replace("2024/01/01", "2024/13/45")},
+        {"bad id", QByteArray(good).replace("<mapaStudy version=\"1\" id=\"1\"", "<mapaStudy version=\"1\" id=\"uno\"")},
+    };
+    QDir().mkpath(dataFolderPath());
+    QByteArray index = "<studyTable version=\"1\">";
+    for (int id = 1; id <= static_cast<int>(std::size(cases)); ++id) {
+        index += "<study id=\"" + QByteArray::number(id) + "\"><status>ACQUIRED_STUDY</status></study>";
+        const QByteArray& bytes = cases[id - 1].bytes;
+        if (!bytes.isEmpty())
+            writeFileBytes(dataFile(QStringLiteral("%1.mapa").arg(id, 8, 10, QLatin1Char('0'))),
+                           QByteArray(bytes).replace("id=\"1\" patientId", "id=\"" + QByteArray::number(id) + "\" patientId"));
+    }
+    writeFileBytes(dataFile("STUDIES"), index + "</studyTable>");
+
+    TRawFileMAPADatabase db; // PATIENTS is missing: rebuilt from the readable study files
+    EXPECT_EQ(patientIds(db), (std::vector<int>{1, 4, 5, 6, 7}));
+    PatientData patient;
+    ASSERT_TRUE(db.findPatient(1, patient));
+    EXPECT_EQ(patient.surname, "Bueno") << "a patient element after the study element reads the same";
+
+    TMAPAStudy* ok = db.openStudy(1);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->getSignal()->size(), 1);
+    // The root's id is not read on opening: "bad id" only matters to the rebuilds.
+    for (int id = 2; id < static_cast<int>(std::size(cases)); ++id) {
+        EXPECT_THROW(db.openStudy(id), Exception) << cases[id - 1].name;
+        EXPECT_FALSE(db.isStudyOpen(id)) << cases[id - 1].name;
+    }
+
+    db.rebuildStudyTable();
+    EXPECT_EQ(studyIds(db), (std::vector<int>{1, 4, 5, 6, 7}));
+}
+
+TEST(Database, InternalWalksLeaveTheCallersCursorsAlone)
+{
+    TRawFileMAPADatabase db;
+    for (int i = 0; i < 3; ++i)
+        db.closeStudy(newStudy(db, "Paciente"));
+    StudyData row;
+    PatientData patient;
+    ASSERT_TRUE(db.firstStudy(row));
+    ASSERT_TRUE(db.firstPatient(patient));
+    TMAPAStudy* study = db.openStudy(3);
+    db.saveStudy(study);
+    db.closeStudy(study);
+    db.closeStudy(newStudy(db, "Otro"));
+    db.findPatient(3, patient);
+    ASSERT_TRUE(db.nextStudy(row));
+    EXPECT_EQ(row.id, 2);
+    ASSERT_TRUE(db.nextPatient(patient));
+    EXPECT_EQ(patient.id, 2);
+}
+
+// A folder in the way of an index makes every rewrite of it fail, as a full disk would.
+TEST(Database, FailedIndexRewriteRaisesAndChangesNothing)
+{
+    TRawFileMAPADatabase db;
+    db.closeStudy(newStudy(db, "Uno"));
+    QFile::remove(dataFile("PATIENTS"));
+    QDir().mkpath(dataFile("PATIENTS"));
+
+    PatientData patient;
+    EXPECT_THROW(db.addPatient(patient), EFCreateError);
+    EXPECT_EQ(patientIds(db), std::vector<int>{1});
+    TMAPAStudy* study = db.openStudy(1);
+    study->setProperty("patient/surname", "Otro");
+    EXPECT_THROW(db.saveStudy(study), EFCreateError);
+    ASSERT_TRUE(db.findPatient(1, patient));
+    EXPECT_EQ(patient.surname, "Uno");
+    db.closeStudy(study);
+
+    QDir().rmdir(dataFile("PATIENTS"));
+    const QByteArray studies = readFileBytes(dataFile("STUDIES"));
+    QFile::remove(dataFile("STUDIES"));
+    QDir().mkpath(dataFile("STUDIES"));
+    EXPECT_THROW(db.deleteStudy(1), EFCreateError);
+    EXPECT_EQ(studyIds(db), std::vector<int>{1});
+    EXPECT_TRUE(exists("00000001.mapa")) << "nothing is deleted when the index cannot be rewritten";
+    QDir().rmdir(dataFile("STUDIES"));
+    writeFileBytes(dataFile("STUDIES"), studies);
+    db.deleteStudy(1);
+    EXPECT_TRUE(studyIds(db).empty());
+    EXPECT_FALSE(exists("00000001.mapa"));
+}
