@@ -2,9 +2,11 @@
 
 #include "core/Signal.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -132,8 +134,10 @@ void TMAPAAnalyzer::reset()
 void TMAPAAnalyzer::computeStatistics()
 {
     const int count = readingCount();
-    // Sums apart from `mean`: 100 000 double products would overflow 32 bits.
-    std::uint64_t sums[CHANNEL_COUNT] = {};
+    // The values of the valid readings, kept for the deviation pass: the signal looks channels up
+    // by name, which costs more than the arithmetic.
+    std::vector<std::array<std::uint32_t, CHANNEL_COUNT>> values;
+    values.reserve(static_cast<std::size_t>(count));
     const int length = count > 0 ? outsideLength() : 0;
 
     for (int i = 0; i < count; ++i) {
@@ -145,27 +149,28 @@ void TMAPAAnalyzer::computeStatistics()
         }
         ++validCount;
 
+        auto& v = values.emplace_back();
+        for (int c = 0; c < CHANNEL_COUNT; ++c)
+            v[c] = static_cast<std::uint32_t>(signal->getValue(channelNames[c], i));
+
         const bool inside = offsetFromEnd(i) > length;
-        const int ps = signal->getValue("PS", i);
-        const int pd = signal->getValue("PD", i);
-        if (ps > (inside ? insidePS : outsidePS))
+        // Compared as signed numbers: the values fit 16 bits, the limits may be anything.
+        if (static_cast<int>(v[0]) > (inside ? insidePS : outsidePS))
             ++sysLoadCount;
-        if (pd > (inside ? insidePD : outsidePD))
+        if (static_cast<int>(v[1]) > (inside ? insidePD : outsidePD))
             ++diaLoadCount;
 
         const TDateTime time = signal->getTime(i);
         for (int c = 0; c < CHANNEL_COUNT; ++c) {
-            const auto v = static_cast<std::uint32_t>(signal->getValue(channelNames[c], i));
-            StatStruct& s = stats[c];
-            sums[c] += v;
+            StatStruct& st = stats[c];
             // Strict comparisons: the first reading with the extreme value keeps it.
-            if (v < s.min) {
-                s.min = v;
-                s.minTime = time;
+            if (v[c] < st.min) {
+                st.min = v[c];
+                st.minTime = time;
             }
-            if (v > s.max) {
-                s.max = v;
-                s.maxTime = time;
+            if (v[c] > st.max) {
+                st.max = v[c];
+                st.maxTime = time;
             }
         }
     }
@@ -173,29 +178,38 @@ void TMAPAAnalyzer::computeStatistics()
     if (validCount == 0)
         return;
 
+    // 64-bit sums: 100 000 double products would overflow the 32-bit field.
     const auto n = static_cast<std::uint64_t>(validCount);
-    for (int c = 0; c < CHANNEL_COUNT; ++c)
-        stats[c].mean = static_cast<std::uint32_t>((2 * sums[c] + n) / (2 * n)); // floor(sum / n + 0.5)
+    for (int c = 0; c < CHANNEL_COUNT; ++c) {
+        std::uint64_t sum = 0;
+        for (const auto& v : values)
+            sum += v[c];
+        stats[c].mean = static_cast<std::uint32_t>((2 * sum + n) / (2 * n)); // floor(sum / n + 0.5)
+    }
 
-    for (int i = 0; i < count; ++i) {
-        if (!inPeriod(i) || isExcluded(i))
-            continue;
+    for (const auto& v : values) {
         for (int c = 0; c < CHANNEL_COUNT; ++c) {
             // Signed difference: the value may lie below the mean.
-            const std::int64_t d = static_cast<std::int64_t>(signal->getValue(channelNames[c], i))
-                                   - static_cast<std::int64_t>(stats[c].mean);
+            const std::int64_t d = static_cast<std::int64_t>(v[c]) - static_cast<std::int64_t>(stats[c].mean);
             stats[c].sd += static_cast<float>(static_cast<double>(d * d) / validCount);
         }
     }
-    for (StatStruct& s : stats)
-        s.sd = std::sqrt(s.sd);
+    for (StatStruct& st : stats)
+        st.sd = std::sqrt(st.sd);
 }
 
 void TMAPAAnalyzer::computeCosinor(const char* channel, StatStruct& results)
 {
     constexpr double TwoPi = 2 * std::numbers::pi;
     const int count = readingCount();
+    const int length = count > 0 ? outsideLength() : 0;
 
+    struct Point {
+        double c, s, y;
+        bool asleep;
+    };
+    std::vector<Point> points;
+    points.reserve(static_cast<std::size_t>(count));
     double n = 0, sc = 0, ss = 0, scc = 0, scs = 0, sss = 0, sy = 0, syc = 0, sys = 0;
     // Three fitted parameters need readings at three or more distinct times of day: at fewer the
     // normal matrix is singular, though rounding rarely makes its determinant exactly 0.
@@ -204,19 +218,20 @@ void TMAPAAnalyzer::computeCosinor(const char* channel, StatStruct& results)
         if (!inPeriod(i) || isExcluded(i))
             continue;
         const int ms = MillisecondOfDay(signal->getTime(i));
-        const double angle = TwoPi * (ms / 86400000.0);
-        const double c = std::cos(angle);
-        const double s = std::sin(angle);
-        const double y = signal->getValue(channel, i);
+        const double angle = TwoPi * (ms / 86400000.0); // 24-hour period; t in days
+        // The nocturnal fall splits by the asleep rule with this analyzer's (sleep, wake-up) times.
+        const Point& p = points.emplace_back(
+            Point{std::cos(angle), std::sin(angle), static_cast<double>(signal->getValue(channel, i)),
+                  offsetFromEnd(i) > length});
         n += 1;
-        sc += c;
-        ss += s;
-        scc += c * c;
-        scs += c * s;
-        sss += s * s;
-        sy += y;
-        syc += y * c;
-        sys += y * s;
+        sc += p.c;
+        ss += p.s;
+        scc += p.c * p.c;
+        scs += p.c * p.s;
+        sss += p.s * p.s;
+        sy += p.y;
+        syc += p.y * p.c;
+        sys += p.y * p.s;
         if (timesOfDay.size() < 3)
             timesOfDay.insert(ms);
     }
@@ -247,26 +262,18 @@ void TMAPAAnalyzer::computeCosinor(const char* channel, StatStruct& results)
     double x = 0, z = 0, t = 0, rss = 0, tss = 0;
     double awakeSum = 0, asleepSum = 0;
     int awakeCount = 0, asleepCount = 0;
-    const int length = outsideLength();
-    for (int i = 0; i < count; ++i) {
-        if (!inPeriod(i) || isExcluded(i))
-            continue;
-        const double angle = TwoPi * (MillisecondOfDay(signal->getTime(i)) / 86400000.0);
-        const double c = std::cos(angle);
-        const double s = std::sin(angle);
-        const double y = signal->getValue(channel, i);
-        const double fit = mesor + beta * c + gamma * s;
-        x += (c - cMean) * (c - cMean);
-        z += (s - sMean) * (s - sMean);
-        t += (c - cMean) * (s - sMean);
-        rss += (y - fit) * (y - fit);
-        tss += (y - yMean) * (y - yMean);
-        // The nocturnal fall splits by the asleep rule with this analyzer's (sleep, wake-up) times.
-        if (offsetFromEnd(i) > length) {
-            asleepSum += y;
+    for (const Point& p : points) {
+        const double fit = mesor + beta * p.c + gamma * p.s;
+        x += (p.c - cMean) * (p.c - cMean);
+        z += (p.s - sMean) * (p.s - sMean);
+        t += (p.c - cMean) * (p.s - sMean);
+        rss += (p.y - fit) * (p.y - fit);
+        tss += (p.y - yMean) * (p.y - yMean);
+        if (p.asleep) {
+            asleepSum += p.y;
             ++asleepCount;
         } else {
-            awakeSum += y;
+            awakeSum += p.y;
             ++awakeCount;
         }
     }

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/RawFileSignal.h"
+#include "platform/core/DateTime.h"
+
+#include <initializer_list>
+#include <memory>
+
+namespace zuvo::test {
+
+// One reading of a hand-made recording; day 0 is 10 March 2024.
+struct Reading {
+    int day;
+    int hour;
+    int minute;
+    int ps;
+    int pd;
+    int fc;
+    int error = 0;
+    bool rejected = false;
+};
+
+inline TDateTime readingTime(int day, int hour, int minute)
+{
+    return EncodeDate(2024, 3, 10) + day + EncodeTime(hour, minute, 0, 0);
+}
+
+inline void addReading(TSignal& signal, const Reading& r)
+{
+    TSignal::dataStruct d;
+    d.id = static_cast<std::uint32_t>(signal.data.size() + 1);
+    d.time = readingTime(r.day, r.hour, r.minute);
+    d.PS = d.PS_ADQ = static_cast<std::uint16_t>(r.ps);
+    d.PD = d.PD_ADQ = static_cast<std::uint16_t>(r.pd);
+    d.FC = d.FC_ADQ = static_cast<std::uint16_t>(r.fc);
+    d.error = static_cast<std::uint8_t>(r.error);
+    d.mode = static_cast<std::uint8_t>(1 | (r.rejected ? TSignal::RejectedBit : 0));
+    d.computeDerived();
+    signal.data.push_back(d);
+}
+
+template <typename Rows>
+std::unique_ptr<TRawFileSignal<signed char>> makeSignal(const Rows& rows)
+{
+    auto signal = std::make_unique<TRawFileSignal<signed char>>();
+    for (const Reading& r : rows)
+        addReading(*signal, r);
+    return signal;
+}
+
+inline std::unique_ptr<TRawFileSignal<signed char>> makeSignal(std::initializer_list<Reading> rows)
+{
+    return makeSignal<std::initializer_list<Reading>>(rows);
+}
+
+} // namespace zuvo::test
