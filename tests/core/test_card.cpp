@@ -1,53 +1,19 @@
 #include "core/MemoryCardSource.h"
 #include "core/RawFileSignal.h"
 #include "platform/core/Exceptions.h"
+#include "tests/core/CardFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
 
-#include <cstring>
-#include <functional>
-
+using zuvo::test::cardFile;
 using zuvo::test::makeTempFolder;
+using zuvo::test::thrownText;
 using zuvo::test::writeFileBytes;
 
 namespace {
-
-struct Record {
-    int hour, minute, ps, pd, fc, mode, error;
-};
-
-void put16(QByteArray& bytes, int offset, int value)
-{
-    bytes[offset] = static_cast<char>(value & 0xFF);
-    bytes[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
-}
-
-// A card file: a programme of awake 07:00 every 15, asleep 23:00 every 30, special 12:00-14:00 every
-// 10, bytes 140-141 = 0xAB 0xCD, the given date and records.
-QByteArray cardFile(int year, int month, int day, std::initializer_list<Record> records)
-{
-    QByteArray bytes(260, '\0');
-    const unsigned char programme[] = {7, 0, 15, 23, 0, 30, 12, 0, 14, 0, 10, 0xAB, 0xCD};
-    std::memcpy(bytes.data() + 129, programme, sizeof programme);
-    put16(bytes, 256, year);
-    bytes[258] = static_cast<char>(month);
-    bytes[259] = static_cast<char>(day);
-    for (const Record& r : records) {
-        QByteArray rec(10, '\0');
-        rec[0] = static_cast<char>(r.hour);
-        rec[1] = static_cast<char>(r.minute);
-        put16(rec, 2, r.ps);
-        put16(rec, 4, r.pd);
-        put16(rec, 6, r.fc);
-        rec[8] = static_cast<char>(r.mode);
-        rec[9] = static_cast<char>(r.error);
-        bytes += rec;
-    }
-    return bytes;
-}
 
 QString writeCard(const QByteArray& bytes, const QString& name = QStringLiteral("PAC0001.MAP"))
 {
@@ -59,16 +25,6 @@ QString writeCard(const QByteArray& bytes, const QString& name = QStringLiteral(
 TDateTime at(int year, int month, int day, int hour, int minute)
 {
     return EncodeDate(year, month, day) + EncodeTime(hour, minute, 0, 0);
-}
-
-std::string thrownText(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const char* text) {
-        return text;
-    }
-    return "(nothing thrown)";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "core/MemoryCardMAPADevice.h"
 #include "core/MountChangeNotifier.h"
 #include "platform/core/DateTime.h"
+#include "tests/core/CardFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,11 @@
 #include <QStorageInfo>
 
 #include <algorithm>
-#include <cstring>
-#include <functional>
 #include <sys/mount.h>
 #include <unistd.h>
 
 using zuvo::test::makeTempFolder;
+using zuvo::test::thrownText;
 using zuvo::test::writeFileBytes;
 
 namespace {
@@ -40,12 +40,7 @@ public:
 // A card file whose awake period starts at the given hour; the first reading is on 21 May 2013 at 08:30.
 QByteArray cardFile(int awakeHour)
 {
-    QByteArray bytes(270, '\0');
-    const unsigned char programme[] = {static_cast<unsigned char>(awakeHour), 0, 15, 23, 0, 30, 12, 0, 14, 0, 10, 1, 2};
-    std::memcpy(bytes.data() + 129, programme, sizeof programme);
-    const unsigned char start[] = {0xDD, 0x07, 5, 21, 8, 30};
-    std::memcpy(bytes.data() + 256, start, sizeof start);
-    return bytes;
+    return zuvo::test::cardFile(2013, 5, 21, {{8, 30, 120, 80, 70, 1, 0}}, awakeHour);
 }
 
 CardVolume volume(const QString& root, bool removable, std::uint32_t serial)
@@ -57,16 +52,6 @@ CardVolume volume(const QString& root, bool removable, std::uint32_t serial)
     v.label = QStringLiteral("CARD");
     v.fileSystem = QStringLiteral("vfat");
     return v;
-}
-
-std::string thrownText(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const char* text) {
-        return text;
-    }
-    return "(nothing thrown)";
 }
 
 QStringList names(const std::vector<TMemoryCardMAPADevice::FileData>& rows)
@@ -315,6 +300,10 @@ TEST(CardVolumes, RealFatCardThroughALoopDevice)
     ASSERT_EQ(QProcess::execute(mkfs, {"-C", "-i", "1A2B3C4D", "-n", "ZUVOCARD", image, "2048"}), 0);
     if (QProcess::execute(QStringLiteral("mount"), {"-o", "loop", image, mountPoint}) != 0)
         GTEST_SKIP() << "loop mounting is not allowed here";
+    struct Unmount {
+        QString path;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {path}); }
+    } unmount{mountPoint};
     writeFileBytes(mountPoint + QStringLiteral("/PAC0001.MAP"), cardFile(7));
     writeFileBytes(mountPoint + QStringLiteral("/pac0002.map"), cardFile(7));
     writeFileBytes(mountPoint + QStringLiteral("/PAC0001.TXT"), "notes");
@@ -339,5 +328,4 @@ TEST(CardVolumes, RealFatCardThroughALoopDevice)
     ASSERT_NE(first, device.files.end());
     EXPECT_TRUE(device.deleteStudyFiles(static_cast<int>(first - device.files.begin())));
     EXPECT_EQ(QDir(mountPoint).entryList(QDir::Files), QStringList({"pac0002.map"}));
-    QProcess::execute(QStringLiteral("umount"), {mountPoint});
 }
