@@ -1,4 +1,5 @@
 #include "platform/ui/Choosers.h"
+#include "platform/ui/Seam.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -8,8 +9,6 @@
 
 namespace zuvo::ui {
 namespace {
-
-IChoosers* g_replacement = nullptr;
 
 std::optional<QString> runFileDialog(QFileDialog& dialog)
 {
@@ -22,15 +21,12 @@ std::optional<QString> runFileDialog(QFileDialog& dialog)
 
 IChoosers& choosers()
 {
-    static QtChoosers production;
-    return g_replacement ? *g_replacement : production;
+    return Seam<IChoosers, QtChoosers>::get();
 }
 
 IChoosers* setChoosers(IChoosers* replacement)
 {
-    IChoosers* previous = g_replacement;
-    g_replacement = replacement;
-    return previous;
+    return Seam<IChoosers, QtChoosers>::replace(replacement);
 }
 
 QString qtFileFilter(const QString& classLibraryFilter)

@@ -1,4 +1,5 @@
 #include "platform/ui/Messages.h"
+#include "platform/ui/Seam.h"
 
 #include "platform/core/I18n.h"
 
@@ -8,8 +9,6 @@
 
 namespace zuvo::ui {
 namespace {
-
-IMessages* g_replacement = nullptr;
 
 QMessageBox::Icon iconOf(MessageKind kind)
 {
@@ -31,15 +30,12 @@ QString applicationTitle()
 
 IMessages& messages()
 {
-    static QtMessages production;
-    return g_replacement ? *g_replacement : production;
+    return Seam<IMessages, QtMessages>::get();
 }
 
 IMessages* setMessages(IMessages* replacement)
 {
-    IMessages* previous = g_replacement;
-    g_replacement = replacement;
-    return previous;
+    return Seam<IMessages, QtMessages>::replace(replacement);
 }
 
 Answer QtMessages::show(MessageKind kind, const QString& title, const QString& text, MessageButtons buttons)

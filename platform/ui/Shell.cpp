@@ -1,4 +1,5 @@
 #include "platform/ui/Shell.h"
+#include "platform/ui/Seam.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -8,9 +9,6 @@
 namespace zuvo::ui {
 namespace {
 
-IShell* g_shell = nullptr;
-IMailer* g_mailer = nullptr;
-
 // xdg-email answers at once for its own errors, but with some mail programs it only returns when the
 // compose window closes: after this long the message counts as handed over.
 constexpr int HandOverMilliseconds = 10000;
@@ -19,15 +17,12 @@ constexpr int HandOverMilliseconds = 10000;
 
 IShell& shell()
 {
-    static DesktopShell production;
-    return g_shell ? *g_shell : production;
+    return Seam<IShell, DesktopShell>::get();
 }
 
 IShell* setShell(IShell* replacement)
 {
-    IShell* previous = g_shell;
-    g_shell = replacement;
-    return previous;
+    return Seam<IShell, DesktopShell>::replace(replacement);
 }
 
 bool DesktopShell::open(const QUrl& target)
@@ -37,15 +32,12 @@ bool DesktopShell::open(const QUrl& target)
 
 IMailer& mailer()
 {
-    static XdgMailer production;
-    return g_mailer ? *g_mailer : production;
+    return Seam<IMailer, XdgMailer>::get();
 }
 
 IMailer* setMailer(IMailer* replacement)
 {
-    IMailer* previous = g_mailer;
-    g_mailer = replacement;
-    return previous;
+    return Seam<IMailer, XdgMailer>::replace(replacement);
 }
 
 QStringList XdgMailer::arguments(const MailMessage& message)

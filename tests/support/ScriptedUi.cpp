@@ -30,13 +30,6 @@ T next(QQueue<T>& queue, const char* what)
 
 } // namespace
 
-ScriptedMessages::ScriptedMessages() : m_previous(ui::setMessages(this)) {}
-
-ScriptedMessages::~ScriptedMessages()
-{
-    ui::setMessages(m_previous);
-}
-
 void ScriptedMessages::answer(ui::Answer next)
 {
     m_answers.enqueue(next);
@@ -67,13 +60,6 @@ ui::Answer ScriptedMessages::show(ui::MessageKind kind, const QString& title, co
         return fallback;
     }
     return a;
-}
-
-ScriptedChoosers::ScriptedChoosers() : m_previous(ui::setChoosers(this)) {}
-
-ScriptedChoosers::~ScriptedChoosers()
-{
-    ui::setChoosers(m_previous);
 }
 
 std::optional<QString> ScriptedChoosers::openFile(QWidget*, const QString& title, const QString& folder,
@@ -113,24 +99,10 @@ bool ScriptedChoosers::setUpPrinter(QWidget*, QPrinter& printer)
     return true;
 }
 
-RecordingShell::RecordingShell() : m_previous(ui::setShell(this)) {}
-
-RecordingShell::~RecordingShell()
-{
-    ui::setShell(m_previous);
-}
-
 bool RecordingShell::open(const QUrl& target)
 {
     opened.append(target);
     return result;
-}
-
-RecordingMailer::RecordingMailer() : m_previous(ui::setMailer(this)) {}
-
-RecordingMailer::~RecordingMailer()
-{
-    ui::setMailer(m_previous);
 }
 
 bool RecordingMailer::send(const ui::MailMessage& message)

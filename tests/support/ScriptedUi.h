@@ -22,6 +22,21 @@
 
 namespace zuvo::test {
 
+// Installs a double while it lives and puts back what it replaced.
+template <class Interface>
+class Installation {
+public:
+    using Setter = Interface* (*)(Interface*);
+    Installation(Interface* self, Setter set) : m_set(set), m_previous(set(self)) {}
+    ~Installation() { m_set(m_previous); }
+    Installation(const Installation&) = delete;
+    Installation& operator=(const Installation&) = delete;
+
+private:
+    Setter m_set;
+    Interface* m_previous;
+};
+
 struct ShownMessage {
     ui::MessageKind kind;
     QString title; // as shown: the product name where the caller gave none
@@ -31,11 +46,6 @@ struct ShownMessage {
 
 class ScriptedMessages : public ui::IMessages {
 public:
-    ScriptedMessages();
-    ~ScriptedMessages() override;
-    ScriptedMessages(const ScriptedMessages&) = delete;
-    ScriptedMessages& operator=(const ScriptedMessages&) = delete;
-
     // Queues the answer to the next box that has a choice (a box with only OK answers OK by itself).
     void answer(ui::Answer next);
     int pendingAnswers() const { return static_cast<int>(m_answers.size()); }
@@ -50,7 +60,7 @@ public:
 private:
     QQueue<ui::Answer> m_answers;
     QList<ShownMessage> m_shown;
-    ui::IMessages* m_previous;
+    Installation<ui::IMessages> m_installed{this, &ui::setMessages};
 };
 
 struct ChooserCall {
@@ -62,11 +72,6 @@ struct ChooserCall {
 
 class ScriptedChoosers : public ui::IChoosers {
 public:
-    ScriptedChoosers();
-    ~ScriptedChoosers() override;
-    ScriptedChoosers(const ScriptedChoosers&) = delete;
-    ScriptedChoosers& operator=(const ScriptedChoosers&) = delete;
-
     // std::nullopt answers "cancelled". File answers serve the open and save choosers in turn.
     void answerFile(std::optional<QString> path) { m_files.enqueue(std::move(path)); }
     void answerFolder(std::optional<QString> folder) { m_folders.enqueue(std::move(folder)); }
@@ -91,38 +96,28 @@ private:
     QQueue<std::optional<QColor>> m_colours;
     QQueue<std::optional<QString>> m_printers;
     QList<ChooserCall> m_calls;
-    ui::IChoosers* m_previous;
+    Installation<ui::IChoosers> m_installed{this, &ui::setChoosers};
 };
 
 class RecordingShell : public ui::IShell {
 public:
-    RecordingShell();
-    ~RecordingShell() override;
-    RecordingShell(const RecordingShell&) = delete;
-    RecordingShell& operator=(const RecordingShell&) = delete;
-
     bool open(const QUrl& target) override;
 
     QList<QUrl> opened;
     bool result = true; // what open() answers
 private:
-    ui::IShell* m_previous;
+    Installation<ui::IShell> m_installed{this, &ui::setShell};
 };
 
 class RecordingMailer : public ui::IMailer {
 public:
-    RecordingMailer();
-    ~RecordingMailer() override;
-    RecordingMailer(const RecordingMailer&) = delete;
-    RecordingMailer& operator=(const RecordingMailer&) = delete;
-
     bool send(const ui::MailMessage& message) override;
     QString errorString() const override { return result ? QString() : QStringLiteral("fallo simulado"); }
 
     QList<ui::MailMessage> sent;
     bool result = true; // what send() answers
 private:
-    ui::IMailer* m_previous;
+    Installation<ui::IMailer> m_installed{this, &ui::setMailer};
 };
 
 } // namespace zuvo::test
