@@ -114,6 +114,24 @@ QString withDecimalSeparator(const std::string& s)
     return q;
 }
 
+std::string roundedDecimal(double value, int decimals);
+
+// "%f" as the class library writes it: half away from zero on the number's decimal form, as
+// FormatFloat rounds (printf would round 3.25 to 3.2), and no "-" before a value that rounds to zero.
+QString fixedText(double v, int decimals)
+{
+    if (!std::isfinite(v))
+        return withDecimalSeparator(snprintfC("%.*f", decimals, v));
+    const std::string digits = roundedDecimal(v, decimals);
+    const size_t intLength = digits.size() - static_cast<size_t>(decimals);
+    QString out = QString::fromLatin1(digits.substr(0, intLength));
+    if (decimals > 0)
+        out += DecimalSeparator() + QString::fromLatin1(digits.substr(intLength));
+    if (v < 0 && digits.find_first_not_of('0') != std::string::npos)
+        out.prepend(QLatin1Char('-'));
+    return out;
+}
+
 } // namespace
 
 QString Format(const QString& format, std::initializer_list<FormatArg> args)
@@ -204,6 +222,8 @@ QString Format(const QString& format, std::initializer_list<FormatArg> args)
             const int digits = precision < 0 ? (kind == 'g' ? 15 : 2) : precision;
             if (kind == 'n') {
                 piece = QLocale::system().toString(v, 'f', digits);
+            } else if (kind == 'f') {
+                piece = fixedText(v, digits);
             } else {
                 const char spec[] = {'%', '.', '*', kind == 'e' ? 'E' : kind, 0};
                 piece = withDecimalSeparator(snprintfC(spec, digits, v));

@@ -10,6 +10,9 @@ TEST(Text, FormatFollowsTheClassLibrary)
     EXPECT_EQ(Format(QStringLiteral("%3.2f|%5d|%-4d|%s|%%"), {1.5, 7LL, 3LL, QStringLiteral("ó")}),
               QStringLiteral("1.50|    7|3   |ó|%"));
     EXPECT_EQ(FormatLatin1("%s=%d", {std::string("Valor"), 5LL}), "Valor=5");
+    // "%f" rounds half away from zero, as FormatFloat does, and writes no negative zero.
+    EXPECT_EQ(Format(QStringLiteral("%3.1f|%.2f|%.0f|%.1f|%.2f"), {3.25, -2.675, 0.5, -0.04, 1e20}),
+              QStringLiteral("3.3|-2.68|1|0.0|100000000000000000000.00"));
     EXPECT_THROW(Format(QStringLiteral("%d"), {}), EConvertError);
     EXPECT_THROW(Format(QStringLiteral("%d"), {1.5}), EConvertError);
 }

@@ -1,0 +1,174 @@
+#include "charts/ChartPanel.h"
+
+#include "core/MAPAStudy.h"
+#include "platform/draw/Canvas.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+// ---- paint box ----------------------------------------------------------------------------------
+
+class ChartPanel::PaintBox : public QWidget {
+public:
+    explicit PaintBox(ChartPanel* panel) : QWidget(panel), m_panel(panel) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawImage(QPoint(0, 0), m_panel->m_bitmap);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_panel->paintBoxMouseDown(event->button(), event->position().toPoint());
+    }
+    void mouseMoveEvent(QMouseEvent* event) override { m_panel->paintBoxMouseMove(event->position().toPoint()); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const QPoint at = event->position().toPoint();
+        const bool click = event->button() == Qt::LeftButton && rect().contains(at) && !m_afterDoubleClick;
+        m_afterDoubleClick = false;
+        m_panel->paintBoxMouseUp(event->button(), at);
+        if (click)
+            m_panel->paintBoxClick(at);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        // Qt follows a double click with one more release; that one is no click.
+        m_afterDoubleClick = true;
+        m_panel->paintBoxMouseDown(event->button(), event->position().toPoint());
+        if (event->button() == Qt::LeftButton && m_panel->onDblClick)
+            m_panel->onDblClick(m_panel);
+    }
+
+private:
+    ChartPanel* m_panel;
+    bool m_afterDoubleClick = false;
+};
+
+// ---- panel --------------------------------------------------------------------------------------
+
+ChartPanel::ChartPanel(QSize paintBoxSize, QSize panelSize) : QFrame(nullptr)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(BevelWidth);
+    setAutoFillBackground(true);
+    // Keys reach the chart once it was clicked.
+    setFocusPolicy(Qt::ClickFocus);
+    m_paintBox = new PaintBox(this);
+    m_paintBox->setGeometry(Edge + 2, 20, paintBoxSize.width(), paintBoxSize.height());
+    m_bitmap = newBitmap(paintBoxSize.width(), paintBoxSize.height());
+    setBounds(0, 0, panelSize.width(), panelSize.height());
+}
+
+ChartPanel::~ChartPanel() = default;
+
+QWidget* ChartPanel::paintBox() const
+{
+    return m_paintBox;
+}
+
+void ChartPanel::setBounds(int left, int top, int width, int height)
+{
+    setGeometry(left, top, width, height);
+    applySize(width, height);
+}
+
+void ChartPanel::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    applySize(width(), height());
+}
+
+void ChartPanel::applySize(int width, int height)
+{
+    const int w = std::max(width, 50);
+    const int h = std::max(height, 50);
+    m_paintBox->resize(w - (2 * Edge + 4), h - 25);
+    const QSize box = m_paintBox->size();
+    if (m_bitmap.size() == box)
+        return;
+    m_bitmap = newBitmap(box.width(), box.height());
+    layoutBitmap(box.width(), box.height());
+    updateGraphic();
+}
+
+void ChartPanel::setTitle(const QString& title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
+    update();
+}
+
+void ChartPanel::updateGraphic()
+{
+    if (!parentWidget() || m_bitmap.isNull())
+        return;
+    draw();
+    m_paintBox->update();
+}
+
+void ChartPanel::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    TCanvas canvas(painter, DeviceKind::Screen);
+    canvas.brush.style = BrushStyle::Clear;
+    canvas.textOut(5, 2, m_title);
+}
+
+int ChartPanel::virtualKeyOf(const QKeyEvent& event)
+{
+    const bool keypad = event.modifiers() & Qt::KeypadModifier;
+    switch (event.key()) {
+    case Qt::Key_Plus: return keypad ? VK_ADD : VK_OEM_PLUS;
+    case Qt::Key_Minus: return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
+    // The same physical keys on layouts that put "=" and "_" on them.
+    case Qt::Key_Equal: return VK_OEM_PLUS;
+    case Qt::Key_Underscore: return VK_OEM_MINUS;
+    default: return 0;
+    }
+}
+
+void ChartPanel::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+    if (const int key = virtualKeyOf(*event))
+        keyDown(key);
+}
+
+void ChartPanel::layoutBitmap(int, int) {}
+void ChartPanel::paintBoxClick(QPoint) {}
+void ChartPanel::paintBoxMouseDown(Qt::MouseButton, QPoint) {}
+void ChartPanel::paintBoxMouseMove(QPoint) {}
+void ChartPanel::paintBoxMouseUp(Qt::MouseButton, QPoint) {}
+void ChartPanel::keyDown(int) {}
+
+// ---- observer -----------------------------------------------------------------------------------
+
+ChartStudyObserver::ChartStudyObserver(ChartPanel* chart, bool redrawOnSelection)
+    : m_chart(chart), m_redrawOnSelection(redrawOnSelection)
+{
+}
+
+void ChartStudyObserver::studyChanged(TMAPAStudy*)
+{
+    if (m_chart)
+        m_chart->updateGraphic();
+}
+
+void ChartStudyObserver::selectionChanged(TMAPAStudy*)
+{
+    if (m_redrawOnSelection && m_chart)
+        m_chart->updateGraphic();
+}
+
+void ChartStudyObserver::attach(TMAPAStudy& study, ChartPanel* chart, bool redrawOnSelection)
+{
+    // Deliberately not freed: the study may call it for as long as it lives.
+    study.addObserver(new ChartStudyObserver(chart, redrawOnSelection));
+}

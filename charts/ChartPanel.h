@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/MAPAStudyObserver.h"
+
+#include <QFrame>
+#include <QImage>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QKeyEvent;
+
+// The base of the on-screen charts: a raised panel holding a paint box on which an offscreen bitmap
+// is shown. A chart draws its whole picture into the bitmap at each change (draw) and painting only
+// copies it, so the chart never flickers and the picture stays exact to the pixel.
+//
+// Size rule: whatever bounds the panel gets (at least 50 x 50 count), the paint box keeps its left and
+// top and takes the width less the bevel and margins and the height less 25. Only when that changes
+// the paint box's size does the bitmap take the new size, layoutBitmap run and the chart redraw;
+// any other resize lays out and redraws nothing.
+class ChartPanel : public QFrame {
+    Q_OBJECT
+public:
+    // Class-library virtual key numbers of the keys the charts act on.
+    static constexpr int VK_ADD = 0x6B;       // keypad plus
+    static constexpr int VK_SUBTRACT = 0x6D;  // keypad minus
+    static constexpr int VK_OEM_PLUS = 0xBB;  // main keyboard plus
+    static constexpr int VK_OEM_MINUS = 0xBD; // main keyboard minus
+
+    // The panel's bevel: one raised bevel of one pixel, no border.
+    static constexpr int BevelWidth = 1;
+    static constexpr int BorderWidth = 0;
+    static constexpr int Edge = 2 * BevelWidth + BorderWidth;
+
+    // The paint box is made at (Edge + 2, 20) with paintBoxSize, the bitmap with the same size, and
+    // then the panel gets the bounds (0, 0) and panelSize. A chart has no parent until its view gives
+    // it one, and draws nothing before.
+    ChartPanel(QSize paintBoxSize, QSize panelSize);
+    ~ChartPanel() override;
+
+    // The class library's SetBounds: moves and resizes the panel and applies the size rule at once,
+    // also while the panel is hidden.
+    void setBounds(int left, int top, int width, int height);
+
+    const QString& title() const { return m_title; }
+    // Repaints the panel only when the title changes.
+    void setTitle(const QString& title);
+
+    QWidget* paintBox() const;
+    QImage& bitmap() { return m_bitmap; }
+    const QImage& bitmap() const { return m_bitmap; }
+
+    // With a parent: draw() into the bitmap, then show the bitmap on the paint box.
+    void updateGraphic();
+
+    // The panel's double-click handler, called with this panel for a double click on the paint box.
+    std::function<void(ChartPanel*)> onDblClick;
+
+    // The class library's virtual key number of a key event; 0 for the keys the charts do not know.
+    static int virtualKeyOf(const QKeyEvent& event);
+
+protected:
+    // Draws the whole picture into bitmap(). Called by updateGraphic only.
+    virtual void draw() = 0;
+    // The bitmap has just taken a new size: lay out the chart's rectangles for it.
+    virtual void layoutBitmap(int width, int height);
+    // A click on the paint box (paint-box coordinates). Not called for the second click of a double click.
+    virtual void paintBoxClick(QPoint position);
+    virtual void paintBoxMouseDown(Qt::MouseButton button, QPoint position);
+    virtual void paintBoxMouseMove(QPoint position);
+    virtual void paintBoxMouseUp(Qt::MouseButton button, QPoint position);
+    // A key pressed while the chart has the focus, as a class-library virtual key. No key is passed on.
+    virtual void keyDown(int virtualKey);
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    class PaintBox;
+    friend class PaintBox;
+    void applySize(int width, int height);
+
+    PaintBox* m_paintBox;
+    QImage m_bitmap;
+    QString m_title;
+};
+
+// The study observer of a chart. The study keeps its observers for its whole life and offers no way
+// to remove one, while a chart may be destroyed first: the observer therefore holds its chart weakly
+// and does nothing once the chart is gone, and is itself never freed (one small object per study
+// attached to a chart).
+class ChartStudyObserver final : public IMAPAStudyObserver {
+public:
+    // redrawOnSelection: whether a change of the selected reading redraws the chart.
+    ChartStudyObserver(ChartPanel* chart, bool redrawOnSelection);
+    void studyChanged(TMAPAStudy* study) override;
+    void selectionChanged(TMAPAStudy* study) override;
+
+    // Makes an observer for chart and registers it with study (a further one at each call).
+    static void attach(TMAPAStudy& study, ChartPanel* chart, bool redrawOnSelection);
+
+private:
+    QPointer<ChartPanel> m_chart;
+    bool m_redrawOnSelection;
+};
