@@ -237,7 +237,7 @@ private:
     void parse();
     void controlWord();
     void controlSymbol(char symbol);
-    void applyWord(const WordInfo& info, std::string_view name, bool hasParam, int param);
+    void applyWord(const WordInfo& info, bool hasParam, int param);
     bool consumeSkippedFallback();
 
     void textByte(char byte);
@@ -449,7 +449,7 @@ void Reader::controlSymbol(char symbol)
     case '\\': case '{': case '}': textByte(symbol); break;
     case '~': flushRun(); textChar(QChar(0x00A0)); break;
     case '_': flushRun(); textChar(QChar(0x2011)); break;
-    case '\r': case '\n': applyWord({Word::Par}, "par", false, 0); break;
+    case '\r': case '\n': applyWord({Word::Par}, false, 0); break;
     default: break; // optional hyphen, index entries, formulas
     }
 }
@@ -529,10 +529,10 @@ void Reader::controlWord()
             return;
         }
     }
-    applyWord(info, name, hasParam, static_cast<int>(value));
+    applyWord(info, hasParam, static_cast<int>(value));
 }
 
-void Reader::applyWord(const WordInfo& info, std::string_view, bool hasParam, int param)
+void Reader::applyWord(const WordInfo& info, bool hasParam, int param)
 {
     GroupState& st = state();
     const bool on = !hasParam || param != 0;
@@ -871,30 +871,6 @@ void Reader::finish()
 }
 
 } // namespace
-
-namespace zuvo::rtf {
-
-double twipsToPixels(int twips)
-{
-    return twips / kTwipsPerPixel;
-}
-
-int pixelsToTwips(double pixels)
-{
-    return static_cast<int>(std::lround(pixels * kTwipsPerPixel));
-}
-
-ListIndent listIndentFromRtf(int level, int left, int first)
-{
-    return {std::max(0, left - (level + 1) * kListIndentTwips), first + kListIndentTwips};
-}
-
-ListIndent listIndentToRtf(int level, int left, int first)
-{
-    return {left + (level + 1) * kListIndentTwips, first - kListIndentTwips};
-}
-
-} // namespace zuvo::rtf
 
 RtfReadResult readRtf(const QByteArray& rtf, QTextDocument& into)
 {

@@ -261,9 +261,18 @@ void Writer::listText(const QTextBlock& block)
 
 QByteArray Writer::run()
 {
-    fontIndex(doc_.defaultFont().family());
+    // Fonts and colours numbered in order of use: the first font used is the default font \f0.
     bool bullets = false;
     for (QTextBlock block = doc_.begin(); block.isValid(); block = block.next()) {
+        bool hasText = false;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().isValid() && !it.fragment().text().isEmpty()) {
+                propsOf(it.fragment().charFormat());
+                hasText = true;
+            }
+        }
+        if (!hasText)
+            propsOf(block.charFormat());
         if (const QTextList* list = block.textList()) {
             const auto style = list->format().style();
             bullets = bullets || style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle
