@@ -113,8 +113,8 @@ void TCanvas::strokeOpen(std::span<const QPoint> points)
         m_painter->drawPolyline(points.data(), n);
         return;
     }
-    const QRegion keep = QRegion(clipRect()) - QRegion(end.x(), end.y(), 1, 1);
     const TClipState saved = saveClip();
+    const QRegion keep = (saved.clipped ? saved.region : QRegion(clipRect())) - QRegion(end.x(), end.y(), 1, 1);
     m_painter->setClipRegion(keep, Qt::ReplaceClip);
     m_painter->drawPolyline(points.data(), n);
     restoreClip(saved);

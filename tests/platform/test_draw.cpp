@@ -330,11 +330,19 @@ TEST(DrawCanvas, ClipIsNarrowedAndRestored)
         EXPECT_EQ(canvas.clipRect(), QRect(QPoint(5, 5), QPoint(9, 9)));
         canvas.brush.color = 0x000000;
         canvas.fillRect(0, 0, 20, 20);
+        // A line keeps to the clip too (its end pixel is left out by clipping, which must not widen it).
+        canvas.pen.color = 0x00FF00;
+        canvas.moveTo(0, 7);
+        canvas.lineTo(20, 7);
         canvas.restoreClip(saved);
         EXPECT_EQ(canvas.clipRect(), QRect(0, 0, 20, 20));
         canvas.brush.color = 0x0000FF;
         canvas.fillRect(18, 18, 20, 20);
     }
+    EXPECT_EQ(image.pixel(5, 7), qRgb(0, 255, 0));
+    EXPECT_EQ(image.pixel(9, 7), qRgb(0, 255, 0));
+    EXPECT_EQ(image.pixel(4, 7), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(12, 7), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(5, 5), qRgb(0, 0, 0));
     EXPECT_EQ(image.pixel(9, 9), qRgb(0, 0, 0));
     EXPECT_EQ(image.pixel(10, 10), qRgb(255, 255, 255));
