@@ -269,7 +269,7 @@ private:
     std::map<int, FontEntry> fonts_;
     int fontIndex_ = -1;                 // entry being read in the font table
     QByteArray fontName_;
-    int fontCharset_ = -1, fontCodePage_ = 0;
+    int fontCodePage_ = 0;
     std::vector<std::optional<QColor>> colors_;
     int red_ = 0, green_ = 0, blue_ = 0;
     bool colorSet_ = false;
@@ -573,10 +573,8 @@ void Reader::applyWord(const WordInfo& info, bool hasParam, int param)
         if (info.word == Word::F && hasParam && param >= 0) {
             fontIndex_ = param;
             fontName_.clear();
-            fontCharset_ = -1;
             fontCodePage_ = codePageOfCharset(0, ansiCodePage_);
         } else if (info.word == Word::Fcharset && hasParam) {
-            fontCharset_ = param;
             fontCodePage_ = codePageOfCharset(param, ansiCodePage_);
         } else if (info.word == Word::Cpg && hasParam && param > 0) {
             fontCodePage_ = param;
