@@ -36,36 +36,38 @@ TDateTime dayOf(TDateTime firstReading)
 
 } // namespace
 
-TPeriodInstants screenPeriodInstants(const TProtocolBlock& protocol, TDateTime firstReading)
+namespace {
+
+// wakeNextDay: the screen charts' rule; otherwise the report views', where the wake-up moves to the
+// next day only when it would come before the sleep start.
+TPeriodInstants periodInstants(const TProtocolBlock& protocol, TDateTime firstReading,
+                               TClockTime (*read)(const std::string&), bool wakeNextDay)
 {
-    const TClockTime sleep = readClockTime(protocol.sleepTime);
-    const TClockTime wake = readClockTime(protocol.wakeupTime);
+    const TClockTime sleep = read(protocol.sleepTime);
+    const TClockTime wake = read(protocol.wakeupTime);
     const TDateTime d = dayOf(firstReading);
     TPeriodInstants p;
     p.sleepStart = d + sleep.dayFraction();
-    p.wakeTime = d + 1 + wake.dayFraction();
-    p.specialStart = d + readClockTime(protocol.specialTimeInit).dayFraction();
-    p.specialEnd = d + readClockTime(protocol.specialTimeEnd).dayFraction();
+    p.wakeTime = d + (wakeNextDay ? 1 : 0) + wake.dayFraction();
+    p.specialStart = d + read(protocol.specialTimeInit).dayFraction();
+    p.specialEnd = d + read(protocol.specialTimeEnd).dayFraction();
     if (sleep.hours < wake.hours)
         p.sleepStart += 1;
+    if (!wakeNextDay && p.sleepStart > p.wakeTime)
+        p.wakeTime += 1;
     return p;
+}
+
+} // namespace
+
+TPeriodInstants screenPeriodInstants(const TProtocolBlock& protocol, TDateTime firstReading)
+{
+    return periodInstants(protocol, firstReading, readClockTime, true);
 }
 
 TPeriodInstants reportPeriodInstants(const TProtocolBlock& protocol, TDateTime firstReading)
 {
-    const TClockTime sleep = readClockTimeColon(protocol.sleepTime);
-    const TClockTime wake = readClockTimeColon(protocol.wakeupTime);
-    const TDateTime d = dayOf(firstReading);
-    TPeriodInstants p;
-    p.sleepStart = d + sleep.dayFraction();
-    p.wakeTime = d + wake.dayFraction();
-    p.specialStart = d + readClockTimeColon(protocol.specialTimeInit).dayFraction();
-    p.specialEnd = d + readClockTimeColon(protocol.specialTimeEnd).dayFraction();
-    if (sleep.hours < wake.hours)
-        p.sleepStart += 1;
-    if (p.sleepStart > p.wakeTime)
-        p.wakeTime += 1;
-    return p;
+    return periodInstants(protocol, firstReading, readClockTimeColon, false);
 }
 
 bool inRange(TGraphRange range, const TPeriodInstants& instants, TDateTime t)

@@ -82,6 +82,20 @@ QRect TCanvas::shapeBox(int left, int top, int right, int bottom) const
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
+// Sets pen, brush and mode for a shape with these corners and gives the rectangle Qt outlines it on:
+// one pixel in from the right and bottom, so the pen covers [left, right) x [top, bottom), while a
+// fill without a pen stops one pixel short of those edges, as the class library fills.
+std::optional<QRect> TCanvas::prepareShape(int left, int top, int right, int bottom)
+{
+    const QRect box = shapeBox(left, top, right, bottom);
+    if (box.isEmpty())
+        return std::nullopt;
+    applyPen();
+    applyBrush();
+    applyMode(true);
+    return box.adjusted(0, 0, -1, -1);
+}
+
 // ---- lines --------------------------------------------------------------------------------------
 
 void TCanvas::moveTo(int x, int y)
@@ -151,14 +165,8 @@ void TCanvas::polygon(std::span<const QPoint> points)
 
 void TCanvas::rectangle(int left, int top, int right, int bottom)
 {
-    const QRect box = shapeBox(left, top, right, bottom);
-    if (box.isEmpty())
-        return;
-    applyPen();
-    applyBrush();
-    applyMode(true);
-    // Without a pen Qt fills the box less its last column and row, as the class library does.
-    m_painter->drawRect(box.adjusted(0, 0, -1, -1));
+    if (const auto path = prepareShape(left, top, right, bottom))
+        m_painter->drawRect(*path);
 }
 
 void TCanvas::fillRect(int left, int top, int right, int bottom)
@@ -175,21 +183,16 @@ void TCanvas::fillRect(int left, int top, int right, int bottom)
 
 void TCanvas::ellipse(int left, int top, int right, int bottom)
 {
-    const QRect box = shapeBox(left, top, right, bottom);
-    if (box.isEmpty())
-        return;
-    applyPen();
-    applyBrush();
-    applyMode(true);
-    m_painter->drawEllipse(box.adjusted(0, 0, -1, -1));
+    if (const auto path = prepareShape(left, top, right, bottom))
+        m_painter->drawEllipse(*path);
 }
 
 void TCanvas::pie(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2)
 {
-    const QRect box = shapeBox(left, top, right, bottom);
-    if (box.isEmpty())
+    const auto path = prepareShape(left, top, right, bottom);
+    if (!path)
         return;
-    const QPointF c = QRectF(box).center();
+    const QPointF c = QRectF(shapeBox(left, top, right, bottom)).center();
     // Qt counts angles counterclockwise on the screen from three o'clock, in sixteenths of a degree;
     // screen y grows downwards, hence the minus.
     const auto angleOf = [&](int x, int y) {
@@ -200,10 +203,7 @@ void TCanvas::pie(int left, int top, int right, int bottom, int x1, int y1, int 
     double span = angleOf(x2, y2) - from;
     if (span <= 0)
         span += 360.0;
-    applyPen();
-    applyBrush();
-    applyMode(true);
-    m_painter->drawPie(box.adjusted(0, 0, -1, -1), static_cast<int>(std::lround(from * 16)),
+    m_painter->drawPie(*path, static_cast<int>(std::lround(from * 16)),
                        static_cast<int>(std::lround(span * 16)));
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <span>
 
 class QPainter;
@@ -110,6 +111,7 @@ private:
     void applyMode(bool penDrawing);
     void strokeOpen(std::span<const QPoint> points);
     QRect shapeBox(int left, int top, int right, int bottom) const;
+    std::optional<QRect> prepareShape(int left, int top, int right, int bottom);
 
     std::unique_ptr<QPainter> m_own;
     QPainter* m_painter;
