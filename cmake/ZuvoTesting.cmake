@@ -11,6 +11,8 @@ function(zuvo_add_gtest name)
     target_link_libraries(${name} PRIVATE zuvo_testmain ${ARG_LIBS})
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  # Tests read the compiled catalogues of <bin>/locale.
+  add_dependencies(${name} zuvo_catalogues)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
