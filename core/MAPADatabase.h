@@ -118,6 +118,12 @@ public:
     virtual void writeConfigString(const std::string& key, const std::string& value) = 0;
     virtual void writeConfigFloat(const std::string& key, double value) = 0;
 
+    // Study archives and the folder import. ids are decimal texts; importStudiesFromArchive answers the
+    // new id of the last study brought in (0 when none); pattern is a folder, "/" and a file mask.
+    virtual void exportStudiesToArchive(const QStringList& ids, const QString& archivePath) = 0;
+    virtual int importStudiesFromArchive(const QString& archivePath) = 0;
+    virtual void importStudyFiles(const QString& pattern) = 0;
+
 protected:
     // dataFolder: where "HEADINGS" and "AUXTABLES" live.
     explicit TMAPADatabase(const QString& dataFolder) : m_headings(dataFolder), m_auxTables(dataFolder) {}

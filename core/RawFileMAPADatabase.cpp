@@ -3,6 +3,7 @@
 #include "core/MAPAReportData.h"
 #include "core/MAPAStudy.h"
 #include "core/RawFileSignal.h"
+#include "core/StudyArchive.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileMask.h"
 #include "platform/core/Folders.h"
@@ -601,4 +602,60 @@ void TRawFileMAPADatabase::writeConfigString(const std::string& key, const std::
 void TRawFileMAPADatabase::writeConfigFloat(const std::string& key, double value)
 {
     m_settings.writeConfigFloat(key, value);
+}
+
+// ---- Archives and folder import -----------------------------------------------------------------
+
+void TRawFileMAPADatabase::exportStudiesToArchive(const QStringList& ids, const QString& archivePath)
+{
+    StudyArchive(*this).exportStudiesToArchive(ids, archivePath);
+}
+
+int TRawFileMAPADatabase::importStudiesFromArchive(const QString& archivePath)
+{
+    return StudyArchive(*this).importStudiesFromArchive(archivePath);
+}
+
+void TRawFileMAPADatabase::importStudyFiles(const QString& pattern)
+{
+    StudyArchive(*this).importStudyFiles(pattern);
+}
+
+bool TRawFileMAPADatabase::extractArchivedFile(const ZipReader& archive, const QString& extension, int oldId,
+                                               int newId)
+{
+    return StudyArchive(*this).extractArchivedFile(archive, extension, oldId, newId);
+}
+
+void TRawFileMAPADatabase::addImportedStudy(const StudyData& study, const PatientData* patient)
+{
+    if (patient) {
+        PatientData row = *patient;
+        row.id = study.id;
+        row.fitToWidths();
+        m_patientRows.push_back(row);
+        try {
+            savePatientTable();
+        } catch (...) {
+            m_patientRows.pop_back();
+            throw;
+        }
+    }
+    StudyData row = study;
+    row.patientId = row.id;
+    row.fitToWidths();
+    m_studyRows.push_back(row);
+    try {
+        saveStudyTable();
+    } catch (...) {
+        m_studyRows.pop_back();
+        if (patient) {
+            m_patientRows.pop_back();
+            try {
+                savePatientTable();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
 }

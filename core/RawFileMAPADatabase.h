@@ -13,6 +13,7 @@
 class QDomElement;
 class TMAPAReportData;
 class XmlWriter;
+class ZipReader;
 template <typename T> class TRawFileSignal;
 
 // The study database on XML files in the data folder: the indexes "STUDIES" and "PATIENTS" and one
@@ -58,6 +59,17 @@ public:
     void readConfigFloat(const std::string& key, double& out) override;
     void writeConfigString(const std::string& key, const std::string& value) override;
     void writeConfigFloat(const std::string& key, double value) override;
+
+    void exportStudiesToArchive(const QStringList& ids, const QString& archivePath) override;
+    int importStudiesFromArchive(const QString& archivePath) override;
+    void importStudyFiles(const QString& pattern) override;
+    // The archive's entry of oldId with that extension, into the data folder under newId; false when
+    // the archive has no such entry.
+    bool extractArchivedFile(const ZipReader& archive, const QString& extension, int oldId, int newId);
+    // Registers a study whose files were brought into the data folder under study.id: the study row
+    // and, when given, the patient row both take that id (not the next one, which those files have
+    // already moved on). Both indexes are rewritten.
+    void addImportedStudy(const StudyData& study, const PatientData* patient);
 
     // The data folder, without a final "/".
     const QString& rootPath() const { return m_rootPath; }

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TRawFileMAPADatabase;
+class ZipReader;
+
+// Studies leaving and entering the data folder: zip archives of chosen studies and the import of one
+// study's files from any folder. Every study brought in gets a new id; its patient row, its index row
+// (status 1) and its study file rewritten under that id are all made before the operation returns, and
+// a study that cannot be brought in leaves no file behind in the data folder.
+//
+// An archive holds "%08d.mapa" and "%08d.report" per study and lists the studies in its comment:
+// "[mapaArchive]" and one "StudyID=<id>" line per study, each followed by an empty line.
+class StudyArchive {
+public:
+    explicit StudyArchive(TRawFileMAPADatabase& database) : m_db(database) {}
+
+    // Writes the archive of the studies whose ids (decimal texts) are given, replacing any file at
+    // archivePath. An id that is not a number raises EConvertError; a failure leaves the file that was
+    // at archivePath as it was.
+    void exportStudiesToArchive(const QStringList& ids, const QString& archivePath);
+
+    // Brings in every study the archive's comment lists; answers the new id of the last one, 0 when it
+    // lists none. A listed id that is 0 or not a number raises "El archivo no es válido." (the studies
+    // brought in before it stay). A listed study without a study-file entry, or whose study file cannot
+    // be read, is passed over.
+    int importStudiesFromArchive(const QString& archivePath);
+
+    // Extracts the archive's entry "%08d.<extension>" of oldId into the data folder as the file of newId,
+    // through the working folder "temp". False, and nothing written, when there is no such entry.
+    bool extractArchivedFile(const ZipReader& archive, const QString& extension, int oldId, int newId);
+
+    // Copies every file matching pattern (a folder, "/", and a file mask with "*" and "?") into the
+    // data folder as the files of one new study, named by the new id and each file's own extension, and
+    // registers the study from the copied ".mapa". When that file cannot be read, the copies are removed.
+    // The originals are never touched.
+    void importStudyFiles(const QString& pattern);
+
+    // The ids an archive comment lists: the values of the entries of its section "mapaArchive", in
+    // order, as long as they are "StudyID=" entries.
+    static QStringList archivedStudyIds(const QByteArray& comment);
+
+private:
+    // Registers the study whose files (made) are in the data folder under newId and rewrites its study
+    // file with that id. False, with the files removed, when its study file cannot be read or opened.
+    bool registerStudy(int newId, const QStringList& made);
+    void removeFiles(const QStringList& paths) const;
+
+    TRawFileMAPADatabase& m_db;
+};

@@ -1,0 +1,371 @@
+#include "core/MAPAStudy.h"
+#include "core/RawFileMAPADatabase.h"
+#include "core/RawFileSignal.h"
+#include "core/StudyArchive.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Folders.h"
+#include "platform/core/Xml.h"
+#include "platform/core/Zip.h"
+#include "tests/support/ExternalTool.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDir>
+#include <QDomElement>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+using zuvo::test::makeTempFolder;
+using zuvo::test::readFileBytes;
+using zuvo::test::runTool;
+using zuvo::test::writeFileBytes;
+using StudyData = TMAPADatabase::StudyData;
+using PatientData = TMAPADatabase::PatientData;
+
+namespace {
+
+QString dataFile(int id, const char* extension)
+{
+    return dataFolderPath() + QStringLiteral("%1.%2").arg(id, 8, 10, QLatin1Char('0')).arg(QLatin1String(extension));
+}
+
+std::vector<int> studyIds(TMAPADatabase& db)
+{
+    std::vector<int> ids;
+    StudyData row;
+    for (bool ok = db.firstStudy(row); ok; ok = db.nextStudy(row))
+        ids.push_back(row.id);
+    return ids;
+}
+
+std::vector<int> patientIds(TMAPADatabase& db)
+{
+    std::vector<int> ids;
+    PatientData row;
+    for (bool ok = db.firstPatient(row); ok; ok = db.nextPatient(row))
+        ids.push_back(row.id);
+    return ids;
+}
+
+// Every file of the data folder and below it, by path relative to the data folder.
+QStringList dataFolderFiles()
+{
+    QStringList names;
+    const QDir root(dataFolderPath());
+    for (const QFileInfo& info : root.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+        names.append(info.fileName());
+    return names;
+}
+
+// Makes a study on the new-study road; its patient's surname tells the studies apart.
+int addStudy(TRawFileMAPADatabase& db, const char* surname)
+{
+    PatientData patient;
+    patient.name = "Luc\xED" "a";
+    patient.surname = surname;
+    db.addPatient(patient);
+
+    auto* signal = new TRawFileSignal<signed char>();
+    for (int i = 0; i < 2; ++i) {
+        TSignal::dataStruct d;
+        d.id = i + 1;
+        d.PS = d.PS_ADQ = 121 + i;
+        d.PD = d.PD_ADQ = 79 - i;
+        d.FC = d.FC_ADQ = 70;
+        d.time = EncodeDate(2024, 5, 2) + EncodeTime(10 + i, 0, 0, 0);
+        d.computeDerived();
+        signal->data.push_back(d);
+    }
+    StudyData data;
+    data.studyDateTime = "20240502100000";
+    data.recordingDateTime = "20240502100500";
+    data.sleepTime = "23:00";
+    data.wakeupTime = "07:00";
+    data.doctorName = std::string("Dr. ") + surname;
+    data.conclusions = "Normotenso.";
+    TMAPAStudy* study = db.createStudy(data, signal);
+    study->setStatus(1);
+    db.saveStudy(study);
+    const int id = study->getId();
+    db.closeStudy(study);
+    return id;
+}
+
+QByteArray resultSetOf(const QString& path)
+{
+    const QByteArray bytes = readFileBytes(path);
+    const qsizetype from = bytes.indexOf("<resultSet");
+    return bytes.mid(from, bytes.indexOf("</resultSet>") + 12 - from);
+}
+
+// The ids a study file carries: root id and patientId, patient id, study id and its patientId.
+std::vector<int> idsInside(const QString& path)
+{
+    const QDomElement root = readXmlFile(path).documentElement();
+    const QDomElement study = root.firstChildElement("study");
+    return {root.attribute("id").toInt(), root.attribute("patientId").toInt(),
+            root.firstChildElement("patient").attribute("id").toInt(), study.attribute("id").toInt(),
+            study.firstChildElement("patientId").text().toInt()};
+}
+
+// An archive as another program might write it: any entry names, any comment.
+void writeForeignArchive(const QString& path, const QByteArray& comment, const std::map<QString, QByteArray>& entries)
+{
+    const QString folder = makeTempFolder("entries");
+    QStringList arguments{"-c",
+                          "import sys, zipfile\n"
+                          "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                          "    z.comment = sys.stdin.buffer.read()\n"
+                          "    for i in range(2, len(sys.argv), 2):\n"
+                          "        z.write(sys.argv[i + 1], sys.argv[i])\n",
+                          path};
+    int n = 0;
+    for (const auto& [name, bytes] : entries) {
+        const QString file = folder + QStringLiteral("/%1").arg(n++);
+        writeFileBytes(file, bytes);
+        arguments << name << file;
+    }
+    const auto run = runTool("python3", arguments, {}, comment);
+    ASSERT_EQ(run.exitCode, 0) << run.output.constData();
+}
+
+class StudyArchives : public ::testing::Test {
+protected:
+    void SetUp() override { db = std::make_unique<TRawFileMAPADatabase>(); }
+
+    std::unique_ptr<TRawFileMAPADatabase> db;
+};
+
+} // namespace
+
+TEST_F(StudyArchives, ExportThenImportGivesNewIdsInsideAndOutside)
+{
+    ASSERT_EQ(addStudy(*db, "Uno"), 1);
+    ASSERT_EQ(addStudy(*db, "Dos"), 2);
+    ASSERT_EQ(addStudy(*db, "Tres"), 3);
+    QFile::remove(dataFile(3, "report"));
+    const QString archive = makeTempFolder("out") + "/studies.zip";
+
+    db->exportStudiesToArchive({"1", "3"}, archive);
+    {
+        const ZipReader reader(archive);
+        EXPECT_EQ(reader.comment(), QByteArray("[mapaArchive]\nStudyID=1\n\nStudyID=3\n\n"));
+        EXPECT_TRUE(reader.hasEntry("00000001.mapa"));
+        EXPECT_TRUE(reader.hasEntry("00000001.report"));
+        EXPECT_TRUE(reader.hasEntry("00000003.mapa"));
+        EXPECT_FALSE(reader.hasEntry("00000003.report"));
+        EXPECT_FALSE(reader.hasEntry("00000002.mapa"));
+    }
+    const auto tested = runTool("unzip", {"-t", archive});
+    EXPECT_EQ(tested.exitCode, 0) << tested.output.constData();
+
+    // A stray file of id 20 counts: the next id is 21 even though the index stops at 3.
+    writeFileBytes(dataFile(20, "txt"), "left by hand");
+    EXPECT_EQ(db->importStudiesFromArchive(archive), 22);
+
+    EXPECT_EQ(studyIds(*db), (std::vector<int>{1, 2, 3, 21, 22}));
+    EXPECT_EQ(patientIds(*db), (std::vector<int>{1, 2, 3, 21, 22}));
+    PatientData patient;
+    ASSERT_TRUE(db->findPatient(21, patient));
+    EXPECT_EQ(patient.surname, "Uno");
+    ASSERT_TRUE(db->findPatient(22, patient));
+    EXPECT_EQ(patient.surname, "Tres");
+    EXPECT_EQ(idsInside(dataFile(21, "mapa")), (std::vector<int>{21, 21, 21, 21, 21}));
+    EXPECT_EQ(idsInside(dataFile(22, "mapa")), (std::vector<int>{22, 22, 22, 22, 22}));
+    EXPECT_EQ(resultSetOf(dataFile(21, "mapa")), resultSetOf(dataFile(1, "mapa")));
+    EXPECT_EQ(readFileBytes(dataFile(21, "report")), readFileBytes(dataFile(1, "report")));
+    EXPECT_FALSE(QFile::exists(dataFile(22, "report")));
+    EXPECT_FALSE(dataFolderFiles().contains("temp"));
+    for (int id : {21, 22})
+        EXPECT_FALSE(db->isStudyOpen(id));
+
+    // The indexes on disk say the same; an imported study opens with its readings and texts.
+    TRawFileMAPADatabase reloaded;
+    EXPECT_EQ(studyIds(reloaded), (std::vector<int>{1, 2, 3, 21, 22}));
+    EXPECT_EQ(patientIds(reloaded), (std::vector<int>{1, 2, 3, 21, 22}));
+    TMAPAStudy* study = reloaded.openStudy(22);
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(study->getStatus(), 1);
+    EXPECT_EQ(study->getSignal()->size(), 2);
+    EXPECT_EQ(study->getProperty("doctorName"), "Dr. Tres");
+    EXPECT_EQ(study->getProperty("patient/surname"), "Tres");
+    reloaded.closeStudy(study);
+
+    // The same archive again: two more studies, under ids of their own.
+    EXPECT_EQ(db->importStudiesFromArchive(archive), 24);
+    EXPECT_EQ(studyIds(*db), (std::vector<int>{1, 2, 3, 21, 22, 23, 24}));
+    EXPECT_EQ(idsInside(dataFile(24, "mapa")), (std::vector<int>{24, 24, 24, 24, 24}));
+}
+
+TEST_F(StudyArchives, ExportWithoutFilesAndFailedExport)
+{
+    addStudy(*db, "Uno");
+    const QString folder = makeTempFolder("out");
+
+    // No ids, or ids without files: the archive is still written, with its comment.
+    db->exportStudiesToArchive({}, folder + "/none.zip");
+    EXPECT_EQ(ZipReader(folder + "/none.zip").comment(), QByteArray("[mapaArchive]\n"));
+    EXPECT_EQ(db->importStudiesFromArchive(folder + "/none.zip"), 0);
+    db->exportStudiesToArchive({"40"}, folder + "/nofiles.zip");
+    EXPECT_EQ(ZipReader(folder + "/nofiles.zip").comment(), QByteArray("[mapaArchive]\nStudyID=40\n\n"));
+    EXPECT_EQ(db->importStudiesFromArchive(folder + "/nofiles.zip"), 0);
+    EXPECT_EQ(studyIds(*db), std::vector<int>{1});
+
+    // An id that is not a number: conversion error, and the archive that was there stays whole.
+    db->exportStudiesToArchive({"1"}, folder + "/keep.zip");
+    const QByteArray before = readFileBytes(folder + "/keep.zip");
+    EXPECT_THROW(db->exportStudiesToArchive({"1", "x2"}, folder + "/keep.zip"), EConvertError);
+    EXPECT_EQ(readFileBytes(folder + "/keep.zip"), before);
+    EXPECT_THROW(db->exportStudiesToArchive({"1"}, folder + "/missing/keep.zip"), EArchiveError);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"keep.zip", "nofiles.zip", "none.zip"}));
+}
+
+TEST_F(StudyArchives, CommentDecidesWhatIsImported)
+{
+    ASSERT_EQ(addStudy(*db, "Uno"), 1);
+    const QByteArray study = readFileBytes(dataFile(1, "mapa"));
+    const QString folder = makeTempFolder("in");
+    const struct {
+        const char* name;
+        QByteArray comment;
+        int lastId;   // 0: nothing brought in
+    } cases[] = {
+        {"another key first", "[mapaArchive]\nVersion=2\nStudyID=1\n\n", 0},
+        {"no section", "StudyID=1\n\n", 0},
+        {"another section", "[otro]\nStudyID=1\n", 0},
+        {"empty comment", "", 0},
+        {"CR LF lines", "[mapaArchive]\r\nStudyID=1\r\n\r\n", 2},
+        {"blank lines and spaces", "\n [mapaArchive] \n\n\nStudyID=1 \n", 3},
+        {"listed study without entry", "[mapaArchive]\nStudyID=8\n\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder + "/" + c.name + ".zip";
+        writeForeignArchive(path, c.comment, {{"00000001.mapa", study}});
+        EXPECT_EQ(db->importStudiesFromArchive(path), c.lastId);
+    }
+    EXPECT_EQ(studyIds(*db), (std::vector<int>{1, 2, 3}));
+
+    // The standard zip tool writes its comment lines with CR LF.
+    QFile::copy(dataFile(1, "mapa"), folder + "/00000001.mapa");
+    const auto made = runTool("zip", {"-q", "-z", "tool.zip", "00000001.mapa"}, folder, "[mapaArchive]\nStudyID=1\n\n.\n");
+    ASSERT_EQ(made.exitCode, 0) << made.output.constData();
+    EXPECT_EQ(db->importStudiesFromArchive(folder + "/tool.zip"), 4);
+    EXPECT_EQ(idsInside(dataFile(4, "mapa")), (std::vector<int>{4, 4, 4, 4, 4}));
+}
+
+TEST_F(StudyArchives, InvalidIdStopsTheImportAndKeepsWhatCameBefore)
+{
+    ASSERT_EQ(addStudy(*db, "Uno"), 1);
+    const QByteArray study = readFileBytes(dataFile(1, "mapa"));
+    const QString folder = makeTempFolder("in");
+    for (const char* id : {"x", "0", "-3"}) {
+        SCOPED_TRACE(id);
+        const QString path = folder + "/bad.zip";
+        writeForeignArchive(path, "[mapaArchive]\nStudyID=1\n\nStudyID=" + QByteArray(id) + "\n\nStudyID=1\n\n",
+                            {{"00000001.mapa", study}});
+        const std::vector<int> before = studyIds(*db);
+        try {
+            db->importStudiesFromArchive(path);
+            ADD_FAILURE() << "no error";
+        } catch (const EArchiveError& e) {
+            EXPECT_STREQ(e.what(), "El archivo no es válido.");
+        }
+        // The study of the first entry stays; nothing of the third.
+        std::vector<int> expected = before;
+        expected.push_back(before.back() + 1);
+        EXPECT_EQ(studyIds(*db), expected);
+    }
+    EXPECT_THROW(db->importStudiesFromArchive(folder + "/missing.zip"), EArchiveError);
+}
+
+TEST_F(StudyArchives, BadEntriesLeaveNothingBehind)
+{
+    ASSERT_EQ(addStudy(*db, "Uno"), 1);
+    const QByteArray good = readFileBytes(dataFile(1, "mapa"));
+    QByteArray withoutReadings = good;
+    withoutReadings.truncate(withoutReadings.indexOf("<resultSet"));
+    withoutReadings += "</mapaStudy>\n";
+    const QString folder = makeTempFolder("in");
+    const QStringList filesBefore = dataFolderFiles();
+    const QByteArray studiesBefore = readFileBytes(dataFolderPath() + "STUDIES");
+    const QByteArray patientsBefore = readFileBytes(dataFolderPath() + "PATIENTS");
+
+    const struct {
+        const char* name;
+        std::map<QString, QByteArray> entries;
+    } cases[] = {
+        {"study file not XML", {{"00000001.mapa", "<mapaStudy><study"}, {"00000001.report", "<r/>"}}},
+        {"study file without readings", {{"00000001.mapa", withoutReadings}}},
+        {"entries named outside the folder", {{"../00000001.mapa", good}, {"/tmp/00000001.mapa", good}}},
+        {"entry in a subfolder", {{"temp/00000001.mapa", good}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder + "/" + c.name + ".zip";
+        writeForeignArchive(path, "[mapaArchive]\nStudyID=1\n\n", c.entries);
+        EXPECT_EQ(db->importStudiesFromArchive(path), 0);
+        EXPECT_EQ(dataFolderFiles(), filesBefore);
+        EXPECT_EQ(studyIds(*db), std::vector<int>{1});
+        EXPECT_EQ(patientIds(*db), std::vector<int>{1});
+    }
+    EXPECT_EQ(readFileBytes(dataFolderPath() + "STUDIES"), studiesBefore);
+    EXPECT_EQ(readFileBytes(dataFolderPath() + "PATIENTS"), patientsBefore);
+    EXPECT_FALSE(QFile::exists(QFileInfo(dataFolderPath() + "../00000001.mapa").absoluteFilePath()));
+    EXPECT_FALSE(QFile::exists("/tmp/00000001.mapa"));
+
+    // A working folder holding something else is used and left in place.
+    QDir().mkpath(dataFolderPath() + "temp");
+    writeFileBytes(dataFolderPath() + "temp/nota.txt", "mine");
+    writeForeignArchive(folder + "/good.zip", "[mapaArchive]\nStudyID=1\n\n", {{"00000001.mapa", good}});
+    EXPECT_EQ(db->importStudiesFromArchive(folder + "/good.zip"), 2);
+    EXPECT_EQ(QDir(dataFolderPath() + "temp").entryList(QDir::Files), QStringList{"nota.txt"});
+}
+
+TEST_F(StudyArchives, FolderImportCopiesOneStudyUnderTheNextId)
+{
+    ASSERT_EQ(addStudy(*db, "Uno"), 1);
+    addStudy(*db, "Dos");
+    addStudy(*db, "Tres");
+    ASSERT_EQ(addStudy(*db, "Siete"), 4);
+    const QString folder = makeTempFolder("estudios");
+    QFile::copy(dataFile(4, "mapa"), folder + "/estudio7.mapa");
+    QFile::copy(dataFile(4, "report"), folder + "/estudio7.report");
+    writeFileBytes(folder + "/estudio70.mapa", "another study");
+    writeFileBytes(folder + "/estudio7", "no extension, not matched");
+    QFile::setPermissions(folder + "/estudio7.mapa", QFile::ReadOwner | QFile::ReadGroup);
+    const QByteArray original = readFileBytes(folder + "/estudio7.mapa");
+
+    db->importStudyFiles(folder + "/estudio7.*");
+    EXPECT_EQ(studyIds(*db), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(patientIds(*db), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(QFile::exists(dataFile(5, "mapa")));
+    EXPECT_EQ(readFileBytes(dataFile(5, "report")), readFileBytes(dataFile(4, "report")));
+    EXPECT_FALSE(QFile::exists(dataFile(6, "mapa")));
+    EXPECT_EQ(idsInside(dataFile(5, "mapa")), (std::vector<int>{5, 5, 5, 5, 5}));
+    EXPECT_TRUE(QFile::permissions(dataFile(5, "mapa")) & QFile::WriteOwner);
+    PatientData patient;
+    ASSERT_TRUE(db->findPatient(5, patient));
+    EXPECT_EQ(patient.surname, "Siete");
+    EXPECT_EQ(readFileBytes(folder + "/estudio7.mapa"), original);
+    EXPECT_FALSE(db->isStudyOpen(5));
+
+    // A study file that is not XML: the copies go, the originals stay, nothing is registered.
+    writeFileBytes(folder + "/roto.mapa", "<mapaStudy");
+    writeFileBytes(folder + "/roto.report", "<r/>");
+    const QStringList filesBefore = dataFolderFiles();
+    db->importStudyFiles(folder + "/roto.*");
+    EXPECT_EQ(dataFolderFiles(), filesBefore);
+    EXPECT_EQ(studyIds(*db), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(QFile::exists(folder + "/roto.mapa") && QFile::exists(folder + "/roto.report"));
+
+    // A mask is literal apart from "*" and "?": nothing matches, nothing happens.
+    db->importStudyFiles(folder + "/estudio[7].*");
+    EXPECT_EQ(dataFolderFiles(), filesBefore);
+}
