@@ -34,22 +34,25 @@ QString dataFile(int id, const char* extension)
     return dataFolderPath() + QStringLiteral("%1.%2").arg(id, 8, 10, QLatin1Char('0')).arg(QLatin1String(extension));
 }
 
-std::vector<int> studyIds(TMAPADatabase& db)
+// The ids of an index, walked with its cursor.
+template <typename Row>
+std::vector<int> indexIds(TMAPADatabase& db, bool (TMAPADatabase::*first)(Row&), bool (TMAPADatabase::*next)(Row&))
 {
     std::vector<int> ids;
-    StudyData row;
-    for (bool ok = db.firstStudy(row); ok; ok = db.nextStudy(row))
+    Row row;
+    for (bool ok = (db.*first)(row); ok; ok = (db.*next)(row))
         ids.push_back(row.id);
     return ids;
 }
 
+std::vector<int> studyIds(TMAPADatabase& db)
+{
+    return indexIds(db, &TMAPADatabase::firstStudy, &TMAPADatabase::nextStudy);
+}
+
 std::vector<int> patientIds(TMAPADatabase& db)
 {
-    std::vector<int> ids;
-    PatientData row;
-    for (bool ok = db.firstPatient(row); ok; ok = db.nextPatient(row))
-        ids.push_back(row.id);
-    return ids;
+    return indexIds(db, &TMAPADatabase::firstPatient, &TMAPADatabase::nextPatient);
 }
 
 // Every file of the data folder and below it, by path relative to the data folder.
