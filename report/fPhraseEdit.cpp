@@ -1,0 +1,94 @@
+#include "report/fPhraseEdit.h"
+
+#include "platform/core/I18n.h"
+#include "platform/rtf/RtfReader.h"
+#include "platform/ui/ErrorDisplay.h"
+#include "platform/ui/Messages.h"
+#include "report/frRichEdit.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+TFormPhraseEdit* FormPhraseEdit = nullptr;
+
+TFormPhraseEdit::TFormPhraseEdit(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("FormPhraseEdit"));
+    setWindowTitle(QStringLiteral("Frase predefinida"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(true);
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPointSize(8);
+    setFont(tahoma);
+    resize(657, 303);
+
+    lbTitle = new QLabel(QStringLiteral("Título"), this);
+    lbTitle->setObjectName(QStringLiteral("lbTitle"));
+    edPhraseTitle = new QLineEdit(this);
+    edPhraseTitle->setObjectName(QStringLiteral("edPhraseTitle"));
+    lbTitle->setBuddy(edPhraseTitle);
+    frmEdit = new TFrameRichEdit(this);
+    frmEdit->setObjectName(QStringLiteral("frmEdit"));
+    btOk = new QPushButton(QStringLiteral("Aceptar"), this);
+    btOk->setObjectName(QStringLiteral("btOk"));
+    btOk->setDefault(true);
+    btCancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    btCancel->setObjectName(QStringLiteral("btCancel"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btOk);
+    buttons->addWidget(btCancel);
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(lbTitle, 0, 0);
+    layout->addWidget(edPhraseTitle, 0, 1);
+    layout->addWidget(frmEdit, 1, 0, 1, 2);
+    layout->addLayout(buttons, 2, 0, 1, 2);
+    layout->setRowStretch(1, 1);
+
+    frmEdit->setSaveButtonVisible(false);
+    frmEdit->pnTitle->setText(qtr("Frase"));
+    frmEdit->richEditText->clear();
+
+    connect(btOk, &QPushButton::clicked, this, [this] {
+        zuvo::ui::runGuarded([this] {
+            if (FormClose())
+                accept();
+        });
+    });
+    // Cancel (and Escape, which QDialog maps to reject) closes without any check.
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFormPhraseEdit::setPhraseStream(const QByteArray& rtf)
+{
+    m_phraseStream = rtf;
+}
+
+void TFormPhraseEdit::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    zuvo::ui::runGuarded([this] { FormShow(); });
+}
+
+void TFormPhraseEdit::FormShow()
+{
+    readRtf(m_phraseStream, *frmEdit->richEditText->document());
+}
+
+bool TFormPhraseEdit::FormClose()
+{
+    if (edPhraseTitle->text().isEmpty()) {
+        zuvo::ui::showInformation(qtr("Debe ingresar un título a la frase."));
+        return false;
+    }
+    if (frmEdit->richEditText->toPlainText().isEmpty()) {
+        zuvo::ui::showInformation(qtr("Debe ingresar un texto a la frase."));
+        return false;
+    }
+    return true;
+}
