@@ -33,6 +33,7 @@ struct PreparedText {
     QColor color;
     QColor fill;             // invalid: transparent
     double lineHeight = 0;
+    bool clipped = true;     // cut at the item's edges
     std::vector<PreparedTextLine> lines;
 };
 

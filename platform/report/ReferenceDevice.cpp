@@ -1,6 +1,7 @@
 #include "platform/report/ReferenceDevice.h"
 
 #include <QImage>
+#include <QTextLayout>
 
 QPaintDevice* reportReferenceDevice()
 {
@@ -12,4 +13,19 @@ QPaintDevice* reportReferenceDevice()
         return image;
     }();
     return &device;
+}
+
+std::unique_ptr<QTextLayout> reportLineLayout(const QString& text, const QFont& font)
+{
+    auto layout = std::make_unique<QTextLayout>(text, font, reportReferenceDevice());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setUseDesignMetrics(true);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    line.setLineWidth(1e6);
+    line.setPosition(QPointF(0, 0));
+    layout->endLayout();
+    return layout;
 }

@@ -420,7 +420,7 @@ private:
         memo.alignVertically(layout, height);
         piece.item.rect.setHeight(height);
         piece.lineHeight = layout.lineHeight;
-        PreparedText text{memo.font(), memo.textColor(), memo.fill(), layout.lineHeight, {}};
+        PreparedText text{memo.font(), memo.textColor(), memo.fill(), layout.lineHeight, memo.isClipped(), {}};
         for (PreparedTextLine& line : layout.lines) {
             const double top = line.origin.y();
             const double bottom = top + layout.lineHeight;

@@ -14,23 +14,6 @@ ReportMemo::ReportMemo(QString name) : ReportObject(std::move(name))
     m_font.setPointSizeF(10);
 }
 
-namespace {
-
-double naturalWidth(const QString& text, const QFont& font)
-{
-    QTextLayout layout(text, font, reportReferenceDevice());
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setUseDesignMetrics(true);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(1e9);
-    layout.endLayout();
-    return line.naturalTextWidth();
-}
-
-} // namespace
 
 ReportMemo::Layout ReportMemo::layout(const QString& resolvedText) const
 {
@@ -52,7 +35,7 @@ ReportMemo::Layout ReportMemo::layout(const QString& resolvedText) const
     const auto addLine = [&](const QString& lineText) {
         double x = kTextGapX;
         if (horizontal & (Qt::AlignRight | Qt::AlignHCenter)) {
-            const double free = available - naturalWidth(lineText, m_font);
+            const double free = available - reportLineLayout(lineText, m_font)->lineAt(0).naturalTextWidth();
             x += (horizontal & Qt::AlignRight) ? free : free / 2;
         }
         result.lines.push_back({lineText, QPointF(x, y)});

@@ -1,0 +1,179 @@
+#include "platform/report/ReportRenderer.h"
+
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReferenceDevice.h"
+#include "platform/report/ReportUnits.h"
+#include "platform/report/ReportView.h"
+#include "platform/report/ReportViewRegistry.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPalette>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace {
+
+void fillBox(QPainter& painter, const QRectF& rect, const QColor& fill)
+{
+    if (fill.isValid())
+        painter.fillRect(rect, fill);
+}
+
+void drawFrame(QPainter& painter, const PreparedItem& item)
+{
+    const ReportFrame& frame = item.frame;
+    if (frame.sides == ReportFrame::None || frame.width <= 0)
+        return;
+    QPen pen(frame.color, frame.width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const QRectF& r = item.rect;
+    if (frame.sides == ReportFrame::All) {
+        painter.drawRect(r);
+        return;
+    }
+    if (frame.sides & ReportFrame::Left)
+        painter.drawLine(r.topLeft(), r.bottomLeft());
+    if (frame.sides & ReportFrame::Top)
+        painter.drawLine(r.topLeft(), r.topRight());
+    if (frame.sides & ReportFrame::Right)
+        painter.drawLine(r.topRight(), r.bottomRight());
+    if (frame.sides & ReportFrame::Bottom)
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+// The view of an item, built again from its persisted text the first time it is drawn. A class that is
+// not registered draws the base placeholder, so the gap shows on the page.
+ReportView& viewOf(const PreparedItem& item, const PreparedView& content)
+{
+    if (!content.rebuilt) {
+        std::shared_ptr<ReportView> view = ReportViewRegistry::create(content.className);
+        if (!view)
+            view = std::make_shared<ReportView>(content.className);
+        view->setName(item.name);
+        view->setBounds(item.rect);
+        view->setPersistedText(content.persistedText);
+        content.rebuilt = std::move(view);
+    }
+    return *content.rebuilt;
+}
+
+void drawView(QPainter& painter, const PreparedItem& item, const PreparedView& content,
+              const ReportRenderer::Target& target)
+{
+    ReportView& view = viewOf(item, content);
+    // Views draw in device pixels of the target.
+    const QRect device = painter.worldTransform().mapRect(item.rect).toAlignedRect();
+    if (device.isEmpty())
+        return;
+    const double scaleY = painter.worldTransform().m22();
+    painter.save();
+    painter.resetTransform();
+    if (target.viewsAsPictures) {
+        QImage picture(device.size(), QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        {
+            QPainter onPicture(&picture);
+            view.draw(onPicture, {QRect(QPoint(0, 0), device.size()), scaleY, target.printing});
+        }
+        painter.drawImage(device, picture);
+    } else {
+        view.draw(painter, {device, scaleY, target.printing});
+    }
+    painter.restore();
+}
+
+struct ItemPainter {
+    QPainter& painter;
+    const PreparedItem& item;
+    const ReportRenderer::Target& target;
+
+    void operator()(const PreparedText& text) const
+    {
+        fillBox(painter, item.rect, text.fill);
+        if (text.clipped)
+            painter.setClipRect(item.rect, Qt::IntersectClip);
+        painter.setPen(text.color);
+        for (const PreparedTextLine& line : text.lines)
+            reportLineLayout(line.text, text.font)->draw(&painter, item.rect.topLeft() + line.origin);
+    }
+    void operator()(const PreparedRichText& rich) const
+    {
+        painter.setClipRect(item.rect, Qt::IntersectClip);
+        painter.translate(item.rect.left(), item.rect.top() - rich.top);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        // Lines that only touch the slice belong to the neighbouring slice: not drawn here at all, so
+        // that a PDF's text holds each line once.
+        constexpr double inset = 0.05;
+        context.clip = QRectF(0, rich.top + inset, item.rect.width(), item.rect.height() - 2 * inset);
+        rich.document->documentLayout()->draw(&painter, context);
+    }
+    void operator()(const PreparedPicture& picture) const
+    {
+        if (picture.image.isNull())
+            return;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(picture.imageRect.translated(item.rect.topLeft()), picture.image);
+    }
+    void operator()(const PreparedLine& line) const
+    {
+        if (line.width <= 0)
+            return;
+        painter.setPen(QPen(line.color, line.width, Qt::SolidLine, Qt::FlatCap));
+        painter.drawLine(line.line.translated(item.rect.topLeft()));
+    }
+    void operator()(const PreparedShape& shape) const
+    {
+        painter.setPen(shape.width > 0 ? QPen(shape.color, shape.width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin)
+                                       : QPen(Qt::NoPen));
+        painter.setBrush(shape.fill.isValid() ? QBrush(shape.fill) : QBrush(Qt::NoBrush));
+        painter.drawRect(item.rect);
+    }
+    void operator()(const PreparedView& view) const { drawView(painter, item, view, target); }
+};
+
+} // namespace
+
+void ReportRenderer::renderPage(QPainter& painter, const PreparedPage& page, const Target& target)
+{
+    painter.save();
+    painter.translate(target.origin);
+    painter.scale(target.scale, target.scale);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    for (const PreparedItem& item : page.items) {
+        painter.save();
+        if (!item.clip.isNull())
+            painter.setClipRect(item.clip, Qt::IntersectClip);
+        std::visit(ItemPainter{painter, item, target}, item.content);
+        painter.restore();
+        // The frame lies over the content, and a cut object shows only the frame of its part.
+        painter.save();
+        if (!item.clip.isNull())
+            painter.setClipRect(item.clip, Qt::IntersectClip);
+        drawFrame(painter, item);
+        painter.restore();
+    }
+    painter.restore();
+}
+
+bool ReportRenderer::renderPages(QPagedPaintDevice& device, int resolution, const PreparedReport& report,
+                                 const std::vector<int>& pages, Target target)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    target.scale = resolution / report_units::kPerInch;
+    target.origin = QPointF(0, 0);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0 && !device.newPage())
+            return false;
+        renderPage(painter, report.page(pages[i]), target);
+    }
+    return painter.end();
+}

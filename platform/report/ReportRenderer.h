@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPointF>
+
+#include <vector>
+
+class PreparedReport;
+class QPagedPaintDevice;
+class QPainter;
+struct PreparedPage;
+
+// Draws finished pages: the one drawing routine of the preview, the printer and the PDF. It reads the
+// page and never changes it, so a page drawn twice, or at another scale, comes out the same.
+class ReportRenderer {
+public:
+    struct Target {
+        double scale = 1;          // device pixels per unit of 1/96 inch
+        QPointF origin;            // where the page's top left corner goes, in device pixels
+        bool printing = false;     // views draw for a printer
+        // Views are drawn into pictures at the device's resolution and placed as pictures (the PDF
+        // keeps them as images); otherwise they draw straight on the device.
+        bool viewsAsPictures = false;
+    };
+
+    // Draws the page over what the painter's device already holds (the caller paints the paper).
+    // The painter's own transformation, if any, applies on top of the target's.
+    static void renderPage(QPainter& painter, const PreparedPage& page, const Target& target);
+
+    // Draws the given pages (indexes, in the order to print) one a sheet on a printer or PDF writer,
+    // from the paper's corner at the device's resolution. False when the device fails.
+    static bool renderPages(QPagedPaintDevice& device, int resolution, const PreparedReport& report,
+                            const std::vector<int>& pages, Target target);
+};
