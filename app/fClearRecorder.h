@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+class ICardVolumeSource;
+class QPushButton;
+class TfraAcqFiles;
+class TMountChangeNotifier;
+
+// "Borrar grabadora": the recordings of the cards, to delete them; the list follows the cards as they
+// come and go.
+class TFormClearRecorder : public QDialog {
+    Q_OBJECT
+public:
+    // The result of "&Salir".
+    static constexpr int AbortResult = 3;
+
+    // volumes: where the cards are looked for; the machine's removable drives when not given.
+    explicit TFormClearRecorder(QWidget* owner = nullptr, std::shared_ptr<ICardVolumeSource> volumes = {});
+
+    // Handlers. WndProc: a drive came or went.
+    void FormShow();
+    void WndProc();
+
+    TMountChangeNotifier* mountNotifier() { return m_mounts; }
+
+    TfraAcqFiles* fAcqFiles;
+    QPushButton* btExit;
+
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TMountChangeNotifier* m_mounts;
+};
+
+// Made at start-up, shown by the main window's command.
+extern TFormClearRecorder* FormClearRecorder;

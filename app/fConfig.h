@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDialog>
+
+class QPushButton;
+class TFraConfig;
+
+// "Parámetros predet.": the default pressure limits of new studies.
+class TFormConfig : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormConfig(QWidget* owner = nullptr);
+
+    // Handlers.
+    void FormShow();
+    void btSaveClick();
+
+    TFraConfig* FraConfig1;
+    QPushButton* btSave;
+    QPushButton* btCancel;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+// Made at start-up with the other dialogs; the command makes a new one at each use.
+extern TFormConfig* FormConfig;

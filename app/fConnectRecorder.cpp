@@ -1,0 +1,62 @@
+#include "app/fConnectRecorder.h"
+
+#include "core/MAPADatabase.h"
+#include "platform/core/I18n.h"
+#include "platform/ui/ErrorDisplay.h"
+#include "platform/ui/FormTranslation.h"
+#include "platform/ui/Messages.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFormConnectRecorder* FormConnectRecorder = nullptr;
+
+TFormConnectRecorder::TFormConnectRecorder(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("FormConnectRecorder"));
+    setWindowTitle(QStringLiteral("Conectar grabadora"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Conecte el dispositivo de entrada a la PC."), this));
+    layout->addWidget(new QLabel(QStringLiteral("Presione <Aceptar> cuando esté listo."), this));
+    labelDevice = new QLabel(QStringLiteral("Conexión: ..."), this);
+    labelDevice->setObjectName(QStringLiteral("labelDevice"));
+    layout->addWidget(labelDevice);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    btOK = new QPushButton(QStringLiteral("Aceptar"), this);
+    btOK->setObjectName(QStringLiteral("btOK"));
+    btOK->setDefault(true);
+    btCancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    btCancel->setObjectName(QStringLiteral("btCancel"));
+    buttons->addWidget(btOK);
+    buttons->addWidget(btCancel);
+    layout->addLayout(buttons);
+
+    connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    zuvo::ui::translateComponent(this);
+}
+
+void TFormConnectRecorder::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    zuvo::ui::runGuarded([this] { FormShow(); });
+}
+
+void TFormConnectRecorder::FormShow()
+{
+    std::string source;
+    MAPADatabase->readConfigString("acquisition/source", source);
+    if (!source.empty()) {
+        labelDevice->setText(qtr("Conexión: ") + QString::fromStdString(source));
+        btOK->setEnabled(true);
+        btOK->setFocus();
+    } else {
+        zuvo::ui::showInformation(qtr("No se definió el tipo de conexión de la grabadora") + QLatin1Char('\n')
+                                  + qtr(" (ingresar al menú Configurar -> Origen de la grabación)"));
+        btOK->setEnabled(false);
+    }
+}
