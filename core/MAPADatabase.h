@@ -45,6 +45,7 @@ public:
 
         // Cuts every text to its width - 1 characters.
         void fitToWidths();
+        bool operator==(const StudyData&) const = default;
     };
 
     // One row of the patient index; same text rule.
@@ -60,6 +61,7 @@ public:
         std::string personID, hospitalID, socialSecurity, address, city, state, phoneNumber;
 
         void fitToWidths();
+        bool operator==(const PatientData&) const = default;
     };
 
     virtual ~TMAPADatabase() = default;

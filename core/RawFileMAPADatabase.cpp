@@ -12,16 +12,28 @@
 #include "platform/core/Xml.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <climits>
+#include <unordered_map>
 
 namespace {
 
-const QDir::Filters kAllFiles = QDir::Files | QDir::Hidden | QDir::System;
+// Every name in the data folder, hidden ones too. No file information is asked for: a clinic's folder
+// holds tens of thousands of files and this runs for every new id.
+template <typename F>
+void forEachName(const QString& folder, F f)
+{
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        f(it.fileName());
+    }
+}
 
 // The id of a data-folder file named by eight (or more) digits and an extension; 0 for any other.
 int idOfFileName(const QString& name)
@@ -113,7 +125,44 @@ typename std::vector<Row>::iterator findRow(std::vector<Row>& rows, int id)
     return std::find_if(rows.begin(), rows.end(), [id](const Row& row) { return row.id == id; });
 }
 
+template <typename Row>
+using RowXml = std::unordered_map<int, std::pair<Row, QByteArray>>;
+
+// The whole index file. A row whose written form is in the cache and that has not changed since is
+// not written again; the cache keeps only the rows of this index afterwards.
+template <typename Row, typename Write>
+QByteArray indexFileBytes(const char* rootName, const std::vector<Row>& rows, RowXml<Row>& cache, Write write)
+{
+    RowXml<Row> used;
+    used.reserve(rows.size());
+    XmlWriter w;
+    w.startElement(QLatin1String(rootName));
+    w.attribute(QStringLiteral("version"), QStringLiteral("1"));
+    for (const Row& row : rows) {
+        QByteArray xml;
+        if (auto c = cache.find(row.id); c != cache.end() && c->second.first == row) {
+            xml = c->second.second;
+            used.insert(cache.extract(c));
+        } else if (auto u = used.find(row.id); u != used.end() && u->second.first == row) {
+            xml = u->second.second;
+        } else {
+            XmlWriter piece(1);
+            write(piece, row);
+            xml = piece.fragment();
+            used.insert_or_assign(row.id, std::pair<Row, QByteArray>(row, xml));
+        }
+        w.insertFragment(xml);
+    }
+    cache = std::move(used);
+    return w.toBytes();
+}
+
 } // namespace
+
+struct TRawFileMAPADatabase::XmlCache {
+    RowXml<StudyData> studies;
+    RowXml<PatientData> patients;
+};
 
 namespace {
 
@@ -129,7 +178,8 @@ QString preparedDataFolder()
 
 } // namespace
 
-TRawFileMAPADatabase::TRawFileMAPADatabase() : TMAPADatabase(preparedDataFolder()), m_rootPath(preparedDataFolder())
+TRawFileMAPADatabase::TRawFileMAPADatabase()
+    : TMAPADatabase(preparedDataFolder()), m_rootPath(preparedDataFolder()), m_xmlCache(std::make_unique<XmlCache>())
 {
     loadStudyTable();
     loadPatientTable();
@@ -156,9 +206,11 @@ QString TRawFileMAPADatabase::studyFilePath(int id, const QString& extension) co
 QStringList TRawFileMAPADatabase::studyFileNames() const
 {
     QStringList names;
-    for (const QString& name : QDir(m_rootPath).entryList(kAllFiles, QDir::Name))
-        if (matchesMask(name, QStringLiteral("*.mapa")))
+    forEachName(m_rootPath, [&](const QString& name) {
+        if (matchesMask(name, QStringLiteral("*.mapa")) && QFileInfo(m_rootPath + QLatin1Char('/') + name).isFile())
             names.append(name);
+    });
+    names.sort();
     return names;
 }
 
@@ -175,17 +227,7 @@ void TRawFileMAPADatabase::loadStudyTable()
     }
     m_studyRows.clear();
     try {
-        const QDomDocument doc = readXmlFile(path);
-        std::vector<StudyData> rows;
-        for (QDomElement e = doc.documentElement().firstChildElement(QStringLiteral("study")); !e.isNull();
-             e = e.nextSiblingElement(QStringLiteral("study"))) {
-            StudyData row;
-            if (!e.hasAttribute(QStringLiteral("id")))
-                throw EConvertError("study without id");
-            readStudyElement(e, row);
-            rows.push_back(std::move(row));
-        }
-        m_studyRows = std::move(rows);
+        m_studyRows = readStudyTable(path);
     } catch (const Exception&) {
         m_studiesDamaged.markDamaged();
     }
@@ -200,17 +242,7 @@ void TRawFileMAPADatabase::loadPatientTable()
     }
     m_patientRows.clear();
     try {
-        const QDomDocument doc = readXmlFile(path);
-        std::vector<PatientData> rows;
-        for (QDomElement e = doc.documentElement().firstChildElement(QStringLiteral("patient")); !e.isNull();
-             e = e.nextSiblingElement(QStringLiteral("patient"))) {
-            PatientData row;
-            if (!e.hasAttribute(QStringLiteral("id")))
-                throw EConvertError("patient without id");
-            readPatientElement(e, row);
-            rows.push_back(std::move(row));
-        }
-        m_patientRows = std::move(rows);
+        m_patientRows = readPatientTable(path);
     } catch (const Exception&) {
         m_patientsDamaged.markDamaged();
     }
@@ -219,25 +251,14 @@ void TRawFileMAPADatabase::loadPatientTable()
 void TRawFileMAPADatabase::saveStudyTable()
 {
     m_studiesDamaged.keepBeforeSave(indexPath("STUDIES"));
-    XmlWriter w;
-    w.startElement(QStringLiteral("studyTable"));
-    w.attribute(QStringLiteral("version"), QStringLiteral("1"));
-    for (const StudyData& row : m_studyRows)
-        writeStudyElement(w, row);
-    w.endElement();
-    w.save(indexPath("STUDIES"));
+    saveFileAtomically(indexPath("STUDIES"), indexFileBytes("studyTable", m_studyRows, m_xmlCache->studies, writeStudyElement));
 }
 
 void TRawFileMAPADatabase::savePatientTable()
 {
     m_patientsDamaged.keepBeforeSave(indexPath("PATIENTS"));
-    XmlWriter w;
-    w.startElement(QStringLiteral("patientTable"));
-    w.attribute(QStringLiteral("version"), QStringLiteral("1"));
-    for (const PatientData& row : m_patientRows)
-        writePatientElement(w, row);
-    w.endElement();
-    w.save(indexPath("PATIENTS"));
+    saveFileAtomically(indexPath("PATIENTS"),
+                       indexFileBytes("patientTable", m_patientRows, m_xmlCache->patients, writePatientElement));
 }
 
 // A study file that cannot be read is passed over: one bad file must not cost the others.
@@ -296,8 +317,7 @@ int TRawFileMAPADatabase::nextIdBeside(int ignoredPatientId) const
     for (const PatientData& row : m_patientRows)
         if (row.id != ignoredPatientId)
             highest = std::max(highest, row.id);
-    for (const QString& name : QDir(m_rootPath).entryList(kAllFiles))
-        highest = std::max(highest, idOfFileName(name));
+    forEachName(m_rootPath, [&](const QString& name) { highest = std::max(highest, idOfFileName(name)); });
     return highest + 1;
 }
 
@@ -455,11 +475,16 @@ void TRawFileMAPADatabase::deleteStudy(int id)
     } else {
         saveStudyTable();
     }
-    const QString mask = QStringLiteral("%1.*").arg(id, 8, 10, QLatin1Char('0'));
+    // "%08d.*": the id in eight digits, a dot and any extension.
+    const QString prefix = QStringLiteral("%1.").arg(id, 8, 10, QLatin1Char('0'));
+    QStringList names;
+    forEachName(m_rootPath, [&](const QString& name) {
+        if (name.startsWith(prefix))
+            names.append(name);
+    });
     QDir folder(m_rootPath);
-    for (const QString& name : folder.entryList(kAllFiles))
-        if (matchesMask(name, mask))
-            folder.remove(name);
+    for (const QString& name : names)
+        folder.remove(name);
 }
 
 bool TRawFileMAPADatabase::isStudyOpen(int id)

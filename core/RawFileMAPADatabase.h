@@ -109,6 +109,9 @@ private:
     void saveStudyTable();
     void savePatientTable();
     QString indexPath(const char* name) const;
+    // The rows of an index file; throws on any error (a row without an id included).
+    static std::vector<StudyData> readStudyTable(const QString& path);
+    static std::vector<PatientData> readPatientTable(const QString& path);
     std::unique_ptr<TMAPAReportData> makeReportData(int id, bool createNew) const;
     QStringList studyFileNames() const;
     int nextIdBeside(int ignoredPatientId) const;
@@ -125,4 +128,8 @@ private:
     ConfigStore m_settings;
     // The patient added last, until its study is created: that study shares its id.
     int m_pendingPatientId = 0;
+    // The written form of each index row, reused while the row does not change: an index of 10 000
+    // rows is then rewritten in a few milliseconds.
+    struct XmlCache;
+    std::unique_ptr<XmlCache> m_xmlCache;
 };

@@ -2,8 +2,10 @@
 // the indexes and the study files, and the study file itself.
 #include "core/RawFileMAPADatabase.h"
 
+#include "core/IndexTableReader.h"
 #include "core/RawFileSignal.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/SaveFile.h"
 #include "platform/core/Text.h"
 #include "platform/core/Xml.h"
 
@@ -32,13 +34,10 @@ QString getElementText(const QDomElement& element, const QString& name)
     return {};
 }
 
-// A Latin-1 field of at most width - 1 characters.
-std::string field(const QDomElement& element, const char* name, std::size_t width)
+// A Latin-1 field; the record cuts it to its width afterwards.
+std::string field(const QDomElement& element, const char* name)
 {
-    std::string text = toLatin1(getElementText(element, QLatin1String(name)));
-    if (text.size() > width - 1)
-        text.resize(width - 1);
-    return text;
+    return toLatin1(getElementText(element, QLatin1String(name)));
 }
 
 int idAttribute(const QDomElement& element)
@@ -55,6 +54,84 @@ void trimmedElement(XmlWriter& w, const char* name, const std::string& text)
 
 const char* const kStatusWords[] = {"NEW_STUDY", "ACQUIRED_STUDY", "PROCESSED_STUDY"};
 
+using StudyData = TMAPADatabase::StudyData;
+using PatientData = TMAPADatabase::PatientData;
+
+// The texts of a "study" element, in the order they are written. The date-times are written as
+// stored; the texts the user typed without surrounding blanks.
+struct StudyText {
+    const char* name;
+    std::string StudyData::*member;
+    bool trimmed;
+};
+const StudyText kStudyTexts[] = {
+    {"studyDateTime", &StudyData::studyDateTime, false},
+    {"recordingDateTime", &StudyData::recordingDateTime, false},
+    {"patientAge", &StudyData::patientAge, true},
+    {"patientWeight", &StudyData::patientWeight, true},
+    {"patientHeight", &StudyData::patientHeight, true},
+    {"institutionName", &StudyData::institutionName, true},
+    {"doctorName", &StudyData::doctorName, true},
+    {"referringDoctorName", &StudyData::referringDoctorName, true},
+    {"treatment", &StudyData::treatment, true},
+    {"indication", &StudyData::indication, true},
+    {"comments", &StudyData::comments, true},
+    {"conclusions", &StudyData::conclusions, true},
+};
+
+// The texts of a "patient" element, in the order they are written.
+struct PatientText {
+    const char* name;
+    std::string PatientData::*member;
+};
+const PatientText kPatientTexts[] = {
+    {"name", &PatientData::name},
+    {"surname", &PatientData::surname},
+    {"gender", &PatientData::gender},
+    {"birthDate", &PatientData::birthDate},
+    {"personID", &PatientData::personID},
+    {"hospitalID", &PatientData::hospitalID},
+    {"socialSecurity", &PatientData::socialSecurity},
+    {"address", &PatientData::address},
+    {"city", &PatientData::city},
+    {"state", &PatientData::state},
+    {"phoneNumber", &PatientData::phoneNumber},
+};
+
+void setStatus(StudyData& d, const QString& word)
+{
+    for (int i = 0; i < 3; ++i)
+        if (word == QLatin1String(kStatusWords[i]))
+            d.status = i;
+}
+
+// The index rows, read by the fast reader when the file has the system's own shape, else by the DOM.
+// Any error throws: a row without an id makes the whole index unreadable.
+template <typename Row, typename FromFast, typename FromDom>
+std::vector<Row> readIndex(const QString& path, const char* rowName, const std::vector<const char*>& fieldNames,
+                           FromFast fromFast, FromDom fromDom)
+{
+    const QByteArray bytes = readWholeFile(path);
+    std::vector<Row> rows;
+    if (const auto table = readIndexTable(bytes, rowName, fieldNames)) {
+        rows.reserve(table->size());
+        for (const IndexTableRow& row : *table) {
+            if (!row.hasId)
+                throw EConvertError("row without id");
+            rows.push_back(fromFast(row));
+        }
+        return rows;
+    }
+    const QDomDocument doc = parseXml(bytes, path);
+    const QString name = QLatin1String(rowName);
+    for (QDomElement e = doc.documentElement().firstChildElement(name); !e.isNull(); e = e.nextSiblingElement(name)) {
+        if (!e.hasAttribute(QStringLiteral("id")))
+            throw EConvertError("row without id");
+        rows.push_back(fromDom(e));
+    }
+    return rows;
+}
+
 } // namespace
 
 void TRawFileMAPADatabase::writeStudyElement(XmlWriter& w, const StudyData& d)
@@ -64,18 +141,8 @@ void TRawFileMAPADatabase::writeStudyElement(XmlWriter& w, const StudyData& d)
     w.textElement(QStringLiteral("patientId"), QString::number(d.patientId));
     if (d.status >= 0 && d.status <= 2)
         w.textElement(QStringLiteral("status"), QLatin1String(kStatusWords[d.status]));
-    w.textElement(QStringLiteral("studyDateTime"), d.studyDateTime);
-    w.textElement(QStringLiteral("recordingDateTime"), d.recordingDateTime);
-    trimmedElement(w, "patientAge", d.patientAge);
-    trimmedElement(w, "patientWeight", d.patientWeight);
-    trimmedElement(w, "patientHeight", d.patientHeight);
-    trimmedElement(w, "institutionName", d.institutionName);
-    trimmedElement(w, "doctorName", d.doctorName);
-    trimmedElement(w, "referringDoctorName", d.referringDoctorName);
-    trimmedElement(w, "treatment", d.treatment);
-    trimmedElement(w, "indication", d.indication);
-    trimmedElement(w, "comments", d.comments);
-    trimmedElement(w, "conclusions", d.conclusions);
+    for (const StudyText& t : kStudyTexts)
+        w.textElement(QLatin1String(t.name), t.trimmed ? Trim(d.*t.member) : d.*t.member);
     w.endElement();
 }
 
@@ -83,56 +150,72 @@ void TRawFileMAPADatabase::readStudyElement(const QDomElement& e, StudyData& d)
 {
     d.id = idAttribute(e);
     d.patientId = d.id;
-    const QString status = getElementText(e, QStringLiteral("status"));
-    for (int i = 0; i < 3; ++i)
-        if (status == QLatin1String(kStatusWords[i]))
-            d.status = i;
-    d.studyDateTime = field(e, "studyDateTime", StudyData::DateTimeWidth);
-    d.recordingDateTime = field(e, "recordingDateTime", StudyData::DateTimeWidth);
-    d.patientAge = field(e, "patientAge", StudyData::FigureWidth);
-    d.patientWeight = field(e, "patientWeight", StudyData::FigureWidth);
-    d.patientHeight = field(e, "patientHeight", StudyData::FigureWidth);
-    d.institutionName = field(e, "institutionName", StudyData::NameWidth);
-    d.doctorName = field(e, "doctorName", StudyData::NameWidth);
-    d.referringDoctorName = field(e, "referringDoctorName", StudyData::NameWidth);
-    d.treatment = field(e, "treatment", StudyData::TextWidth);
-    d.indication = field(e, "indication", StudyData::TextWidth);
-    d.comments = field(e, "comments", StudyData::TextWidth);
-    d.conclusions = field(e, "conclusions", StudyData::ConclusionsWidth);
+    setStatus(d, getElementText(e, QStringLiteral("status")));
+    for (const StudyText& t : kStudyTexts)
+        d.*t.member = field(e, t.name);
+    d.fitToWidths();
 }
 
 void TRawFileMAPADatabase::writePatientElement(XmlWriter& w, const PatientData& d)
 {
     w.startElement(QStringLiteral("patient"));
     w.attribute(QStringLiteral("id"), QString::number(d.id));
-    trimmedElement(w, "name", d.name);
-    trimmedElement(w, "surname", d.surname);
-    trimmedElement(w, "gender", d.gender);
-    trimmedElement(w, "birthDate", d.birthDate);
-    trimmedElement(w, "personID", d.personID);
-    trimmedElement(w, "hospitalID", d.hospitalID);
-    trimmedElement(w, "socialSecurity", d.socialSecurity);
-    trimmedElement(w, "address", d.address);
-    trimmedElement(w, "city", d.city);
-    trimmedElement(w, "state", d.state);
-    trimmedElement(w, "phoneNumber", d.phoneNumber);
+    for (const PatientText& t : kPatientTexts)
+        trimmedElement(w, t.name, d.*t.member);
     w.endElement();
 }
 
 void TRawFileMAPADatabase::readPatientElement(const QDomElement& e, PatientData& d)
 {
     d.id = idAttribute(e);
-    d.name = field(e, "name", PatientData::NameWidth);
-    d.surname = field(e, "surname", PatientData::NameWidth);
-    d.gender = field(e, "gender", PatientData::GenderWidth);
-    d.birthDate = field(e, "birthDate", PatientData::DateWidth);
-    d.personID = field(e, "personID", PatientData::NameWidth);
-    d.hospitalID = field(e, "hospitalID", PatientData::NameWidth);
-    d.socialSecurity = field(e, "socialSecurity", PatientData::NameWidth);
-    d.address = field(e, "address", PatientData::NameWidth);
-    d.city = field(e, "city", PatientData::NameWidth);
-    d.state = field(e, "state", PatientData::NameWidth);
-    d.phoneNumber = field(e, "phoneNumber", PatientData::NameWidth);
+    for (const PatientText& t : kPatientTexts)
+        d.*t.member = field(e, t.name);
+    d.fitToWidths();
+}
+
+std::vector<StudyData> TRawFileMAPADatabase::readStudyTable(const QString& path)
+{
+    std::vector<const char*> names = {"status"};
+    for (const StudyText& t : kStudyTexts)
+        names.push_back(t.name);
+    return readIndex<StudyData>(
+        path, "study", names,
+        [](const IndexTableRow& row) {
+            StudyData d;
+            d.id = d.patientId = StrToInt(row.id);
+            setStatus(d, QLatin1String(row.fields[0]));
+            for (std::size_t i = 0; i < std::size(kStudyTexts); ++i)
+                d.*kStudyTexts[i].member = row.fields[i + 1];
+            d.fitToWidths();
+            return d;
+        },
+        [](const QDomElement& e) {
+            StudyData d;
+            readStudyElement(e, d);
+            return d;
+        });
+}
+
+std::vector<PatientData> TRawFileMAPADatabase::readPatientTable(const QString& path)
+{
+    std::vector<const char*> names;
+    for (const PatientText& t : kPatientTexts)
+        names.push_back(t.name);
+    return readIndex<PatientData>(
+        path, "patient", names,
+        [](const IndexTableRow& row) {
+            PatientData d;
+            d.id = StrToInt(row.id);
+            for (std::size_t i = 0; i < std::size(kPatientTexts); ++i)
+                d.*kPatientTexts[i].member = row.fields[i];
+            d.fitToWidths();
+            return d;
+        },
+        [](const QDomElement& e) {
+            PatientData d;
+            readPatientElement(e, d);
+            return d;
+        });
 }
 
 void TRawFileMAPADatabase::writeProtocolElement(XmlWriter& w, const StudyData& d)
@@ -161,19 +244,20 @@ void TRawFileMAPADatabase::readProtocol(const QDomElement& root, StudyData& d)
     const QDomElement p = root.firstChildElement(QStringLiteral("protocol"));
     if (p.isNull())
         throw Exception("El archivo del estudio no contiene el protocolo (elemento \"protocol\").");
-    d.sleepTime = field(p, "sleepTime", StudyData::TimeWidth);
-    d.sleepFrec = field(p, "sleepFrec", StudyData::TimeWidth);
-    d.wakeupTime = field(p, "wakeupTime", StudyData::TimeWidth);
-    d.wakeupFrec = field(p, "wakeupFrec", StudyData::TimeWidth);
-    d.specialTimeInit = field(p, "specialTimeInit", StudyData::TimeWidth);
-    d.specialTimeEnd = field(p, "specialTimeEnd", StudyData::TimeWidth);
-    d.specialFrec = field(p, "specialFrec", StudyData::TimeWidth);
-    d.asleepPD = field(p, "asleepPD", StudyData::LimitWidth);
-    d.asleepPS = field(p, "asleepPS", StudyData::LimitWidth);
-    d.awakePD = field(p, "awakePD", StudyData::LimitWidth);
-    d.awakePS = field(p, "awakePS", StudyData::LimitWidth);
-    d.buttonEnabled = field(p, "buttonEnabled", StudyData::SettingWidth);
-    d.displayEnabled = field(p, "displayEnabled", StudyData::SettingWidth);
+    d.sleepTime = field(p, "sleepTime");
+    d.sleepFrec = field(p, "sleepFrec");
+    d.wakeupTime = field(p, "wakeupTime");
+    d.wakeupFrec = field(p, "wakeupFrec");
+    d.specialTimeInit = field(p, "specialTimeInit");
+    d.specialTimeEnd = field(p, "specialTimeEnd");
+    d.specialFrec = field(p, "specialFrec");
+    d.asleepPD = field(p, "asleepPD");
+    d.asleepPS = field(p, "asleepPS");
+    d.awakePD = field(p, "awakePD");
+    d.awakePS = field(p, "awakePS");
+    d.buttonEnabled = field(p, "buttonEnabled");
+    d.displayEnabled = field(p, "displayEnabled");
+    d.fitToWidths();
 }
 
 void TRawFileMAPADatabase::writeResultSetElement(XmlWriter& w, const TSignal* signal)

@@ -36,82 +36,107 @@ bool allowedInXml(char32_t c)
         || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-QString cleanForXml(const QString& value)
+// Appends one character: escaped where XML needs it, as a Latin-1 byte up to U+00FF and as "&#N;"
+// beyond. CR (and in attributes LF and TAB) become references so that a parser gives them back
+// unchanged instead of folding them. Characters that XML 1.0 does not allow are dropped, so the file
+// always parses again.
+void appendCharacter(QByteArray& out, char32_t c, bool inAttribute)
 {
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
+    switch (c) {
+    case '&': out += "&amp;"; return;
+    case '<': out += "&lt;"; return;
+    case '>': out += "&gt;"; return;
+    case '\r': out += "&#13;"; return;
+    case '"': out += inAttribute ? "&quot;" : "\""; return;
+    case '\n': out += inAttribute ? "&#10;" : "\n"; return;
+    case '\t': out += inAttribute ? "&#9;" : "\t"; return;
+    default: break;
+    }
+    if (!allowedInXml(c))
+        return;
+    if (c <= 0xFF)
+        out += static_cast<char>(c);
+    else
+        out += "&#" + QByteArray::number(static_cast<qulonglong>(c)) + ';';
+}
+
+// Whether a character goes into the output as its own single byte.
+bool isPlain(char32_t c, bool inAttribute)
+{
+    return c >= 0x20 && c <= 0xFF && c != '&' && c != '<' && c != '>' && !(inAttribute && c == '"');
+}
+
+void appendEscaped(QByteArray& out, QStringView value, bool inAttribute)
+{
+    // Most texts need no escaping at all: copy their run of plain characters in one go.
+    qsizetype plain = 0;
+    while (plain < value.size() && isPlain(value[plain].unicode(), inAttribute))
+        ++plain;
+    const qsizetype start = out.size();
+    out.resize(start + plain);
+    char* bytes = out.data() + start;
+    for (qsizetype i = 0; i < plain; ++i)
+        bytes[i] = static_cast<char>(value[i].unicode());
+    for (qsizetype i = plain; i < value.size(); ++i) {
         const QChar c = value[i];
         if (c.isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate()) {
-            out += c;
-            out += value[++i];
-            continue;
-        }
-        if (c.isSurrogate() || !allowedInXml(c.unicode()))
-            continue;
-        out += c;
-    }
-    return out;
-}
-
-// Escapes a value; CR (and in attributes LF and TAB) become references so that a parser gives them
-// back unchanged instead of folding them.
-QString escaped(const QString& value, bool inAttribute)
-{
-    const QString clean = cleanForXml(value);
-    QString out;
-    out.reserve(clean.size() + 8);
-    for (const QChar c : clean) {
-        switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '\r': out += QLatin1String("&#13;"); break;
-        case '"': out += inAttribute ? QLatin1String("&quot;") : QLatin1String("\""); break;
-        case '\n': out += inAttribute ? QLatin1String("&#10;") : QLatin1String("\n"); break;
-        case '\t': out += inAttribute ? QLatin1String("&#9;") : QLatin1String("\t"); break;
-        default: out += c;
+            appendCharacter(out, QChar::surrogateToUcs4(c, value[i + 1]), inAttribute);
+            ++i;
+        } else if (!c.isSurrogate()) {
+            appendCharacter(out, c.unicode(), inAttribute);
         }
     }
-    return out;
 }
 
-QByteArray toLatin1WithReferences(const QString& text)
+void appendEscaped(QByteArray& out, const std::string& latin1Value, bool inAttribute)
 {
-    QByteArray out;
-    out.reserve(text.size() + 64);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        char32_t code = c.unicode();
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            code = QChar::surrogateToUcs4(c, text[++i]);
-        if (code <= 0xFF)
-            out += static_cast<char>(code);
-        else
-            out += "&#" + QByteArray::number(static_cast<qulonglong>(code)) + ';';
+    const char* data = latin1Value.data();
+    const size_t size = latin1Value.size();
+    size_t runStart = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(data[i]);
+        if (isPlain(c, inAttribute))
+            continue;
+        out.append(data + runStart, static_cast<qsizetype>(i - runStart));
+        appendCharacter(out, c, inAttribute);
+        runStart = i + 1;
     }
-    return out;
+    out.append(data + runStart, static_cast<qsizetype>(size - runStart));
 }
 
 } // namespace
 
 XmlWriter::XmlWriter() = default;
 
+XmlWriter::XmlWriter(int depth) : m_depth(depth) {}
+
 void XmlWriter::closeStartTag()
 {
     if (m_inStartTag) {
-        m_body += QLatin1Char('>');
+        m_body += '>';
         m_inStartTag = false;
     }
 }
 
-void XmlWriter::startElement(const QString& name)
+void XmlWriter::indent()
+{
+    m_body += '\n';
+    m_body.append(2 * (m_depth + m_open.size()), ' ');
+}
+
+void XmlWriter::beginChild()
 {
     closeStartTag();
     // Two blanks of indentation per level, as long as the parent holds no text of its own.
     if (!m_hasText && (!m_open.isEmpty() || !m_body.isEmpty()))
-        m_body += QLatin1Char('\n') + QString(2 * m_open.size(), QLatin1Char(' '));
-    m_body += QLatin1Char('<') + name;
+        indent();
+}
+
+void XmlWriter::startElement(const QString& name)
+{
+    beginChild();
+    m_body += '<';
+    appendEscaped(m_body, name, false);
     m_open.append(name);
     m_inStartTag = true;
     m_hasChildElements = false;
@@ -121,24 +146,35 @@ void XmlWriter::startElement(const QString& name)
 void XmlWriter::attribute(const QString& name, const QString& value)
 {
     Q_ASSERT(m_inStartTag);
-    m_body += QLatin1Char(' ') + name + QStringLiteral("=\"") + escaped(value, true) + QLatin1Char('"');
+    m_body += ' ';
+    appendEscaped(m_body, name, false);
+    m_body += "=\"";
+    appendEscaped(m_body, value, true);
+    m_body += '"';
 }
 
 void XmlWriter::attribute(const QString& name, const std::string& latin1Value)
 {
-    attribute(name, fromLatin1(latin1Value));
+    Q_ASSERT(m_inStartTag);
+    m_body += ' ';
+    appendEscaped(m_body, name, false);
+    m_body += "=\"";
+    appendEscaped(m_body, latin1Value, true);
+    m_body += '"';
 }
 
 void XmlWriter::text(const QString& value)
 {
     closeStartTag();
-    m_body += escaped(value, false);
+    appendEscaped(m_body, value, false);
     m_hasText = true;
 }
 
 void XmlWriter::text(const std::string& latin1Value)
 {
-    text(fromLatin1(latin1Value));
+    closeStartTag();
+    appendEscaped(m_body, latin1Value, false);
+    m_hasText = true;
 }
 
 void XmlWriter::endElement()
@@ -147,12 +183,14 @@ void XmlWriter::endElement()
         return;
     const QString name = m_open.takeLast();
     if (m_inStartTag) {
-        m_body += QStringLiteral("/>");
+        m_body += "/>";
         m_inStartTag = false;
     } else {
         if (m_hasChildElements && !m_hasText)
-            m_body += QLatin1Char('\n') + QString(2 * m_open.size(), QLatin1Char(' '));
-        m_body += QStringLiteral("</") + name + QLatin1Char('>');
+            indent();
+        m_body += "</";
+        appendEscaped(m_body, name, false);
+        m_body += '>';
     }
     m_hasChildElements = true; // seen from the parent
     m_hasText = false;
@@ -168,7 +206,10 @@ void XmlWriter::textElement(const QString& name, const QString& value)
 
 void XmlWriter::textElement(const QString& name, const std::string& latin1Value)
 {
-    textElement(name, fromLatin1(latin1Value));
+    startElement(name);
+    if (!latin1Value.empty())
+        text(latin1Value);
+    endElement();
 }
 
 void XmlWriter::element(const QDomElement& element)
@@ -188,11 +229,26 @@ void XmlWriter::element(const QDomElement& element)
     endElement();
 }
 
+QByteArray XmlWriter::fragment()
+{
+    while (!m_open.isEmpty())
+        endElement();
+    return m_body;
+}
+
+void XmlWriter::insertFragment(const QByteArray& fragment)
+{
+    beginChild();
+    m_body += fragment;
+    m_hasChildElements = true;
+    m_hasText = false;
+}
+
 QByteArray XmlWriter::toBytes()
 {
     while (!m_open.isEmpty())
         endElement();
-    return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + toLatin1WithReferences(m_body) + '\n';
+    return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + m_body + '\n';
 }
 
 void XmlWriter::save(const QString& path)

@@ -20,6 +20,8 @@ QDomDocument readXmlFile(const QString& path);
 class XmlWriter {
 public:
     XmlWriter();
+    // A writer of a piece of a larger document, placed at that element depth of it (see fragment()).
+    explicit XmlWriter(int depth);
 
     void startElement(const QString& name);
     void attribute(const QString& name, const QString& value);
@@ -33,6 +35,12 @@ public:
     // Writes a DOM element with its children (attributes in the DOM's order for that element).
     void element(const QDomElement& element);
 
+    // The elements written so far, without a declaration, as Latin-1 bytes.
+    QByteArray fragment();
+    // Places a fragment made by a writer of the current depth here, exactly as if its elements had
+    // been written here: a large document can reuse the pieces that did not change.
+    void insertFragment(const QByteArray& fragment);
+
     // The document: declaration line and the elements, as Latin-1 bytes.
     QByteArray toBytes();
     // Writes the document atomically (see saveFileAtomically).
@@ -40,8 +48,11 @@ public:
 
 private:
     void closeStartTag();
+    void indent();
+    void beginChild();
 
-    QString m_body;
+    QByteArray m_body;          // Latin-1 with references, declaration not included
+    int m_depth = 0;            // depth of this writer's elements in the whole document
     QList<QString> m_open;      // names of the open elements
     bool m_inStartTag = false;  // "<name attr=..." written, ">" not yet
     bool m_hasChildElements = false;

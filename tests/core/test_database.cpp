@@ -1,3 +1,4 @@
+#include "core/IndexTableReader.h"
 #include "core/MAPAReportData.h"
 #include "core/MAPAStudy.h"
 #include "core/RawFileMAPADatabase.h"
@@ -5,12 +6,14 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Folders.h"
+#include "platform/core/Text.h"
 #include "platform/core/Xml.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 
@@ -500,4 +503,60 @@ TEST(Database, FailedIndexRewriteRaisesAndChangesNothing)
     db.deleteStudy(1);
     EXPECT_TRUE(studyIds(db).empty());
     EXPECT_FALSE(exists("00000001.mapa"));
+}
+
+// The fast index reader must give exactly what the DOM gives, or step aside.
+TEST(Database, FastIndexReaderAgreesWithTheDomOrStepsAside)
+{
+    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool handled;
+    } cases[] = {
+        {"as written", decl + "<t version=\"1\">\n  <study id=\"1\">\n    <a>Jos\xE9 &amp; &lt;x&gt; &#8364; &#xE9;&#13;\r\nz\rw</a>\n"
+                       "    <b/>\n  </study>\n  <study id='2'><b>uno</b><b>dos</b><c> sp </c></study>\n</t>\n", true},
+        {"no rows", decl + "<t version=\"1\"/>", true},
+        {"other elements and text", decl + "<t>x<other a=\"1\">y</other><study id=\" 3\t\r\n\"><a>1</a>z</study></t>", true},
+        {"row without id", decl + "<t><study><a>1</a></study></t>", true},
+        {"blanks only", decl + "<t><study id=\"1\"><a>  </a></study></t>", false},
+        {"comment", decl + "<t><!-- c --><study id=\"1\"/></t>", false},
+        {"nested", decl + "<t><study id=\"1\"><x><a>1</a></x></study></t>", false},
+        {"no declaration", "<t><study id=\"1\"/></t>", false},
+        {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><t><study id=\"1\"/></t>", false},
+        {"cut", decl + "<t><study id=\"1\"><a>1</a>", false},
+        {"mismatched", decl + "<t><study id=\"1\"><a>1</b></study></t>", false},
+        {"prefix of a name", decl + "<t><study id=\"1\"><ab>1</a></study></t>", false},
+        {"twice the same attribute", decl + "<t><study id=\"1\" id=\"2\"/></t>", false},
+        {"attributes run together", decl + "<t><study id=\"1\"x=\"2\"/></t>", false},
+        {"CDATA end in text", decl + "<t><study id=\"1\"><a>]]></a></study></t>", false},
+        {"control character", decl + "<t><study id=\"1\"><a>\x01</a></study></t>", false},
+        {"bad reference", decl + "<t><study id=\"1\"><a>&#0;&nbsp;</a></study></t>", false},
+        {"after the root", decl + "<t/><t/>", false},
+        {"less-than in attribute", decl + "<t><study id=\"<\"/></t>", false},
+    };
+    const std::vector<const char*> names = {"a", "b", "c"};
+    for (const auto& c : cases) {
+        const auto fast = readIndexTable(c.bytes, "study", names);
+        EXPECT_EQ(fast.has_value(), c.handled) << c.name;
+        QDomDocument doc;
+        const bool parses = doc.setContent(c.bytes);
+        if (!fast)
+            continue;
+        ASSERT_TRUE(parses) << c.name;
+        size_t row = 0;
+        for (QDomElement e = doc.documentElement().firstChildElement("study"); !e.isNull();
+             e = e.nextSiblingElement("study"), ++row) {
+            ASSERT_LT(row, fast->size()) << c.name;
+            const IndexTableRow& r = (*fast)[row];
+            EXPECT_EQ(r.hasId, e.hasAttribute("id")) << c.name;
+            EXPECT_EQ(r.id, toLatin1(e.attribute("id"))) << c.name;
+            for (size_t i = 0; i < names.size(); ++i) {
+                const QDomNodeList found = e.elementsByTagName(names[i]);
+                const QString text = found.isEmpty() ? QString() : found.item(0).toElement().text();
+                EXPECT_EQ(r.fields[i], toLatin1(text)) << c.name << " " << names[i];
+            }
+        }
+        EXPECT_EQ(row, fast->size()) << c.name;
+    }
 }

@@ -84,3 +84,27 @@ TEST(Xml, FailedSaveLeavesTheOldFileByteForByte)
     // A folder that does not exist cannot be written into.
     EXPECT_THROW(saveFileAtomically(dir + QStringLiteral("/no/such/file"), "x"), EFCreateError);
 }
+
+TEST(Xml, FragmentsInsertExactlyAsIfWrittenInPlace)
+{
+    const auto writeRow = [](XmlWriter& w, int id) {
+        w.startElement(QStringLiteral("row"));
+        w.attribute(QStringLiteral("id"), QString::number(id));
+        w.textElement(QStringLiteral("name"), std::string("Jos\xE9 & \x01<x>"));
+        w.textElement(QStringLiteral("note"), QStringLiteral("5 €"));
+        w.startElement(QStringLiteral("empty"));
+        w.endElement();
+        w.endElement();
+    };
+    XmlWriter direct;
+    direct.startElement(QStringLiteral("table"));
+    XmlWriter pieces;
+    pieces.startElement(QStringLiteral("table"));
+    for (int id = 1; id <= 2; ++id) {
+        writeRow(direct, id);
+        XmlWriter piece(1);
+        writeRow(piece, id);
+        pieces.insertFragment(piece.fragment());
+    }
+    EXPECT_EQ(pieces.toBytes(), direct.toBytes());
+}

@@ -1,0 +1,185 @@
+// The study database of a clinic with years of studies: 10 000 studies and patients in the indexes
+// and their files in the data folder. Every single operation must stay well under 100 ms.
+#include "core/MAPAStudy.h"
+#include "core/RawFileMAPADatabase.h"
+#include "core/RawFileSignal.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Folders.h"
+#include "platform/core/Xml.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kStudies = 10000;
+
+TMAPADatabase::StudyData sampleStudy(int id)
+{
+    TMAPADatabase::StudyData d;
+    d.id = d.patientId = id;
+    d.status = 1;
+    d.studyDateTime = "20240312093000";
+    d.recordingDateTime = "20240312094500";
+    d.sleepTime = "23:00";
+    d.wakeupTime = "07:00";
+    d.asleepPD = "80";
+    d.asleepPS = "120";
+    d.awakePD = "90";
+    d.awakePS = "140";
+    d.patientAge = "63";
+    d.patientWeight = "78.5";
+    d.patientHeight = "1.72";
+    d.institutionName = "Hospital Central";
+    d.doctorName = "Dra. Mar\xED" "a N\xFA\xF1" "ez";
+    d.referringDoctorName = "Dr. Juan G\xF3mez";
+    d.indication = "Control de hipertensi\xF3n";
+    d.conclusions = std::string(400, 'c');
+    d.buttonEnabled = "1";
+    d.displayEnabled = "1";
+    return d;
+}
+
+TMAPADatabase::PatientData samplePatient(int id)
+{
+    TMAPADatabase::PatientData p;
+    p.id = id;
+    p.name = "Jos\xE9";
+    p.surname = "P\xE9rez " + std::to_string(id);
+    p.gender = "Masculino";
+    p.birthDate = "07/12/1960";
+    p.personID = std::to_string(20000000 + id);
+    p.address = "Av. Siempreviva 742";
+    p.city = "C\xF3rdoba";
+    p.phoneNumber = "351 555 0000";
+    return p;
+}
+
+// A day and a night of readings every 15 minutes.
+TRawFileSignal<signed char>* dayOfReadings()
+{
+    auto* signal = new TRawFileSignal<signed char>();
+    for (int i = 0; i < 96; ++i) {
+        TSignal::dataStruct d;
+        d.id = i + 1;
+        d.PS = d.PS_ADQ = 120 + i % 20;
+        d.PD = d.PD_ADQ = 80 + i % 10;
+        d.FC = d.FC_ADQ = 70;
+        d.time = EncodeDate(2024, 3, 12) + (9 * 60 + 45 + 15 * i) / 1440.0;
+        d.computeDerived();
+        signal->data.push_back(d);
+    }
+    return signal;
+}
+
+// Writes the indexes and one study file and report-settings file per study.
+void fillDataFolder()
+{
+    ensureDataFolder();
+    const QString root = dataFolderPath();
+    XmlWriter studies;
+    studies.startElement(QStringLiteral("studyTable"));
+    studies.attribute(QStringLiteral("version"), QStringLiteral("1"));
+    XmlWriter patients;
+    patients.startElement(QStringLiteral("patientTable"));
+    patients.attribute(QStringLiteral("version"), QStringLiteral("1"));
+    for (int id = 1; id <= kStudies; ++id) {
+        TRawFileMAPADatabase::writeStudyElement(studies, sampleStudy(id));
+        TRawFileMAPADatabase::writePatientElement(patients, samplePatient(id));
+        const QString name = root + QStringLiteral("%1.").arg(id, 8, 10, QLatin1Char('0'));
+        TRawFileMAPADatabase::writeStudyFile(name + QStringLiteral("mapa"), sampleStudy(id), samplePatient(id), nullptr);
+        XmlWriter report;
+        report.startElement(QStringLiteral("MAPAReport"));
+        report.save(name + QStringLiteral("report"));
+    }
+    studies.save(root + QStringLiteral("STUDIES"));
+    patients.save(root + QStringLiteral("PATIENTS"));
+}
+
+std::unique_ptr<TRawFileMAPADatabase> database;
+
+void BM_Construction(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(std::make_unique<TRawFileMAPADatabase>());
+}
+BENCHMARK(BM_Construction)->Unit(benchmark::kMillisecond);
+
+void BM_NextStudyId(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(database->nextStudyId());
+}
+BENCHMARK(BM_NextStudyId)->Unit(benchmark::kMillisecond);
+
+void BM_CreateStudy(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TMAPADatabase::StudyData data = sampleStudy(0);
+        data.status = 0;
+        TMAPAStudy* study = database->createStudy(data, dayOfReadings());
+        state.PauseTiming();
+        database->closeStudy(study);
+        database->deleteStudy(data.id);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CreateStudy)->Unit(benchmark::kMillisecond);
+
+void BM_OpenStudy(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TMAPAStudy* study = database->openStudy(kStudies / 2);
+        state.PauseTiming();
+        database->closeStudy(study);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenStudy)->Unit(benchmark::kMillisecond);
+
+void BM_SaveStudy(benchmark::State& state)
+{
+    TMAPADatabase::StudyData data = sampleStudy(0);
+    TMAPAStudy* study = database->createStudy(data, dayOfReadings());
+    for (auto _ : state)
+        database->saveStudy(study);
+    database->closeStudy(study);
+    database->deleteStudy(data.id);
+}
+BENCHMARK(BM_SaveStudy)->Unit(benchmark::kMillisecond);
+
+void BM_DeleteStudy(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        TMAPADatabase::StudyData data = sampleStudy(0);
+        TMAPAStudy* study = database->createStudy(data, dayOfReadings());
+        database->saveStudy(study);
+        database->closeStudy(study);
+        state.ResumeTiming();
+        database->deleteStudy(data.id);
+    }
+}
+BENCHMARK(BM_DeleteStudy)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Never the user's own data folder.
+    QTemporaryDir home;
+    setenv("XDG_DATA_HOME", home.path().toLocal8Bit().constData(), 1);
+    setenv("XDG_CONFIG_HOME", home.path().toLocal8Bit().constData(), 1);
+    fillDataFolder();
+    database = std::make_unique<TRawFileMAPADatabase>();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    database.reset();
+    return 0;
+}
