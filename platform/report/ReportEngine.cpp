@@ -25,7 +25,6 @@ struct Piece {
     std::vector<double> breaks;   // where it may be cut, from its top, ascending
     bool splittable = false;      // between two lines (memo, rich text)
     bool cutAnywhere = false;     // vertical rules
-    double lineHeight = 0;        // memos
 };
 
 struct BandPart {
@@ -419,7 +418,6 @@ private:
             height = std::max(height, layout.height);
         memo.alignVertically(layout, height);
         piece.item.rect.setHeight(height);
-        piece.lineHeight = layout.lineHeight;
         PreparedText text{memo.font(), memo.textColor(), memo.fill(), layout.lineHeight, memo.isClipped(), {}};
         for (PreparedTextLine& line : layout.lines) {
             const double top = line.origin.y();

@@ -250,6 +250,7 @@ TEST(ReportRenderer, PageLooksTheSameAtAnyScaleAndEveryTime)
     const PreparedPage& page = prepared.page(0);
     const QString before = prepared.dump();
 
+    BlockView::lastPrinting = true;
     const QImage once = renderAt(page, 1);
     EXPECT_EQ(renderAt(page, 1), once);   // nothing changed by the first drawing
     const QImage big = renderAt(page, 3);
@@ -310,6 +311,7 @@ TEST(ReportPdf, HoldsTheTextPicturesAndTitleOfEveryPage)
     SampleReport sample;
     const PreparedReport prepared = sample.prepare();
     const QString path = zuvo::test::makeTempFolder("pdf") + "/Informe.pdf";
+    BlockView::lastPrinting = true;
     ReportPdfExport::write(prepared, path, {QStringLiteral("Informe Núñez"), QStringLiteral("Tessamond ZUVO")});
 
     const QString info = run(QStringLiteral("pdfinfo"), {path});
