@@ -291,7 +291,9 @@ void TCanvas::restoreClip(const TClipState& state)
     if (state.clipped)
         m_painter->setClipRegion(state.region);
     else
-        m_painter->setClipping(false);
+        // Not setClipping(false): Qt's raster engine would then ignore the next clip region set, and
+        // every line after the first would keep its end pixel.
+        m_painter->setClipRegion(QRegion(), Qt::NoClip);
 }
 
 void TCanvas::intersectClipRect(int left, int top, int right, int bottom)

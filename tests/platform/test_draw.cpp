@@ -91,6 +91,22 @@ TEST(DrawCanvas, LinesLeaveOutTheirEndPixel)
         EXPECT_FALSE(isSet(image, c.to.x(), c.to.y())) << "end " << c.to.x() << "," << c.to.y();
     }
 
+    // Every line of a canvas leaves out its end pixel, not only the first one drawn.
+    {
+        QImage image = newBitmap(16, 16);
+        {
+            TCanvas canvas(image);
+            for (int y : {3, 6, 9}) {
+                canvas.moveTo(2, y);
+                canvas.lineTo(12, y);
+            }
+        }
+        for (int y : {3, 6, 9}) {
+            EXPECT_TRUE(isSet(image, 11, y)) << y;
+            EXPECT_FALSE(isSet(image, 12, y)) << y;
+        }
+    }
+
     // A polyline draws its corners and leaves out only its last point.
     QImage image = newBitmap(16, 16);
     {
