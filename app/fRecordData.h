@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TMAPAStudy;
+
+// The measurement editor: the reading at the study's selected time, its pressures, heart rate and
+// comment editable, the derived values recomputed as the user types. Made for one edit by the
+// measurement table and shown modally; an accepted edit writes the reading and tells the study.
+class TFormRecordData : public QDialog {
+    Q_OBJECT
+public:
+    TFormRecordData(QWidget* owner, TMAPAStudy* study);
+
+    // Handlers.
+    void FormShow();
+    void edPSChange();
+    bool validateRecordDateTime();
+
+    // The close: a result other than accepted closes without writing; an accepted one whose
+    // date-time does not parse keeps the dialog open.
+    void done(int result) override;
+
+    QLabel* lbRecord;
+    QFrame* pnStudy;
+    QLineEdit* edRecordDateTime;
+    QLineEdit* edPS;
+    QLineEdit* edPD;
+    QLineEdit* edFC;
+    QLineEdit* edPAM;
+    QLineEdit* edPP;
+    QLineEdit* edDP;
+    QLineEdit* edMedicion;
+    QLineEdit* edError;
+    QLineEdit* edNote;
+    QCheckBox* cbReject;
+    QPushButton* btOK;
+    QPushButton* btCancel;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void writeReading();
+
+    TMAPAStudy* study; // not owned
+    // The value texts as the dialog opened: a field left as it was keeps the stored value.
+    QString shown[6];
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/MAPAStudyObserver.h"
+
+#include <QFrame>
+#include <QPointer>
+
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TMAPAAnalyzer;
+class TMAPAStudy;
+
+// The study window's view "data": a read-only tree of each period's interval, accepted and rejected
+// readings, pressure loads and per-channel extremes, mean and deviation, straight from the study's
+// analyzers. Rebuilt whole at every data change.
+class TFrameData : public QFrame {
+    Q_OBJECT
+public:
+    explicit TFrameData(QWidget* owner = nullptr);
+
+    // Called once, by the study window, after the study's analyzers exist.
+    void setStudy(TMAPAStudy* study);
+    void fillStatistics();
+
+    QToolBar* ToolBar1;
+    QTreeWidget* treeData;
+
+private:
+    enum PeriodKind { Total, Awake, Asleep, Special };
+    // Adds the period's root with its whole subtree.
+    QTreeWidgetItem* addPeriod(PeriodKind kind, const TMAPAAnalyzer& analyzer, const QString& firstTime,
+                               const QString& lastTime);
+
+    TMAPAStudy* study = nullptr; // not owned
+};
+
+// Rebuilds the tree on data changes. Holds the frame weakly, as the other views' observers do.
+class TFrameDataMAPAStudyObserver final : public IMAPAStudyObserver {
+public:
+    explicit TFrameDataMAPAStudyObserver(TFrameData* frame) : frame(frame) {}
+    void studyChanged(TMAPAStudy* study) override;
+    void selectionChanged(TMAPAStudy*) override {}
+
+private:
+    QPointer<TFrameData> frame;
+};
