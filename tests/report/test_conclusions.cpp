@@ -1,0 +1,556 @@
+// The conclusions view, its rich-text editor frame and the phrase dialog.
+#include "core/MAPADatabase.h"
+#include "core/MAPAStudy.h"
+#include "core/RawFileMAPADatabase.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Folders.h"
+#include "platform/rtf/RtfReader.h"
+#include "platform/rtf/RtfWriter.h"
+#include "platform/ui/WindowSettings.h"
+#include "report/PhraseTreeFile.h"
+#include "report/fPhraseEdit.h"
+#include "report/frConclusionView.h"
+#include "report/frRichEdit.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTextList>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace zuvo::test;
+
+namespace {
+
+QString phraseFile()
+{
+    ensureDataFolder();
+    QString folder = dataFolderPath();
+    folder.chop(1);
+    return phrasetree::mainFilePath(folder, QStringLiteral("ES"));
+}
+
+QByteArray rtfOf(const QString& text)
+{
+    QTextDocument document;
+    document.setPlainText(text);
+    return writeRtf(document);
+}
+
+// A group "Hallazgos" with the phrases "Uno", "Dos" and "Tres", and an empty group "Otros".
+void writePhraseTree()
+{
+    QTreeWidget tree;
+    QTreeWidgetItem* group = phrasetree::newNode(nullptr, &tree, QStringLiteral("Hallazgos"));
+    for (const char* name : {"Uno", "Dos", "Tres"}) {
+        QTreeWidgetItem* phrase = phrasetree::newNode(group, &tree, QLatin1String(name));
+        phrasetree::setPhrase(phrase, rtfOf(QStringLiteral("Frase %1.").arg(QLatin1String(name))));
+    }
+    phrasetree::newNode(nullptr, &tree, QStringLiteral("Otros"));
+    phrasetree::writePhraseFile(phraseFile(), tree);
+}
+
+QString plain(const QTextEdit* editor)
+{
+    return editor->toPlainText();
+}
+
+QStringList childLabels(const QTreeWidgetItem* group)
+{
+    QStringList out;
+    for (int i = 0; i < group->childCount(); ++i)
+        out << group->child(i)->text(0);
+    return out;
+}
+
+// Types a label into the in-place editor and confirms it with Enter.
+void commitLabel(QLineEdit* editor, const QString& text)
+{
+    editor->setText(text);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor, &enter);
+    // The delegate commits through a queued call.
+    QApplication::processEvents();
+}
+
+// Runs fn once the modal dialog that the command opens is showing.
+void whenDialogShows(std::function<void()> fn)
+{
+    QTimer::singleShot(0, qApp, std::move(fn));
+}
+
+struct ConclusionsFixture : ::testing::Test {
+    void SetUp() override
+    {
+        writePhraseTree();
+        database = std::make_unique<TRawFileMAPADatabase>();
+        MAPADatabase = database.get();
+        TMAPADatabase::StudyData row;
+        study = database->createStudy(row, nullptr);
+        FormPhraseEdit = new TFormPhraseEdit;
+        view = std::make_unique<TFrameConclusionView>();
+        view->setStudy(study);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        delete FormPhraseEdit;
+        FormPhraseEdit = nullptr;
+        MAPADatabase = nullptr;
+        database.reset();
+    }
+
+    QTreeWidgetItem* group() const { return view->tvPhrases->topLevelItem(0); }
+    QTextEdit* conclusions() const { return view->frmConclusionEdit->richEditText; }
+    QTextEdit* preview() const { return view->frmPhraseEdit->richEditText; }
+    void select(QTreeWidgetItem* node) { view->tvPhrases->setCurrentItem(node); }
+    // The in-place editor of a label, while one is open.
+    QLineEdit* labelEditor() const
+    {
+        for (QLineEdit* e : view->tvPhrases->viewport()->findChildren<QLineEdit*>())
+            if (!e->isHidden())
+                return e;
+        return nullptr;
+    }
+    std::string storedConclusions()
+    {
+        TMAPADatabase::StudyData row;
+        for (bool more = database->firstStudy(row); more; more = database->nextStudy(row))
+            if (row.id == study->getId())
+                return row.conclusions;
+        return {};
+    }
+
+    ScriptedMessages boxes;
+    std::unique_ptr<TRawFileMAPADatabase> database;
+    TMAPAStudy* study = nullptr;
+    std::unique_ptr<TFrameConclusionView> view;
+};
+
+} // namespace
+
+// ---- The editor frame ----
+
+TEST(RichEditFrame, SelectionShowsItsFontAndSizeWithoutWritingBack)
+{
+    TFrameRichEdit frame;
+    ASSERT_GT(frame.cbFontName->count(), 1);
+    const QString family = frame.cbFontName->itemText(1);
+    QTextCharFormat format;
+    format.setFontFamilies(QStringList{family});
+    format.setFontPointSize(14);
+    QTextCursor cursor = frame.richEditText->textCursor();
+    cursor.insertText(QStringLiteral("catorce"), format);
+    frame.richEditText->document()->setModified(false);
+
+    cursor.setPosition(0);
+    cursor.setPosition(3, QTextCursor::KeepAnchor);
+    frame.richEditText->setTextCursor(cursor);
+    EXPECT_EQ(frame.edFontSize->text(), QStringLiteral("14"));
+    EXPECT_EQ(frame.cbFontName->currentIndex(), 1);
+    EXPECT_FALSE(frame.richEditText->document()->isModified());
+    EXPECT_FALSE(frame.ActionSave->isEnabled());
+
+    // Typed sizes and chosen fonts go into the selection; a size that is no number changes nothing.
+    frame.edFontSize->setText(QStringLiteral("20"));
+    EXPECT_EQ(frame.selectionFont().pointSize(), 20);
+    EXPECT_TRUE(frame.ActionSave->isEnabled());
+    frame.updatingToolbar = false;
+    frame.edFontSize->blockSignals(true);
+    frame.edFontSize->setText(QStringLiteral("x"));
+    frame.edFontSize->blockSignals(false);
+    EXPECT_THROW(frame.edFontSizeChange(), EConvertError);
+    EXPECT_EQ(frame.selectionFont().pointSize(), 20);
+    frame.cbFontName->setCurrentIndex(0);
+    EXPECT_EQ(frame.selectionFont().family(), frame.cbFontName->itemText(0));
+
+    frame.ActionSave->trigger();
+    EXPECT_FALSE(frame.richEditText->document()->isModified());
+}
+
+TEST(RichEditFrame, FontListSelectsTimesNewRomanOnlyWhenTheSystemHasIt)
+{
+    TFrameRichEdit frame;
+    const int times = frame.cbFontName->findText(QStringLiteral("Times New Roman"));
+    EXPECT_EQ(frame.cbFontName->currentIndex(), times);
+    EXPECT_EQ(frame.richEditText->document()->defaultFont().family(), QStringLiteral("Tahoma"));
+}
+
+TEST(RichEditFrame, StyleAlignmentBulletAndColourActions)
+{
+    ScriptedChoosers choosers;
+    ScriptedMessages boxes;
+    TFrameRichEdit frame;
+    QTextEdit* editor = frame.richEditText;
+    editor->setPlainText(QStringLiteral("primera\nsegunda"));
+    editor->selectAll();
+
+    // Bold toggles from the selection's own state.
+    frame.ActionBold->trigger();
+    EXPECT_TRUE(frame.selectionFont().bold());
+    EXPECT_TRUE(frame.tbPhraseBold->isChecked());
+    frame.ActionBold->trigger();
+    EXPECT_FALSE(frame.selectionFont().bold());
+    EXPECT_FALSE(frame.tbPhraseBold->isChecked());
+    frame.ActionItalic->trigger();
+    frame.ActionUnderline->trigger();
+    EXPECT_TRUE(frame.selectionFont().italic());
+    EXPECT_TRUE(frame.selectionFont().underline());
+
+    struct Case {
+        QToolButton* button;
+        int value;
+        Qt::Alignment qt;
+    };
+    for (const Case c : {Case{frame.ToolButton32, TFrameRichEdit::taCenter, Qt::AlignHCenter},
+                         Case{frame.ToolButton33, TFrameRichEdit::taRightJustify, Qt::AlignRight},
+                         Case{frame.ToolButton31, TFrameRichEdit::taLeftJustify, Qt::AlignLeft}}) {
+        c.button->click();
+        EXPECT_EQ(frame.paragraphAlignment(), c.value);
+        EXPECT_TRUE(editor->document()->firstBlock().blockFormat().alignment() & c.qt);
+        EXPECT_TRUE(c.button->isChecked());
+        EXPECT_EQ(frame.ToolButton31->isChecked() + frame.ToolButton32->isChecked() + frame.ToolButton33->isChecked(), 1);
+    }
+
+    frame.btBullets->click();
+    EXPECT_NE(editor->document()->firstBlock().textList(), nullptr);
+    EXPECT_NE(editor->document()->lastBlock().textList(), nullptr);
+    EXPECT_TRUE(frame.btBullets->isChecked());
+    frame.btBullets->click();
+    EXPECT_EQ(editor->document()->firstBlock().textList(), nullptr);
+    EXPECT_EQ(editor->document()->lastBlock().textList(), nullptr);
+
+    // The colour dialog starts from the selection's colour and keeps the one chosen.
+    choosers.answerColour(QColor(255, 0, 0));
+    frame.ActionColor->trigger();
+    EXPECT_EQ(editor->currentCharFormat().foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(frame.colorDialogColor(), 0x0000FF);
+    choosers.answerColour(std::nullopt);
+    frame.ActionColor->trigger();
+    EXPECT_EQ(editor->currentCharFormat().foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(frame.colorDialogColor(), 0x0000FF);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+// ---- The phrase dialog ----
+
+TEST(PhraseDialog, RefusesOkWithoutTitleOrTextAndStaysSpanish)
+{
+    ScriptedMessages boxes;
+    TFormPhraseEdit dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Frase predefinida"));
+    EXPECT_TRUE(dialog.btOk->isDefault());
+    EXPECT_FALSE(dialog.frmEdit->ToolButton1->isVisibleTo(&dialog));
+    dialog.setPhraseStream(QByteArray());
+    dialog.open();
+
+    dialog.btOk->click();
+    dialog.edPhraseTitle->setText(QStringLiteral("Título"));
+    dialog.btOk->click();
+    EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("Debe ingresar un título a la frase."),
+                                          QStringLiteral("Debe ingresar un texto a la frase.")}));
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.frmEdit->richEditText->setPlainText(QStringLiteral("texto"));
+    dialog.btOk->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+    // Cancel checks nothing.
+    dialog.edPhraseTitle->clear();
+    dialog.open();
+    dialog.btCancel->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(boxes.shown().size(), 2);
+}
+
+// ---- The conclusions view ----
+
+TEST_F(ConclusionsFixture, PreviewFollowsTheSelectedNode)
+{
+    EXPECT_EQ(view->frmPhraseEdit->pnTitle->text(), QStringLiteral(" Previsualización de la frase"));
+    EXPECT_TRUE(view->frmPhraseEdit->tbPhrase->isHidden());
+    select(group()->child(1));
+    EXPECT_EQ(plain(preview()), QStringLiteral("Frase Dos."));
+    EXPECT_TRUE(view->frmPhraseEdit->isEnabled());
+    EXPECT_TRUE(view->acEditItem->isEnabled());
+    EXPECT_FALSE(view->acAddItem->isEnabled());
+    select(group());
+    EXPECT_TRUE(plain(preview()).isEmpty());
+    EXPECT_FALSE(view->frmPhraseEdit->isEnabled());
+    EXPECT_TRUE(view->acAddItem->isEnabled());
+    EXPECT_FALSE(view->acNodeMoveDown->isEnabled());
+}
+
+TEST_F(ConclusionsFixture, DoubleClickInsertsThePhraseAtTheCaretReplacingTheSelection)
+{
+    study->setProperty("conclusions", rtfOf(QStringLiteral("Inicio XXX fin")).toStdString());
+    view->FrameEnter();
+    QTextCursor cursor = conclusions()->textCursor();
+    cursor.setPosition(7);
+    cursor.setPosition(10, QTextCursor::KeepAnchor);
+    conclusions()->setTextCursor(cursor);
+
+    select(group());
+    view->tvPhrasesDblClick();
+    EXPECT_EQ(plain(conclusions()), QStringLiteral("Inicio XXX fin"));
+    EXPECT_FALSE(conclusions()->document()->isModified());
+
+    select(group()->child(0));
+    view->tvPhrasesDblClick();
+    EXPECT_EQ(plain(conclusions()), QStringLiteral("Inicio Frase Uno. fin"));
+    EXPECT_TRUE(view->frmConclusionEdit->ActionSave->isEnabled());
+    // A drop from anything but a tree inserts nothing.
+    view->frmConclusionEditrichEditTextDragDrop(conclusions());
+    EXPECT_EQ(plain(conclusions()), QStringLiteral("Inicio Frase Uno. fin"));
+}
+
+TEST_F(ConclusionsFixture, SaveStoresTheConclusionsInTheStudyAndItsFile)
+{
+    view->FrameEnter();
+    study->modified = true;
+    conclusions()->insertPlainText(QStringLiteral("Patrón dipper."));
+    view->frmConclusionEdit->ActionSave->trigger();
+    EXPECT_EQ(rtfToPlainText(study->getProperty("conclusions")).trimmed(), QStringLiteral("Patrón dipper."));
+    EXPECT_EQ(storedConclusions(), study->getProperty("conclusions"));
+    EXPECT_TRUE(study->modified);
+    EXPECT_FALSE(conclusions()->document()->isModified());
+    EXPECT_FALSE(view->frmConclusionEdit->ActionSave->isEnabled());
+
+    // Text the study record would cut is refused and stays in the editor, also across leaving the view.
+    const std::string before = study->getProperty("conclusions");
+    conclusions()->insertPlainText(QString(5000, QLatin1Char('x')));
+    boxes.answer(zuvo::ui::Answer::Yes);
+    view->FrameExit();
+    EXPECT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(study->getProperty("conclusions"), before);
+    EXPECT_EQ(storedConclusions(), before);
+    view->FrameEnter();
+    EXPECT_TRUE(plain(conclusions()).endsWith(QStringLiteral("xxxx")));
+}
+
+TEST_F(ConclusionsFixture, LeavingAsksOnlyAboutChangesAndNoRestoresTheStoredText)
+{
+    study->setProperty("conclusions", rtfOf(QStringLiteral("Guardado.")).toStdString());
+    view->FrameEnter();
+    view->FrameExit();
+    EXPECT_TRUE(boxes.shown().isEmpty());
+
+    conclusions()->insertPlainText(QStringLiteral(" Cambio."));
+    boxes.answer(zuvo::ui::Answer::No);
+    view->FrameExit();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Atención"));
+    EXPECT_EQ(plain(conclusions()), QStringLiteral("Guardado."));
+    EXPECT_FALSE(conclusions()->document()->isModified());
+
+    conclusions()->insertPlainText(QStringLiteral(" Cambio."));
+    boxes.answer(zuvo::ui::Answer::Yes);
+    view->FrameExit();
+    EXPECT_EQ(rtfToPlainText(storedConclusions()).trimmed(), QStringLiteral("Guardado. Cambio."));
+}
+
+TEST_F(ConclusionsFixture, EditorSettingsRoundTripThroughTheRegistry)
+{
+    TFrameRichEdit* frame = view->frmConclusionEdit;
+    view->FrameEnter();
+    frame->cbFontName->setCurrentIndex(1);
+    frame->edFontSize->setText(QStringLiteral("12"));
+    frame->ActionBold->trigger();
+    conclusions()->insertPlainText(QStringLiteral("A la derecha"));
+    frame->ToolButton33->click();
+    boxes.answer(zuvo::ui::Answer::Yes);
+    view->FrameExit();
+    const zuvo::ui::WindowSettings settings;
+    const QString section = QStringLiteral("FormConclusionEdit");
+    EXPECT_EQ(settings.readInteger(section, QStringLiteral("Font"), -1), 1);
+    EXPECT_EQ(settings.readString(section, QStringLiteral("Size"), {}), QStringLiteral("12"));
+    EXPECT_EQ(settings.readString(section, QStringLiteral("Alignment"), {}), QStringLiteral("taRightJustify"));
+    EXPECT_TRUE(settings.readBool(section, QStringLiteral("Bold"), false));
+    EXPECT_FALSE(settings.readBool(section, QStringLiteral("Italic"), true));
+    EXPECT_EQ(settings.readString(section, QStringLiteral("Color"), {}), QStringLiteral("0"));
+
+    // The next view of empty conclusions comes up right-aligned, bold, in that font and size.
+    study->setProperty("conclusions", "");
+    TFrameConclusionView next;
+    next.setStudy(study);
+    next.FrameEnter();
+    TFrameRichEdit* nextFrame = next.frmConclusionEdit;
+    EXPECT_TRUE(nextFrame->ToolButton33->isChecked());
+    EXPECT_EQ(nextFrame->paragraphAlignment(), TFrameRichEdit::taRightJustify);
+    EXPECT_TRUE(nextFrame->tbPhraseBold->isChecked());
+    EXPECT_EQ(nextFrame->selectionFont().family(), nextFrame->cbFontName->itemText(1));
+    EXPECT_EQ(nextFrame->edFontSize->text(), QStringLiteral("12"));
+    EXPECT_FALSE(nextFrame->richEditText->document()->isModified());
+
+    // Centred text round-trips too; with Font 0 nothing at all is restored.
+    nextFrame->richEditText->insertPlainText(QStringLiteral("Centrado"));
+    nextFrame->ToolButton32->click();
+    boxes.answer(zuvo::ui::Answer::Yes);
+    next.FrameExit();
+    EXPECT_EQ(settings.readString(section, QStringLiteral("Alignment"), {}), QStringLiteral("taCenter"));
+    study->setProperty("conclusions", "");
+    zuvo::ui::WindowSettings().writeInteger(section, QStringLiteral("Font"), 0);
+    TFrameConclusionView third;
+    third.setStudy(study);
+    third.FrameEnter();
+    EXPECT_EQ(third.frmConclusionEdit->paragraphAlignment(), TFrameRichEdit::taLeftJustify);
+    EXPECT_FALSE(third.frmConclusionEdit->tbPhraseBold->isChecked());
+
+    // A size that is no number stops the settings after the font.
+    third.frmConclusionEdit->cbFontName->setCurrentIndex(2);
+    third.frmConclusionEdit->edFontSize->blockSignals(true);
+    third.frmConclusionEdit->edFontSize->setText(QStringLiteral("grande"));
+    EXPECT_THROW(third.FrameExit(), EConvertError);
+    EXPECT_EQ(settings.readInteger(section, QStringLiteral("Font"), -1), 2);
+    EXPECT_EQ(settings.readString(section, QStringLiteral("Alignment"), {}), QStringLiteral("taCenter"));
+    EXPECT_TRUE(boxes.pendingAnswers() == 0);
+}
+
+TEST_F(ConclusionsFixture, FocusMovesWithinTheWindowEnterAndLeaveTheView)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* other = new QLineEdit(&window);
+    layout->addWidget(other);
+    view->setParent(&window);
+    layout->addWidget(view.get());
+    study->setProperty("conclusions", rtfOf(QStringLiteral("Al entrar.")).toStdString());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    other->setFocus();
+    QApplication::processEvents();
+
+    view->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(plain(conclusions()), QStringLiteral("Al entrar."));
+    EXPECT_TRUE(conclusions()->hasFocus());
+
+    conclusions()->insertPlainText(QStringLiteral(" Más."));
+    boxes.answer(zuvo::ui::Answer::Yes);
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(rtfToPlainText(study->getProperty("conclusions")).trimmed(), QStringLiteral("Al entrar. Más."));
+    EXPECT_TRUE(other->hasFocus());
+    view->setParent(nullptr);
+}
+
+TEST_F(ConclusionsFixture, DeletingAGroupAsksOnceAndTakesItsPhrases)
+{
+    select(group());
+    boxes.answer(zuvo::ui::Answer::No);
+    view->acDelNode->trigger();
+    EXPECT_EQ(view->tvPhrases->topLevelItemCount(), 2);
+    EXPECT_EQ(group()->childCount(), 3);
+
+    boxes.answer(zuvo::ui::Answer::Yes);
+    view->acDelNode->trigger();
+    EXPECT_EQ(view->tvPhrases->topLevelItemCount(), 1);
+    EXPECT_EQ(group()->text(0), QStringLiteral("Otros"));
+    EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("Desea eliminar el grupo y sus frases?"),
+                                          QStringLiteral("Desea eliminar el grupo y sus frases?")}));
+}
+
+TEST_F(ConclusionsFixture, PhrasesMoveWithinTheirGroupOnly)
+{
+    select(group()->child(2));
+    view->acNodeMoveDown->trigger();
+    EXPECT_EQ(childLabels(group()), (QStringList{QStringLiteral("Uno"), QStringLiteral("Dos"), QStringLiteral("Tres")}));
+    view->acNodeMoveUp->trigger();
+    EXPECT_EQ(childLabels(group()), (QStringList{QStringLiteral("Uno"), QStringLiteral("Tres"), QStringLiteral("Dos")}));
+    EXPECT_EQ(view->tvPhrases->currentItem()->text(0), QStringLiteral("Tres"));
+    view->acNodeMoveUp->trigger();
+    view->acNodeMoveUp->trigger();
+    EXPECT_EQ(childLabels(group()), (QStringList{QStringLiteral("Tres"), QStringLiteral("Uno"), QStringLiteral("Dos")}));
+    view->acNodeMoveDown->trigger();
+    EXPECT_EQ(childLabels(group()), (QStringList{QStringLiteral("Uno"), QStringLiteral("Tres"), QStringLiteral("Dos")}));
+    EXPECT_EQ(view->tvPhrases->currentItem()->text(0), QStringLiteral("Tres"));
+}
+
+TEST_F(ConclusionsFixture, GroupsAreAddedAndRenamedInPlace)
+{
+    view->acAddNode->trigger();
+    QTreeWidgetItem* added = view->tvPhrases->topLevelItem(2);
+    EXPECT_EQ(view->tvPhrases->currentItem(), added);
+    QLineEdit* editor = labelEditor();
+    ASSERT_NE(editor, nullptr);
+    commitLabel(editor, QStringLiteral("Nuevo"));
+    select(group());
+    view->acEditNode->trigger();
+    editor = labelEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("Hallazgos"));
+    commitLabel(editor, QStringLiteral("Renombrado"));
+    view->savePhraseTree();
+    QTreeWidget reread;
+    phrasetree::readPhraseFile(phraseFile(), reread);
+    EXPECT_EQ(reread.topLevelItem(0)->text(0), QStringLiteral("Renombrado"));
+    EXPECT_EQ(reread.topLevelItem(2)->text(0), QStringLiteral("Nuevo"));
+}
+
+TEST_F(ConclusionsFixture, AddingAPhraseThroughTheDialog)
+{
+    select(group());
+    whenDialogShows([] { FormPhraseEdit->btCancel->click(); });
+    view->acAddItem->trigger();
+    EXPECT_EQ(group()->childCount(), 3);
+
+    select(group());
+    whenDialogShows([] {
+        FormPhraseEdit->edPhraseTitle->setText(QStringLiteral("Cuatro"));
+        FormPhraseEdit->frmEdit->richEditText->setPlainText(QStringLiteral("Frase nueva, con eñe."));
+        FormPhraseEdit->btOk->click();
+    });
+    view->acAddItem->trigger();
+    ASSERT_EQ(group()->childCount(), 4);
+    EXPECT_EQ(group()->child(3)->text(0), QStringLiteral("Cuatro"));
+    EXPECT_EQ(view->tvPhrases->currentItem(), group()->child(3));
+    EXPECT_EQ(plain(preview()), QStringLiteral("Frase nueva, con eñe."));
+    EXPECT_FALSE(phrasetree::phrase(group()->child(3)).endsWith('\0'));
+}
+
+TEST_F(ConclusionsFixture, EditingAPhraseTwiceKeepsTheSecondTextAcrossWindows)
+{
+    select(group()->child(0));
+    for (const char* text : {"Primera edición.", "Segunda edición."}) {
+        whenDialogShows([text] {
+            EXPECT_EQ(FormPhraseEdit->edPhraseTitle->text(), QStringLiteral("Uno"));
+            FormPhraseEdit->frmEdit->richEditText->setPlainText(QString::fromUtf8(text));
+            FormPhraseEdit->btOk->click();
+        });
+        view->acEditItem->trigger();
+    }
+    EXPECT_TRUE(view->phraseDialogPrimed);
+    EXPECT_EQ(plain(preview()), QStringLiteral("Segunda edición."));
+
+    // Cancel changes nothing.
+    whenDialogShows([] {
+        FormPhraseEdit->frmEdit->richEditText->setPlainText(QStringLiteral("descartado"));
+        FormPhraseEdit->btCancel->click();
+    });
+    view->acEditItem->trigger();
+    EXPECT_EQ(plain(preview()), QStringLiteral("Segunda edición."));
+
+    view->savePhraseTree();
+    TFrameConclusionView reopened;
+    reopened.tvPhrases->setCurrentItem(reopened.tvPhrases->topLevelItem(0)->child(0));
+    EXPECT_EQ(reopened.frmPhraseEdit->richEditText->toPlainText(), QStringLiteral("Segunda edición."));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
