@@ -1,0 +1,406 @@
+#include "charts/CosinorGraphic.h"
+
+#include "charts/ChartMath.h"
+#include "charts/ProtocolBlock.h"
+#include "charts/SelectionKeys.h"
+#include "core/MAPAStudy.h"
+#include "core/Signal.h"
+#include "platform/core/I18n.h"
+#include "platform/core/Text.h"
+#include "platform/draw/Canvas.h"
+
+#include <QFontInfo>
+#include <QHeaderView>
+#include <QTableWidget>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr float Pi = std::numbers::pi_v<float>;
+
+// The clock angle of a time of day in minutes: 0:00 up, 6:00 right, time running clockwise.
+// Held in single precision, as every dial coordinate is.
+float clockAngle(int minutes)
+{
+    return static_cast<float>((0.25 * minutes - 90) * std::numbers::pi / 180);
+}
+
+QPoint dialPoint(float cx, float cy, float rho, float theta)
+{
+    return {chart::truncPixel(cx + std::cos(theta) * rho), chart::truncPixel(cy + std::sin(theta) * rho)};
+}
+
+// The font height of a list as the class library gives it: the character height in pixels.
+int listFontHeight(const QTableWidget* list)
+{
+    return QFontInfo(list->font()).pixelSize();
+}
+
+// A list view in report style: fixed columns, one line per row, no editing, whole rows selected.
+QTableWidget* makeReportList(QWidget* parent, const char* name, bool headers, bool border)
+{
+    auto* list = new QTableWidget(parent);
+    list->setObjectName(QLatin1String(name));
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setWordWrap(false);
+    list->setShowGrid(true);
+    list->setFrameShape(border ? QFrame::Box : QFrame::NoFrame);
+    list->verticalHeader()->hide();
+    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list->verticalHeader()->setDefaultSectionSize(listFontHeight(list) + 4);
+    list->horizontalHeader()->setVisible(headers);
+    list->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list->horizontalHeader()->setHighlightSections(false);
+    list->horizontalHeader()->setMinimumSectionSize(1);
+    return list;
+}
+
+void setCell(QTableWidget* list, int row, int column, const QString& text, Qt::Alignment alignment)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(alignment | Qt::AlignVCenter);
+    list->setItem(row, column, item);
+}
+
+// "%2d:%2d" of the clock time at which the fitted curve peaks. The acrophase lies in -pi..pi, so
+// the hours come out from 12 to 36 before they are taken modulo 24.
+QString acrophaseClockText(double acrophase)
+{
+    const float f = static_cast<float>((2 * std::numbers::pi - acrophase) * (1 / std::numbers::pi) * 0.5);
+    const float day = 24 * f;
+    const int h = chart::truncPixel(day);
+    const int minutes = chart::truncPixel((day - static_cast<float>(h)) * 60);
+    return Format(QStringLiteral("%2d:%2d"), {static_cast<long long>(h % 24), static_cast<long long>(minutes)});
+}
+
+// The dipping pattern's row: riser below 0 %, non-dipper below 10 %, dipper below 20 %, extreme
+// dipper otherwise (also for a fall that is no number).
+int patternRow(double fallPercent)
+{
+    if (fallPercent < 0)
+        return 0;
+    if (fallPercent < 10)
+        return 1;
+    if (fallPercent < 20)
+        return 2;
+    return 3;
+}
+
+} // namespace
+
+TCosinorGraphic::TCosinorGraphic() : ChartPanel(QSize(316 - 2 * Edge, 325), QSize(320, 350))
+{
+    const QSize box = paintBox()->size();
+
+    resultsList = makeReportList(this, "resultsList", false, false);
+    const int resultsWidth = box.width() - 30;
+    resultsList->setGeometry((box.width() - resultsWidth - 1) / 2, box.height() + 40, resultsWidth,
+                             8 * listFontHeight(resultsList) + 16);
+
+    patternList = makeReportList(this, "patternList", true, true);
+    patternList->setColumnCount(3);
+    const int widths[3] = {90, 65, 55};
+    const char* captions[3] = {"Patrón", "Rango", "Diag."};
+    for (int c = 0; c < 3; ++c) {
+        auto* header = new QTableWidgetItem(qtr(captions[c]));
+        header->setTextAlignment((c == 2 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+        patternList->setHorizontalHeaderItem(c, header);
+        patternList->setColumnWidth(c, widths[c]);
+    }
+    patternList->horizontalHeader()->setFixedHeight(listFontHeight(patternList) + 6);
+    const int patternWidth = widths[0] + widths[1] + widths[2] + 4;
+    patternList->setGeometry((box.width() - patternWidth) / 2, box.height() + resultsList->height() + 55,
+                             patternWidth, 5 * listFontHeight(patternList) + 25);
+}
+
+// ---- configuration ------------------------------------------------------------------------------
+
+void TCosinorGraphic::setStudy(TMAPAStudy* value)
+{
+    study = value;
+    if (study)
+        ChartStudyObserver::attach(*study, this, true);
+    setTimeLimits(startTime(), endTime());
+    updateGraphic();
+}
+
+void TCosinorGraphic::AddSeries(const char* channel, TColor colour, bool visible)
+{
+    series.push_back({channel ? channel : "", colour, visible});
+}
+
+void TCosinorGraphic::setTimeLimits(TDateTime start, TDateTime end)
+{
+    timeStart = start;
+    timeEnd = end;
+}
+
+void TCosinorGraphic::setValueLimits(double min, double max)
+{
+    valueMin = min;
+    valueMax = max;
+}
+
+void TCosinorGraphic::setScaleInterval(double time, double value)
+{
+    timeInterval = time;
+    valueInterval = value;
+}
+
+void TCosinorGraphic::setNumberFormat(const QString& format)
+{
+    numberFormat = format;
+}
+
+void TCosinorGraphic::setMeanVisible(bool visible)
+{
+    meanVisible = visible;
+}
+
+void TCosinorGraphic::setInteraction(TGraphInteraction value)
+{
+    interaction = value;
+}
+
+void TCosinorGraphic::setColor(TColor colour)
+{
+    if (colour == labelColour)
+        return;
+    labelColour = colour;
+    updateGraphic();
+}
+
+void TCosinorGraphic::setSleepColor(TColor colour)
+{
+    if (!study || colour == study->sleepColor)
+        return;
+    study->sleepColor = colour;
+    updateGraphic();
+}
+
+void TCosinorGraphic::setSpecialColor(TColor colour)
+{
+    if (!study || colour == study->specialColor)
+        return;
+    study->specialColor = colour;
+    updateGraphic();
+}
+
+TDateTime TCosinorGraphic::startTime() const
+{
+    if (!study || !study->signal || study->signal->size() == 0)
+        return 0;
+    return study->signal->getTime(0);
+}
+
+TDateTime TCosinorGraphic::endTime() const
+{
+    if (!study || !study->signal || study->signal->size() == 0)
+        return 0;
+    return study->signal->getTime(study->signal->size() - 1);
+}
+
+// ---- selection ----------------------------------------------------------------------------------
+
+void TCosinorGraphic::setSelectedTime(TDateTime t)
+{
+    if (!study)
+        return;
+    selectedTime = study->setSelectedTime(t);
+    if (OnSelectTime)
+        OnSelectTime(this);
+}
+
+// Only the horizontal position counts: the width of the dial square stands for the whole recording.
+void TCosinorGraphic::paintBoxClick(QPoint p)
+{
+    if (!dialRect.containsStrictly(p.x(), p.y()))
+        return;
+    setSelectedTime(timeStart + (p.x() - dialRect.left) * (timeEnd - timeStart) / (dialRect.right - dialRect.left));
+}
+
+void TCosinorGraphic::keyDown(int virtualKey)
+{
+    if (const auto t = steppedSelection(study, virtualKey))
+        setSelectedTime(*t);
+}
+
+// ---- drawing ------------------------------------------------------------------------------------
+
+void TCosinorGraphic::layoutBitmap(int width, int)
+{
+    // A square: its bottom is taken from the width too.
+    dialRect = {20, 20, width - 20, width - 20};
+}
+
+void TCosinorGraphic::draw()
+{
+    if (!study || dialRect.isEmpty())
+        return;
+    {
+        TCanvas canvas(bitmap());
+        drawGrid(canvas);
+        drawGraph(canvas);
+    }
+    drawTable();
+}
+
+void TCosinorGraphic::drawGrid(TCanvas& canvas)
+{
+    // The dial sits 30 pixels lower than the stored square, leaving room for the amplitude scale.
+    const int L = dialRect.left, T = dialRect.top + 30, Rt = dialRect.right, B = dialRect.bottom + 30;
+    const float R = static_cast<float>((Rt - L - 1) / 2);
+    const float cx = L + R, cy = T + R;
+
+    canvas.pen = TPen();
+    canvas.brush = TBrush();
+    canvas.fillRect(0, 0, bitmap().width(), bitmap().height());
+    canvas.ellipse(L, T, Rt, B);
+
+    // The wedges run clockwise from their start, the canvas's pie counterclockwise: start and end swap.
+    const TProtocolBlock protocol = TProtocolBlock::fromStudy(*study);
+    const auto wedge = [&](const std::string& from, const std::string& to, TColor colour) {
+        canvas.pen.color = colour;
+        canvas.brush.color = colour;
+        const QPoint start = dialPoint(cx, cy, R, clockAngle(readClockTime(from).minuteOfDay()));
+        const QPoint end = dialPoint(cx, cy, R, clockAngle(readClockTime(to).minuteOfDay()));
+        canvas.pie(L, T, Rt, B, end.x(), end.y(), start.x(), start.y());
+    };
+    wedge(protocol.sleepTime, protocol.wakeupTime, study->sleepColor);
+    if (protocol.specialTimeInit != protocol.specialTimeEnd)
+        wedge(protocol.specialTimeInit, protocol.specialTimeEnd, study->specialColor);
+
+    canvas.brush.color = 0xFFFFFF;
+    canvas.pen.color = 0;
+    const auto hourLabel = [&](int hour, float theta) {
+        const QString text = QString::number(hour);
+        const QPoint at = dialPoint(cx, cy, R + 12, theta);
+        canvas.textOut(at.x() - canvas.textWidth(text) / 2, at.y() - canvas.textHeight(text) / 2, text);
+    };
+    for (int k = 0; k < 12; ++k) {
+        const float theta = clockAngle(60 * k);
+        const float opposite = clockAngle(60 * k + 720);
+        hourLabel(k, theta);
+        const QPoint a = dialPoint(cx, cy, R, theta);
+        const QPoint b = dialPoint(cx, cy, R, opposite);
+        canvas.moveTo(a.x(), a.y());
+        canvas.lineTo(b.x(), b.y());
+        hourLabel(k + 12, opposite);
+    }
+
+    // The sectors and diameters show only in a ring 10 pixels wide inside the rim.
+    canvas.brush.style = BrushStyle::Clear;
+    canvas.ellipse(L, T, Rt, B);
+    canvas.brush.style = BrushStyle::Solid;
+    canvas.ellipse(L + 10, T + 10, Rt - 10, B - 10);
+
+    canvas.pen.style = PenStyle::Dot;
+    const int r1 = chart::truncPixel(R / 3);
+    const int r2 = chart::truncPixel(2 * R / 3);
+    canvas.ellipse(L + r1, T + r1, Rt - r1, B - r1);
+    canvas.ellipse(L + r2, T + r2, Rt - r2, B - r2);
+    const int midX = chart::truncPixel(L + R);
+    const int midY = chart::truncPixel(T + R);
+    canvas.moveTo(midX, T + 10);
+    canvas.lineTo(midX, chart::truncPixel(2 * R + T - 10));
+    canvas.moveTo(L + 10, midY);
+    canvas.lineTo(chart::truncPixel(2 * R + L - 10), midY);
+    canvas.moveTo(L, T - 30);
+    canvas.lineTo(midX, T - 30);
+
+    // The amplitude scale: 60 mmHg at the rim, 0 at the centre.
+    canvas.pen.style = PenStyle::Solid;
+    for (int k = 0; k <= 3; ++k) {
+        const int x = chart::truncPixel(L + k * R / 3);
+        canvas.moveTo(x, T - 34);
+        canvas.lineTo(x, T - 26);
+        canvas.textOut(chart::truncPixel(L + k * R / 3 - 5), T - 45, QString::number(60 - 20 * k));
+    }
+    canvas.textOut(chart::truncPixel(L + R + 10), T - 45, QStringLiteral("[mmHg]"));
+}
+
+void TCosinorGraphic::drawGraph(TCanvas& canvas)
+{
+    for (int i = 0; i < static_cast<int>(series.size()); ++i)
+        if (series[i].visible)
+            drawCurve(canvas, i);
+}
+
+void TCosinorGraphic::drawCurve(TCanvas& canvas, int index)
+{
+    // Only "PS", "PD" and "FC" carry a cosinor.
+    if (index > 2 || !study->completeAnalyzer)
+        return;
+    const TMAPAAnalyzer::StatStruct& stat = study->completeAnalyzer->stats[index];
+    const int L = dialRect.left, T = dialRect.top + 30;
+    const float R = static_cast<float>((dialRect.right - L - 1) / 2);
+
+    canvas.brush.style = BrushStyle::Clear;
+    canvas.pen.width = 2;
+    canvas.pen.color = series[index].colour;
+    // A larger acrophase turns the vector counterclockwise: it points at the peak's clock time.
+    const float length = static_cast<float>(stat.amplitude) * (1.0f / 60) * R;
+    const float phi = 3 * Pi / 2 - static_cast<float>(stat.acrophase);
+    const float tx = std::cos(phi) * length + R + L;
+    const float ty = std::sin(phi) * length + R + T;
+    canvas.moveTo(chart::truncPixel(L + R), chart::truncPixel(T + R));
+    canvas.lineTo(chart::truncPixel(tx), chart::truncPixel(ty));
+    canvas.ellipse(chart::truncPixel(tx - 11), chart::truncPixel(ty - 11), chart::truncPixel(tx + 11),
+                   chart::truncPixel(ty + 11));
+    canvas.pen.color = 0;
+    canvas.pen.width = 1;
+    canvas.brush.style = BrushStyle::Solid;
+}
+
+void TCosinorGraphic::drawTable()
+{
+    resultsList->clear();
+    resultsList->setColumnCount(0);
+    resultsList->setRowCount(0);
+    patternList->clearContents();
+    patternList->setRowCount(0);
+    if (!study->completeAnalyzer)
+        return;
+    const TMAPAAnalyzer::StatStruct* stats = study->completeAnalyzer->stats;
+
+    resultsList->setColumnCount(4);
+    const int widths[4] = {55, 75, 75, 75};
+    for (int c = 0; c < 4; ++c)
+        resultsList->setColumnWidth(c, widths[c]);
+    resultsList->setRowCount(7);
+    const auto row = [&](int r, const QString& caption, int columns, const std::function<QString(int)>& text) {
+        setCell(resultsList, r, 0, caption, Qt::AlignRight);
+        for (int c = 0; c < columns; ++c)
+            setCell(resultsList, r, c + 1, text(c), Qt::AlignRight);
+    };
+    const QString heads[3] = {QStringLiteral("PAS:   "), QStringLiteral("PAD:   "), QStringLiteral("FC:   ")};
+    row(0, QString(), 3, [&](int c) { return heads[c]; });
+    row(1, qtr("MESOR:"), 3, [&](int c) {
+        return Format(QStringLiteral("%5.2f (\u00B1%3.1f)"), {stats[c].mesor, stats[c].mesorConfidence});
+    });
+    row(2, qtr("Amplitud:"), 3, [&](int c) { return Format(QStringLiteral("%5.2f"), {stats[c].amplitude}); });
+    row(3, qtr("Acrofase:"), 3, [&](int c) { return acrophaseClockText(stats[c].acrophase); });
+    row(4, qtr("% Ritmo:"), 3, [&](int c) { return Format(QStringLiteral("%4.2f"), {stats[c].rhythmPercent}); });
+    // No heart-rate cell: the variation and the nocturnal fall are pressure indices.
+    row(5, qtr("% Variac.:"), 2,
+        [&](int c) { return Format(QStringLiteral("%4.2f"), {stats[c].variationPercent}); });
+    row(6, qtr("% VRTA:"), 2, [&](int c) { return Format(QStringLiteral("%4.2f"), {stats[c].fallPercent}); });
+
+    struct Pattern {
+        const char* name;
+        const char* range;
+    };
+    static const Pattern patterns[4] = {
+        {"Riser", "< 0%"}, {"Non-Dipper", "0% - 10%"}, {"Dipper", "10% - 20%"}, {"Dipper extremo", "> 20%"}};
+    patternList->setRowCount(4);
+    const int marked = patternRow(stats[0].fallPercent);
+    for (int r = 0; r < 4; ++r) {
+        setCell(patternList, r, 0, QString::fromUtf8(patterns[r].name), Qt::AlignLeft);
+        setCell(patternList, r, 1, QString::fromUtf8(patterns[r].range), Qt::AlignLeft);
+        setCell(patternList, r, 2, r == marked ? QStringLiteral("X") : QStringLiteral("-"), Qt::AlignHCenter);
+    }
+}

@@ -1,0 +1,244 @@
+#include "charts/HistoGraphic.h"
+
+#include "charts/ChartMath.h"
+#include "charts/ProtocolBlock.h"
+#include "core/MAPAStudy.h"
+#include "core/Signal.h"
+#include "platform/draw/Canvas.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+THistoGraphic::THistoGraphic() : ChartPanel(QSize(296 - 2 * Edge, 175), QSize(300, 200)) {}
+
+// ---- configuration ------------------------------------------------------------------------------
+
+void THistoGraphic::setStudy(TMAPAStudy* value)
+{
+    study = value;
+    // Nothing on the chart depends on the selected reading.
+    if (study)
+        ChartStudyObserver::attach(*study, this, false);
+    updateGraphic();
+}
+
+void THistoGraphic::AddSeries(const char* channel, TColor colour, bool visible)
+{
+    series.push_back({channel ? channel : "", colour, visible});
+}
+
+void THistoGraphic::setValueLimits(double xMin, double xMax, double yMin, double yMax)
+{
+    axes.xMin = xMin;
+    axes.xMax = xMax;
+    axes.yMin = yMin;
+    axes.yMax = yMax;
+}
+
+void THistoGraphic::setScaleInterval(double xInterval, double yInterval)
+{
+    axes.xInterval = xInterval;
+    axes.yInterval = yInterval;
+}
+
+void THistoGraphic::setNumberFormat(const QString& format)
+{
+    numberFormat = format;
+}
+
+void THistoGraphic::setInteraction(TGraphInteraction value)
+{
+    interaction = value;
+}
+
+void THistoGraphic::setMeanValue(int value)
+{
+    meanValue = value;
+}
+
+void THistoGraphic::setStyle(TGraphStyle value)
+{
+    style = value;
+    updateGraphic();
+}
+
+void THistoGraphic::setRange(TGraphRange value)
+{
+    range = value;
+    updateGraphic();
+}
+
+void THistoGraphic::setColor(TColor colour)
+{
+    if (colour == labelColour)
+        return;
+    labelColour = colour;
+    updateGraphic();
+}
+
+bool THistoGraphic::InRange(TDateTime t) const
+{
+    return inRange(range, instants, t);
+}
+
+int THistoGraphic::readingCount() const
+{
+    return study && study->signal ? study->signal->size() : 0;
+}
+
+// ---- drawing ------------------------------------------------------------------------------------
+
+void THistoGraphic::layoutBitmap(int width, int height)
+{
+    layout = chart::PlotLayout::forBitmap(width, height);
+}
+
+void THistoGraphic::draw()
+{
+    TCanvas canvas(bitmap());
+    if (!study) {
+        canvas.fillRect(0, 0, bitmap().width(), bitmap().height());
+        return;
+    }
+    const TDateTime first = readingCount() > 0 ? study->signal->getTime(0) : 0;
+    instants = screenPeriodInstants(TProtocolBlock::fromStudy(*study), first);
+
+    // 100 % is the analyzer's valid-reading count of the period, whose own rule works on the time of
+    // day: on a recording longer than a day the bars need not add up to 100 %.
+    const TMAPAAnalyzer* analyzer = nullptr;
+    switch (range) {
+    case grComplete: analyzer = study->completeAnalyzer.get(); break;
+    case grAwake: analyzer = study->awakeAnalyzer.get(); break;
+    case grAsleep: analyzer = study->asleepAnalyzer.get(); break;
+    case grSpecial: analyzer = study->specialAnalyzer.get(); break;
+    }
+    percentBase = analyzer ? analyzer->validCount : 0;
+
+    if (!drawGrid(canvas))
+        return;
+    for (int i = 0; i < static_cast<int>(series.size()); ++i)
+        if (series[i].visible) {
+            if (style != gsLine)
+                drawBar(canvas, i);
+            else
+                drawCurve(canvas, i);
+        }
+}
+
+bool THistoGraphic::drawGrid(TCanvas& canvas)
+{
+    if (!chart::drawValueGrid(canvas, bitmap().width(), bitmap().height(), layout, axes, numberFormat,
+                              QStringLiteral("%"), QStringLiteral("mmHg"), scale))
+        return false;
+    if (meanValue > 0) {
+        canvas.pen = TPen();
+        const int x = scale.x(meanValue);
+        canvas.moveTo(x, layout.plot.top);
+        canvas.lineTo(x, layout.plot.bottom + 10);
+    }
+    return true;
+}
+
+void THistoGraphic::drawBar(TCanvas& canvas, int index)
+{
+    const serieStruct& s = series[index];
+    const TSignal& signal = *study->signal;
+    const int binWidth = s.channel == "DP" ? 500 : 5;
+    std::array<int, BinCount> counts{};
+    for (int j = 0; j < readingCount(); ++j) {
+        if (signal.getValue(SignalChannel::Rejected, j) != 0 || !InRange(signal.getTime(j)) ||
+            signal.getValue(SignalChannel::Error, j) != 0)
+            continue;
+        const int bin = signal.getValue(s.channel.c_str(), j) / binWidth;
+        ++counts[std::clamp(bin, 0, BinCount - 1)];
+    }
+    if (percentBase == 0)
+        return;
+    canvas.pen = TPen{s.colour};
+    canvas.brush = TBrush{s.colour, BrushStyle::Solid};
+    // Bin k is drawn from 5k to 5k + 5 whatever its width in units.
+    for (int k = 0; k < BinCount; ++k)
+        canvas.rectangle(scale.x(5 * k), layout.plot.bottom, scale.x(5 * k + 5),
+                         scale.y(100.0 * counts[k] / percentBase));
+}
+
+// The time line: the value axis then holds date-times.
+void THistoGraphic::drawCurve(TCanvas& canvas, int index)
+{
+    const serieStruct& s = series[index];
+    const TSignal& signal = *study->signal;
+    const int count = readingCount();
+    const auto valid = [&](int j) {
+        return signal.getValue(SignalChannel::Rejected, j) == 0 && signal.getValue(SignalChannel::Error, j) == 0;
+    };
+    const auto point = [&](int j) {
+        return QPoint(chart::roundPixel((signal.getTime(j) - axes.xMin) * scale.pxPerX + 0.5) + layout.plot.left,
+                      scale.y(signal.getValue(s.channel.c_str(), j)));
+    };
+    canvas.pen = TPen{s.colour};
+    int j = 0;
+    while (j < count && signal.getTime(j) <= axes.xMax) {
+        if (!valid(j)) {
+            ++j;
+            continue;
+        }
+        const QPoint p = point(j);
+        int k = j + 1;
+        while (k <= count - 2 && signal.getTime(k) < axes.xMax && !valid(k))
+            ++k;
+        const bool found = k <= count - 2 && signal.getTime(k) < axes.xMax;
+        const QPoint q = found ? point(k) : p;
+        if (q == p) {
+            canvas.setPixel(p.x(), p.y(), labelColour);
+        } else {
+            canvas.moveTo(p.x(), p.y());
+            canvas.lineTo(q.x(), q.y());
+        }
+        j = found ? k : j + 1;
+    }
+}
+
+// ---- axis drag ----------------------------------------------------------------------------------
+
+void THistoGraphic::paintBoxMouseDown(Qt::MouseButton button, QPoint p)
+{
+    if (button != Qt::LeftButton)
+        return;
+    setFocus();
+    const chart::Rect& plot = layout.plot;
+    if (p.x() >= plot.left && p.x() <= plot.right && p.y() >= plot.top && p.y() <= plot.bottom)
+        return;
+    drag = p;
+    panning = interaction == giPan;
+    zooming = !panning;
+}
+
+void THistoGraphic::paintBoxMouseMove(QPoint p)
+{
+    if (!panning && !zooming)
+        return;
+    const double dx = (axes.xMax - axes.xMin) * (p.x() - drag.x()) / paintBox()->width();
+    const double dy = -(axes.yMax - axes.yMin) * (p.y() - drag.y()) / paintBox()->height();
+    if (panning) {
+        // The picture follows the mouse.
+        axes.xMin -= dx;
+        axes.xMax -= dx;
+        axes.yMin -= dy;
+        axes.yMax -= dy;
+    } else {
+        // Right or up narrows the ranges about their centres, left or down widens them.
+        axes.xMin += dx;
+        axes.xMax -= dx;
+        axes.yMin += dy;
+        axes.yMax -= dy;
+    }
+    updateGraphic();
+    drag = p;
+}
+
+void THistoGraphic::paintBoxMouseUp(Qt::MouseButton, QPoint)
+{
+    panning = false;
+    zooming = false;
+}

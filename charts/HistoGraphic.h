@@ -1,0 +1,90 @@
+#pragma once
+
+#include "charts/ChartPanel.h"
+#include "charts/PeriodWindow.h"
+#include "charts/ValueGrid.h"
+#include "platform/core/Color.h"
+
+#include <string>
+#include <vector>
+
+class TMAPAStudy;
+class TCanvas;
+
+// The distribution of one channel of a study over one period: the valid readings of the period
+// sorted into 40 bins of 5 units (500 for the double product "DP", whose axis then reads in
+// hundreds), each a bar as high as its share in percent of the period's valid readings. An optional
+// black marker shows a pressure limit. Dragging outside the plot area pans or zooms both axes.
+class THistoGraphic : public ChartPanel {
+    Q_OBJECT
+public:
+    enum TGraphInteraction { giPan = 0, giZoom = 1 };
+    // gsLine draws the channel's time line; any other value the bars.
+    enum TGraphStyle { gsLine = 0, gsBar = 1 };
+    using TGraphRange = ::TGraphRange;
+
+    struct serieStruct {
+        std::string channel;
+        TColor colour = 0;
+        bool visible = true;
+    };
+
+    static constexpr int BinCount = 40;
+
+    THistoGraphic();
+
+    void setStudy(TMAPAStudy* study);
+    TMAPAStudy* getStudy() const { return study; }
+    void AddSeries(const char* channel, TColor colour, bool visible);
+
+    // Plain setters: what they store shows at the next redraw.
+    void setValueLimits(double xMin, double xMax, double yMin, double yMax);
+    void setScaleInterval(double xInterval, double yInterval);
+    void setNumberFormat(const QString& format);
+    void setInteraction(TGraphInteraction value);
+    void setMeanValue(int value);
+
+    // These redraw.
+    void setStyle(TGraphStyle value);
+    void setRange(TGraphRange value);
+    void setColor(TColor colour);
+
+    // Whether a reading at t belongs to the chart's period, as of the last redraw.
+    bool InRange(TDateTime t) const;
+
+    chart::ValueAxes getAxes() const { return axes; }
+    const chart::PlotLayout& getLayout() const { return layout; }
+    const chart::ValueScale& getScale() const { return scale; }
+    int getPercentBase() const { return percentBase; }
+    TGraphInteraction getInteraction() const { return interaction; }
+
+protected:
+    void draw() override;
+    void layoutBitmap(int width, int height) override;
+    void paintBoxMouseDown(Qt::MouseButton button, QPoint position) override;
+    void paintBoxMouseMove(QPoint position) override;
+    void paintBoxMouseUp(Qt::MouseButton button, QPoint position) override;
+
+private:
+    bool drawGrid(TCanvas& canvas);
+    void drawBar(TCanvas& canvas, int index);
+    void drawCurve(TCanvas& canvas, int index);
+    int readingCount() const;
+
+    TMAPAStudy* study = nullptr;
+    std::vector<serieStruct> series;
+    chart::ValueAxes axes{0, 200, 0, 50, 10, 10};
+    QString numberFormat = QStringLiteral("0.0");
+    TColor labelColour = 0;
+    QPoint drag;
+    bool panning = false;
+    bool zooming = false;
+    TPeriodInstants instants;
+    int percentBase = 0;
+    int meanValue = 0;
+    TGraphInteraction interaction = giPan;
+    TGraphStyle style = gsBar;
+    TGraphRange range = grComplete;
+    chart::PlotLayout layout;
+    chart::ValueScale scale;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+class TCanvas;
+
+// The value grid shared by the histogram and the scatter charts: a plot area with a band for each
+// axis, grey shading ramps in the bands, grid lines with labels and the two unit texts.
+namespace chart {
+
+// A rectangle as the class library holds one: right and bottom are the first pixels outside it.
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    bool isEmpty() const { return right <= left || bottom <= top; }
+    // Strictly inside: a point on an edge is outside.
+    bool containsStrictly(int x, int y) const { return left < x && x < right && top < y && y < bottom; }
+    bool operator==(const Rect&) const = default;
+};
+
+// The plot area right of a 40-pixel value band and above a 30-pixel axis band.
+struct PlotLayout {
+    Rect plot;
+    Rect bottomBand;
+    Rect leftBand;
+
+    static PlotLayout forBitmap(int width, int height);
+};
+
+struct ValueAxes {
+    double xMin = 0;
+    double xMax = 0;
+    double yMin = 0;
+    double yMax = 0;
+    double xInterval = 1;
+    double yInterval = 1;
+};
+
+// Pixels of axis values as the last complete grid drew them. pxPerY is negative: values grow upwards.
+struct ValueScale {
+    Rect plot;
+    double xMin = 0;
+    double yMin = 0;
+    double pxPerX = 0;
+    double pxPerY = 0;
+
+    int x(double v) const;
+    int y(double v) const;
+};
+
+// Fills the bitmap of width x height white; then, when both axis ranges are positive and the plot
+// area is not empty, draws the ramps, the grid with labels in numberFormat and the units (yUnit in
+// the corner of the value band, xUnit at the right end of the axis band), sets scale and returns
+// true. Otherwise the picture stays white, scale is left as it was and the result is false.
+bool drawValueGrid(TCanvas& canvas, int width, int height, const PlotLayout& layout, const ValueAxes& axes,
+                   const QString& numberFormat, const QString& yUnit, const QString& xUnit, ValueScale& scale);
+
+} // namespace chart
