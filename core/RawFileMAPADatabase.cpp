@@ -125,6 +125,92 @@ typename std::vector<Row>::iterator findRow(std::vector<Row>& rows, int id)
     return std::find_if(rows.begin(), rows.end(), [id](const Row& row) { return row.id == id; });
 }
 
+// Changes to an index are undone when the file cannot be rewritten, so that the rows in memory
+// and the file never disagree.
+template <typename Row, typename Save>
+void appendRow(std::vector<Row>& rows, const Row& row, Save save)
+{
+    rows.push_back(row);
+    try {
+        save();
+    } catch (...) {
+        rows.pop_back();
+        throw;
+    }
+}
+
+// Replaces the first row with the same id; the file is rewritten also when there is none.
+template <typename Row, typename Save>
+void replaceRow(std::vector<Row>& rows, const Row& row, Save save)
+{
+    const auto it = findRow(rows, row.id);
+    if (it == rows.end()) {
+        save();
+        return;
+    }
+    Row old = std::move(*it);
+    *it = row;
+    try {
+        save();
+    } catch (...) {
+        *it = std::move(old);
+        throw;
+    }
+}
+
+// Removes the first row with the id; the file is rewritten also when there is none.
+template <typename Row, typename Save>
+void eraseRow(std::vector<Row>& rows, int id, Save save)
+{
+    const auto it = findRow(rows, id);
+    if (it == rows.end()) {
+        save();
+        return;
+    }
+    const std::ptrdiff_t position = it - rows.begin();
+    Row old = std::move(*it);
+    rows.erase(it);
+    try {
+        save();
+    } catch (...) {
+        rows.insert(rows.begin() + position, std::move(old));
+        throw;
+    }
+}
+
+template <typename Row>
+bool firstRow(const std::vector<Row>& rows, int& cursor, Row& out)
+{
+    if (rows.empty())
+        return false;
+    cursor = 0;
+    out = rows[0];
+    return true;
+}
+
+template <typename Row>
+bool nextRow(const std::vector<Row>& rows, int& cursor, Row& out)
+{
+    if (++cursor >= static_cast<int>(rows.size()))
+        return false;
+    out = rows[cursor];
+    return true;
+}
+
+// Any error while reading an index leaves it empty: the program must start whatever the file holds.
+// The file stays as it is and is copied aside before the first rewrite.
+template <typename Row>
+void readIndexOrKeepIt(const QString& path, std::vector<Row>& rows, DamagedFileKeeper& damaged,
+                       std::vector<Row> (*read)(const QString&))
+{
+    rows.clear();
+    try {
+        rows = read(path);
+    } catch (const Exception&) {
+        damaged.markDamaged();
+    }
+}
+
 template <typename Row>
 using RowXml = std::unordered_map<int, std::pair<Row, QByteArray>>;
 
@@ -216,36 +302,22 @@ QStringList TRawFileMAPADatabase::studyFileNames() const
 
 // ---- Indexes ------------------------------------------------------------------------------------
 
-// Any error while reading an index leaves it empty: the program must start whatever the file holds.
-// The file stays as it is and is copied aside before the first rewrite (keepDamagedIndex).
 void TRawFileMAPADatabase::loadStudyTable()
 {
     const QString path = indexPath("STUDIES");
-    if (!QFileInfo::exists(path)) {
+    if (QFileInfo::exists(path))
+        readIndexOrKeepIt(path, m_studyRows, m_studiesDamaged, readStudyTable);
+    else
         rebuildStudyTable();
-        return;
-    }
-    m_studyRows.clear();
-    try {
-        m_studyRows = readStudyTable(path);
-    } catch (const Exception&) {
-        m_studiesDamaged.markDamaged();
-    }
 }
 
 void TRawFileMAPADatabase::loadPatientTable()
 {
     const QString path = indexPath("PATIENTS");
-    if (!QFileInfo::exists(path)) {
+    if (QFileInfo::exists(path))
+        readIndexOrKeepIt(path, m_patientRows, m_patientsDamaged, readPatientTable);
+    else
         rebuildPatientTable();
-        return;
-    }
-    m_patientRows.clear();
-    try {
-        m_patientRows = readPatientTable(path);
-    } catch (const Exception&) {
-        m_patientsDamaged.markDamaged();
-    }
 }
 
 void TRawFileMAPADatabase::saveStudyTable()
@@ -346,13 +418,7 @@ TMAPAStudy* TRawFileMAPADatabase::createStudy(StudyData& data, TSignal* signal)
 
     StudyData row = data;
     row.fitToWidths();
-    m_studyRows.push_back(row);
-    try {
-        saveStudyTable();
-    } catch (...) {
-        m_studyRows.pop_back();
-        throw;
-    }
+    appendRow(m_studyRows, row, [this] { saveStudyTable(); });
     m_pendingPatientId = 0;
     study->setSignal(signal);
     study->setReportData(reportData.release());
@@ -418,32 +484,8 @@ void TRawFileMAPADatabase::saveStudy(TMAPAStudy* study)
 
     writeStudyFile(studyFilePath(d.id, QStringLiteral("mapa")), d, patient, study->getSignal());
 
-    const auto studyRow = findRow(m_studyRows, d.id);
-    if (studyRow != m_studyRows.end()) {
-        const StudyData old = *studyRow;
-        *studyRow = d;
-        try {
-            saveStudyTable();
-        } catch (...) {
-            *studyRow = old;
-            throw;
-        }
-    } else {
-        saveStudyTable();
-    }
-    const auto patientRow = findRow(m_patientRows, d.id);
-    if (patientRow != m_patientRows.end()) {
-        const PatientData old = *patientRow;
-        *patientRow = patient;
-        try {
-            savePatientTable();
-        } catch (...) {
-            *patientRow = old;
-            throw;
-        }
-    } else {
-        savePatientTable();
-    }
+    replaceRow(m_studyRows, d, [this] { saveStudyTable(); });
+    replaceRow(m_patientRows, patient, [this] { savePatientTable(); });
 }
 
 void TRawFileMAPADatabase::closeStudy(TMAPAStudy* study)
@@ -461,20 +503,7 @@ void TRawFileMAPADatabase::deleteStudy(int id)
         return;
     // The index first: a failed rewrite then deletes nothing, and files left behind by a failed
     // delete can still be found by a rebuild.
-    const auto row = findRow(m_studyRows, id);
-    if (row != m_studyRows.end()) {
-        const std::ptrdiff_t position = row - m_studyRows.begin();
-        const StudyData old = *row;
-        m_studyRows.erase(row);
-        try {
-            saveStudyTable();
-        } catch (...) {
-            m_studyRows.insert(m_studyRows.begin() + position, old);
-            throw;
-        }
-    } else {
-        saveStudyTable();
-    }
+    eraseRow(m_studyRows, id, [this] { saveStudyTable(); });
     // "%08d.*": the id in eight digits, a dot and any extension.
     const QString prefix = QStringLiteral("%1.").arg(id, 8, 10, QLatin1Char('0'));
     QStringList names;
@@ -500,50 +529,20 @@ void TRawFileMAPADatabase::addPatient(PatientData& patient)
     patient.id = nextStudyId();
     PatientData row = patient;
     row.fitToWidths();
-    m_patientRows.push_back(row);
-    try {
-        savePatientTable();
-    } catch (...) {
-        m_patientRows.pop_back();
-        throw;
-    }
+    appendRow(m_patientRows, row, [this] { savePatientTable(); });
     m_pendingPatientId = patient.id;
 }
 
 void TRawFileMAPADatabase::updatePatient(const PatientData& patient)
 {
-    const auto row = findRow(m_patientRows, patient.id);
-    if (row == m_patientRows.end()) {
-        savePatientTable();
-        return;
-    }
-    const PatientData old = *row;
-    *row = patient;
-    row->fitToWidths();
-    try {
-        savePatientTable();
-    } catch (...) {
-        *row = old;
-        throw;
-    }
+    PatientData row = patient;
+    row.fitToWidths();
+    replaceRow(m_patientRows, row, [this] { savePatientTable(); });
 }
 
 void TRawFileMAPADatabase::deletePatient(int id)
 {
-    const auto row = findRow(m_patientRows, id);
-    if (row == m_patientRows.end()) {
-        savePatientTable();
-        return;
-    }
-    const std::ptrdiff_t position = row - m_patientRows.begin();
-    const PatientData old = *row;
-    m_patientRows.erase(row);
-    try {
-        savePatientTable();
-    } catch (...) {
-        m_patientRows.insert(m_patientRows.begin() + position, old);
-        throw;
-    }
+    eraseRow(m_patientRows, id, [this] { savePatientTable(); });
 }
 
 bool TRawFileMAPADatabase::findPatient(int id, PatientData& out)
@@ -561,36 +560,22 @@ bool TRawFileMAPADatabase::findPatient(int id, PatientData& out)
 
 bool TRawFileMAPADatabase::firstStudy(StudyData& out)
 {
-    if (m_studyRows.empty())
-        return false;
-    m_studyCursor = 0;
-    out = m_studyRows[0];
-    return true;
+    return firstRow(m_studyRows, m_studyCursor, out);
 }
 
 bool TRawFileMAPADatabase::nextStudy(StudyData& out)
 {
-    if (++m_studyCursor >= static_cast<int>(m_studyRows.size()))
-        return false;
-    out = m_studyRows[m_studyCursor];
-    return true;
+    return nextRow(m_studyRows, m_studyCursor, out);
 }
 
 bool TRawFileMAPADatabase::firstPatient(PatientData& out)
 {
-    if (m_patientRows.empty())
-        return false;
-    m_patientCursor = 0;
-    out = m_patientRows[0];
-    return true;
+    return firstRow(m_patientRows, m_patientCursor, out);
 }
 
 bool TRawFileMAPADatabase::nextPatient(PatientData& out)
 {
-    if (++m_patientCursor >= static_cast<int>(m_patientRows.size()))
-        return false;
-    out = m_patientRows[m_patientCursor];
-    return true;
+    return nextRow(m_patientRows, m_patientCursor, out);
 }
 
 // ---- Headings, word lists, configuration --------------------------------------------------------

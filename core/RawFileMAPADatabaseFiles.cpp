@@ -98,18 +98,19 @@ const PatientText kPatientTexts[] = {
     {"phoneNumber", &PatientData::phoneNumber},
 };
 
-void setStatus(StudyData& d, const QString& word)
+// Another word, or none, leaves the status as it was.
+void setStatus(StudyData& d, const std::string& word)
 {
     for (int i = 0; i < 3; ++i)
-        if (word == QLatin1String(kStatusWords[i]))
+        if (word == kStatusWords[i])
             d.status = i;
 }
 
 // The index rows, read by the fast reader when the file has the system's own shape, else by the DOM.
 // Any error throws: a row without an id makes the whole index unreadable.
-template <typename Row, typename FromFast, typename FromDom>
+template <typename Row, typename FromFast>
 std::vector<Row> readIndex(const QString& path, const char* rowName, const std::vector<const char*>& fieldNames,
-                           FromFast fromFast, FromDom fromDom)
+                           FromFast fromFast, void (*fromDom)(const QDomElement&, Row&))
 {
     const QByteArray bytes = readWholeFile(path);
     std::vector<Row> rows;
@@ -127,7 +128,7 @@ std::vector<Row> readIndex(const QString& path, const char* rowName, const std::
     for (QDomElement e = doc.documentElement().firstChildElement(name); !e.isNull(); e = e.nextSiblingElement(name)) {
         if (!e.hasAttribute(QStringLiteral("id")))
             throw EConvertError("row without id");
-        rows.push_back(fromDom(e));
+        fromDom(e, rows.emplace_back());
     }
     return rows;
 }
@@ -150,7 +151,7 @@ void TRawFileMAPADatabase::readStudyElement(const QDomElement& e, StudyData& d)
 {
     d.id = idAttribute(e);
     d.patientId = d.id;
-    setStatus(d, getElementText(e, QStringLiteral("status")));
+    setStatus(d, field(e, "status"));
     for (const StudyText& t : kStudyTexts)
         d.*t.member = field(e, t.name);
     d.fitToWidths();
@@ -183,17 +184,13 @@ std::vector<StudyData> TRawFileMAPADatabase::readStudyTable(const QString& path)
         [](const IndexTableRow& row) {
             StudyData d;
             d.id = d.patientId = StrToInt(row.id);
-            setStatus(d, QLatin1String(row.fields[0]));
+            setStatus(d, row.fields[0]);
             for (std::size_t i = 0; i < std::size(kStudyTexts); ++i)
                 d.*kStudyTexts[i].member = row.fields[i + 1];
             d.fitToWidths();
             return d;
         },
-        [](const QDomElement& e) {
-            StudyData d;
-            readStudyElement(e, d);
-            return d;
-        });
+        readStudyElement);
 }
 
 std::vector<PatientData> TRawFileMAPADatabase::readPatientTable(const QString& path)
@@ -211,11 +208,7 @@ std::vector<PatientData> TRawFileMAPADatabase::readPatientTable(const QString& p
             d.fitToWidths();
             return d;
         },
-        [](const QDomElement& e) {
-            PatientData d;
-            readPatientElement(e, d);
-            return d;
-        });
+        readPatientElement);
 }
 
 void TRawFileMAPADatabase::writeProtocolElement(XmlWriter& w, const StudyData& d)
