@@ -1,0 +1,517 @@
+#include "charts/SeriesGraphic.h"
+
+#include "charts/ChartMath.h"
+#include "charts/PeriodWindow.h"
+#include "charts/ProtocolBlock.h"
+#include "core/MAPAAnalyzer.h"
+#include "core/MAPAStudy.h"
+#include "core/Signal.h"
+#include "platform/core/Text.h"
+#include "platform/draw/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace {
+
+constexpr TColor White = 0xFFFFFF;
+constexpr TColor GridLineColour = 0xD0D0D0;
+constexpr TColor CursorColour = 0xC0C0C0;
+constexpr TColor Red = 0x0000FF;
+constexpr double SecondsPerDay = 86400.0;
+
+// The paint box's first size, as the panel's 300 x 200 bounds give it.
+QSize firstPaintBoxSize()
+{
+    return QSize(296 - 2 * ChartPanel::Edge, 175);
+}
+
+} // namespace
+
+TSeriesGraphic::TSeriesGraphic(QWidget* owner) : ChartPanel(firstPaintBoxSize(), QSize(300, 200))
+{
+    // The owner only keeps the chart alive; a chart is given its parent later by its view, and draws
+    // nothing before.
+    if (owner)
+        connect(owner, &QObject::destroyed, this, [this] { delete this; });
+}
+
+// ---- configuration ------------------------------------------------------------------------------
+
+void TSeriesGraphic::setStudy(TMAPAStudy* value)
+{
+    study = value;
+    if (study)
+        ChartStudyObserver::attach(*study, this, true);
+    setTimeLimits(startTime(), endTime());
+    updateGraphic();
+}
+
+void TSeriesGraphic::AddSeries(const char* name, TColor colour, bool visible)
+{
+    series.push_back(serieStruct{name, colour, visible});
+}
+
+void TSeriesGraphic::setTimeLimits(TDateTime start, TDateTime end)
+{
+    timeStart = start;
+    timeEnd = end;
+}
+
+void TSeriesGraphic::setValueLimits(double min, double max)
+{
+    valueMin = min;
+    valueMax = max;
+}
+
+void TSeriesGraphic::setScaleInterval(double time, double value)
+{
+    timeInterval = time;
+    valueInterval = value;
+}
+
+void TSeriesGraphic::setNumberFormat(const QString& format)
+{
+    numberFormat = format;
+}
+
+void TSeriesGraphic::setStyle(TGraphStyle value)
+{
+    style = value;
+    updateGraphic();
+}
+
+void TSeriesGraphic::setColor(TColor colour)
+{
+    if (colour == labelColour)
+        return;
+    labelColour = colour;
+    updateGraphic();
+}
+
+void TSeriesGraphic::setSleepColor(TColor colour)
+{
+    if (!study || colour == study->sleepColor)
+        return;
+    study->sleepColor = colour;
+    updateGraphic();
+}
+
+void TSeriesGraphic::setSpecialColor(TColor colour)
+{
+    if (!study || colour == study->specialColor)
+        return;
+    study->specialColor = colour;
+    updateGraphic();
+}
+
+TDateTime TSeriesGraphic::startTime() const
+{
+    if (!study || !study->signal || study->signal->size() == 0)
+        return 0;
+    return study->signal->getTime(0);
+}
+
+TDateTime TSeriesGraphic::endTime() const
+{
+    if (!study || !study->signal || study->signal->size() == 0)
+        return 0;
+    return study->signal->getTime(study->signal->size() - 1);
+}
+
+void TSeriesGraphic::normalize(short seriesIndex)
+{
+    valueMin = -valueInterval;
+    valueMax = valueInterval;
+    if (!study || !study->signal || seriesIndex < 0 || seriesIndex >= static_cast<short>(series.size()))
+        return;
+    const TSignal& signal = *study->signal;
+    const int n = signal.size();
+    if (n == 0)
+        return;
+    const char* channel = series[seriesIndex].name;
+    int least = signal.getValue(channel, 0);
+    int greatest = least;
+    for (int i = 1; i < n; ++i) {
+        const int v = signal.getValue(channel, i);
+        least = std::min(least, v);
+        greatest = std::max(greatest, v);
+    }
+    valueMin = least - valueInterval;
+    valueMax = greatest + valueInterval;
+}
+
+// ---- selection ----------------------------------------------------------------------------------
+
+void TSeriesGraphic::setSelectedTime(TDateTime time)
+{
+    if (!study)
+        return;
+    selectedTime = study->setSelectedTime(time);
+    if (OnSelectTime)
+        OnSelectTime(this);
+}
+
+void TSeriesGraphic::paintBoxClick(QPoint position)
+{
+    const int x = position.x();
+    const int y = position.y();
+    if (!study || !(plotRect.left < x && x < plotRect.right && plotRect.top < y && y < plotRect.bottom))
+        return;
+    // Linear over the whole plot width: the drawing scale's 5 pixels per day less do not apply here.
+    setSelectedTime(timeStart + (x - plotRect.left) * (timeEnd - timeStart) / (plotRect.right - plotRect.left));
+}
+
+void TSeriesGraphic::keyDown(int virtualKey)
+{
+    const bool plus = virtualKey == VK_ADD || virtualKey == VK_OEM_PLUS;
+    const bool minus = virtualKey == VK_SUBTRACT || virtualKey == VK_OEM_MINUS;
+    if (!(plus || minus) || !study || !study->signal)
+        return;
+    const int n = study->signal->size();
+    if (n == 0)
+        return;
+    const int k = study->indexOfTime(study->selectedTime);
+    const int next = plus ? std::min(k + 1, n - 1) : std::max(k - 1, 0);
+    setSelectedTime(study->signal->getTime(next));
+}
+
+// ---- coordinates --------------------------------------------------------------------------------
+
+int TSeriesGraphic::gridX(TDateTime t) const
+{
+    return plotRect.left + chart::truncPixel((t - timeStart) * pxPerDay + 0.5);
+}
+
+int TSeriesGraphic::readingX(TDateTime t) const
+{
+    return plotRect.left + chart::roundPixel((t - timeStart) * pxPerDay + 0.5);
+}
+
+int TSeriesGraphic::valueY(double v) const
+{
+    return plotRect.bottom + chart::truncPixel((v - valueMin) * pxPerValue + 0.5);
+}
+
+bool TSeriesGraphic::isValid(int index) const
+{
+    return study->signal->getValue(SignalChannel::Rejected, index) == 0
+           && study->signal->getValue(SignalChannel::Error, index) == 0;
+}
+
+TDateTime TSeriesGraphic::readingTime(int index) const
+{
+    return study->signal->getTime(index);
+}
+
+int TSeriesGraphic::readingValue(const char* channel, int index) const
+{
+    return study->signal->getValue(channel, index);
+}
+
+// ---- drawing ------------------------------------------------------------------------------------
+
+void TSeriesGraphic::layoutBitmap(int width, int height)
+{
+    plotRect = Rect{40, 0, width, height - 30};
+    leftBand = Rect{0, 0, 40, height - 30};
+    bottomBand = Rect{40, height - 30, width, height};
+}
+
+void TSeriesGraphic::draw()
+{
+    TCanvas bitmapCanvas(bitmap());
+    canvas = &bitmapCanvas;
+    sampleCount = study && study->signal ? study->signal->size() : 0;
+    if (timeEnd != timeStart) {
+        drawGrid();
+        drawGraph();
+        drawSelectedData();
+    }
+    canvas = nullptr;
+}
+
+void TSeriesGraphic::asleepBandX(int& xSleep, int& xWake) const
+{
+    const TBandOffsets band = asleepBand(TProtocolBlock::fromStudy(*study), timeStart);
+    xSleep = plotRect.left + chart::truncPixel(band.start * pxPerDay + 0.5);
+    xWake = plotRect.left + chart::truncPixel(band.end * pxPerDay + 0.5);
+}
+
+void TSeriesGraphic::drawGrid()
+{
+    TCanvas& c = *canvas;
+    const QRect clip = c.clipRect();
+    c.brush = TBrush{White, BrushStyle::Solid};
+    c.fillRect(clip.left(), clip.top(), clip.left() + clip.width(), clip.top() + clip.height());
+
+    if (!study || timeEnd - timeStart <= 0 || valueMax - valueMin <= 0 || plotRect.right <= plotRect.left
+        || plotRect.top >= plotRect.bottom)
+        return;
+
+    // The 5 pixels per day less end a one-day recording a little before the right edge.
+    pxPerDay = (plotRect.right - plotRect.left) / (timeEnd - timeStart) - 5.0;
+    pxPerValue = (plotRect.top - plotRect.bottom) / (valueMax - valueMin);
+
+    // One night only, also in recordings of several days.
+    int xSleep = 0, xWake = 0;
+    asleepBandX(xSleep, xWake);
+    c.brush = TBrush{study->sleepColor, BrushStyle::Solid};
+    c.fillRect(xSleep, plotRect.top, xWake, plotRect.bottom);
+
+    if (const auto special = specialBand(TProtocolBlock::fromStudy(*study), timeStart)) {
+        const int xs = bottomBand.left + chart::truncPixel(special->start * pxPerDay + 0.5);
+        const int xe = bottomBand.left + chart::truncPixel(special->end * pxPerDay + 0.5);
+        c.brush.color = study->specialColor;
+        c.fillRect(xs, leftBand.top, xe, leftBand.bottom);
+        c.brush.color = White;
+    }
+
+    // Grey ramps darkening towards the plot, under the value and the time labels.
+    c.pen = TPen{};
+    for (int k = 0, x = leftBand.left; x < leftBand.right; ++k, x = leftBand.left + 2 * k) {
+        c.pen.color = White - (k + 1) * 0x020202;
+        c.moveTo(x, leftBand.top);
+        c.lineTo(x, leftBand.bottom);
+    }
+    for (int k = 0, y = bottomBand.bottom; y > bottomBand.top; ++k, y = bottomBand.bottom - 2 * k) {
+        c.pen.color = White - (k + 1) * 0x020202;
+        c.moveTo(bottomBand.left, y);
+        c.lineTo(bottomBand.right, y);
+    }
+
+    c.brush.style = BrushStyle::Clear;
+    c.font = TFont{};
+    c.font.name = QStringLiteral("ms sans serif");
+    c.font.setSize(8);
+    c.pen.style = PenStyle::Solid;
+    const int hLabel = c.textHeight(QStringLiteral("1")) + 5;
+    const int wLabel = c.textWidth(QStringLiteral("00:00:00")) + 10;
+
+    drawValueGrid(hLabel);
+    drawTimeGrid(hLabel, wLabel);
+    if (meanVisible)
+        drawLimitLines(xSleep, xWake);
+}
+
+void TSeriesGraphic::drawValueGrid(int hLabel)
+{
+    TCanvas& c = *canvas;
+    // The smallest multiple of the value interval taller than a label.
+    const double step = (std::floor(hLabel / (-pxPerValue * valueInterval)) + 1) * valueInterval;
+    if (!(step > 0) || !std::isfinite(step))
+        return;
+    double v = std::floor(valueMin / step) * step;
+    if (v < valueMin)
+        v += step;
+    c.font.color = labelColour;
+    c.pen.color = GridLineColour;
+    for (int y = valueY(v); y > leftBand.top && std::isfinite(v); y = valueY(v)) {
+        c.moveTo(plotRect.left - 10, y);
+        c.lineTo(plotRect.right, y);
+        c.textOut(leftBand.left, y - hLabel / 2, FormatFloat(numberFormat, v));
+        const double next = v + step;
+        if (next == v) // values too large for the step to move them
+            break;
+        v = next;
+    }
+}
+
+void TSeriesGraphic::drawTimeGrid(int hLabel, int wLabel)
+{
+    // A plot narrower than 5 pixels per day has no usable time scale.
+    if (!(pxPerDay > 0))
+        return;
+    TCanvas& c = *canvas;
+    // The seconds a label and 20 pixels cover, rounded up to the next of the usual clock steps.
+    const double covered = (wLabel + 10) * SecondsPerDay / pxPerDay;
+    int seconds = 3600;
+    for (int s : {1, 5, 10, 30, 60, 300, 600, 1800}) {
+        if (s >= covered) {
+            seconds = s;
+            break;
+        }
+    }
+    timeInterval = seconds / SecondsPerDay;
+    // The smallest multiple of the step wider than a label.
+    const double period = (std::floor(wLabel / (pxPerDay * timeInterval)) + 1) * timeInterval;
+    if (!(period > 0) || !std::isfinite(period))
+        return;
+    double t = std::floor(timeStart / period) * period;
+    if (t < timeStart)
+        t += period;
+    c.font.color = labelColour;
+    c.pen.color = GridLineColour;
+    const auto xOf = [&](double time) { return bottomBand.left + chart::truncPixel((time - timeStart) * pxPerDay + 0.5); };
+    for (int x = xOf(t); x < bottomBand.right && std::isfinite(t); x = xOf(t)) {
+        c.moveTo(x, plotRect.top);
+        c.lineTo(x, plotRect.bottom + 10);
+        c.textOut(x - wLabel / 2, bottomBand.bottom - hLabel, FormatDateTimeQ(QStringLiteral("hh:nn:ss"), t));
+        const double next = t + period;
+        if (next == t)
+            break;
+        t = next;
+    }
+}
+
+void TSeriesGraphic::drawLimitLines(int xSleep, int xWake)
+{
+    TCanvas& c = *canvas;
+    c.pen = TPen{};
+    const int right = bitmap().width();
+    const TProtocolBlock protocol = TProtocolBlock::fromStudy(*study);
+    // Diastolic first, then systolic, whatever channels the chart shows.
+    const std::pair<const std::string*, const std::string*> pairs[] = {
+        {&protocol.awakePD, &protocol.asleepPD}, {&protocol.awakePS, &protocol.asleepPS}};
+    for (const auto& [awake, asleep] : pairs) {
+        const int yAwake = valueY(readLimit(*awake));
+        c.moveTo(plotRect.left, yAwake);
+        c.lineTo(xSleep, yAwake);
+        c.moveTo(xWake + 1, yAwake);
+        c.lineTo(right, yAwake);
+        const int yAsleep = valueY(readLimit(*asleep));
+        c.moveTo(xSleep + 1, yAsleep);
+        c.lineTo(xWake, yAsleep);
+    }
+}
+
+void TSeriesGraphic::drawGraph()
+{
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        if (!series[i].visible)
+            continue;
+        if (style == gsLine)
+            drawCurve(static_cast<short>(i));
+        else
+            drawBar(static_cast<short>(i));
+    }
+}
+
+void TSeriesGraphic::drawCurve(short seriesIndex)
+{
+    if (pxPerDay == 0 || !study || seriesIndex < 0 || seriesIndex >= static_cast<short>(series.size()))
+        return;
+    TCanvas& c = *canvas;
+    const serieStruct& s = series[seriesIndex];
+    c.pen.color = s.colour;
+
+    // The fitted cosinor exists for the complete period's systolic, diastolic and heart-rate series,
+    // once the study has been computed.
+    const TMAPAAnalyzer::StatStruct* fit = nullptr;
+    if (cosVisible && study->completeAnalyzer) {
+        for (int k = 0; k < 3; ++k)
+            if (std::strcmp(s.name, TMAPAAnalyzer::channelNames[k]) == 0)
+                fit = &study->completeAnalyzer->stats[k];
+    }
+
+    std::vector<QPoint> points;
+    std::vector<QPoint> cosinor;
+    points.reserve(static_cast<std::size_t>(sampleCount));
+    if (fit)
+        cosinor.reserve(static_cast<std::size_t>(sampleCount));
+    for (int j = 0; j < sampleCount; ++j) {
+        const TDateTime t = readingTime(j);
+        if (t > timeEnd)
+            break;
+        if (!isValid(j))
+            continue;
+        const QPoint p(readingX(t), valueY(readingValue(s.name, j)));
+        points.push_back(p);
+        if (fit) {
+            // The fit is in days of 24 hours: sampled at each reading's time of day.
+            const double dayPart = t - std::floor(t);
+            const double v = fit->mesor + fit->amplitude * std::cos(2 * std::numbers::pi * dayPart + fit->acrophase);
+            cosinor.emplace_back(p.x(), valueY(v));
+        }
+        if (points.size() == 1) {
+            c.font.bold = true;
+            c.font.color = s.colour;
+            c.textOut(p.x() + 2, p.y() - 10, QString::fromLatin1(s.name));
+            c.font.bold = false;
+        }
+    }
+    if (points.size() >= 2) {
+        c.polyline(points);
+        if (!cosinor.empty())
+            c.polyline(cosinor);
+    }
+}
+
+void TSeriesGraphic::drawBar(short seriesIndex)
+{
+    if (pxPerDay == 0 || !study || seriesIndex < 0 || seriesIndex >= static_cast<short>(series.size()))
+        return;
+    TCanvas& c = *canvas;
+    const serieStruct& s = series[seriesIndex];
+    c.pen.color = s.colour;
+    c.brush = TBrush{s.colour, BrushStyle::Solid};
+    const double dt = 1 / pxPerDay; // the time of one pixel
+    const int y0 = valueY(0);
+    const int n = sampleCount;
+    int j = 0;
+    while (j < n && readingTime(j) <= timeEnd) {
+        const TDateTime tj = readingTime(j);
+        const int vj = readingValue(s.name, j);
+        if (j + 1 < n && readingTime(j + 1) - tj >= dt) {
+            // A bar from the zero line to the value, as wide as the gap to the next reading.
+            c.fillRect(readingX(tj), y0, readingX(readingTime(j + 1)), valueY(vj));
+            ++j;
+            continue;
+        }
+        // Readings closer than a pixel (or the last one): one line from zero to their least and
+        // greatest value.
+        int least = vj;
+        int greatest = vj;
+        int k = j + 1;
+        for (; k < n && readingTime(k) - tj < dt; ++k) {
+            least = std::min(least, readingValue(s.name, k));
+            greatest = std::max(greatest, readingValue(s.name, k));
+        }
+        least = std::min(least, 0);
+        greatest = std::max(greatest, 0);
+        const int x = readingX(tj);
+        c.moveTo(x, y0);
+        c.lineTo(x, valueY(least));
+        c.moveTo(x, y0);
+        c.lineTo(x, valueY(greatest));
+        // The run's last reading starts the next bar.
+        j = std::max(k - 1, j + 1);
+    }
+}
+
+void TSeriesGraphic::drawSelectedData()
+{
+    if (!study || !study->signal)
+        return;
+    const TDateTime sel = study->selectedTime;
+    if (!(timeStart <= sel && sel <= timeEnd))
+        return;
+    TCanvas& c = *canvas;
+    const int xd = readingX(sel);
+    c.pen.color = CursorColour;
+    c.pen.mode = PenMode::Xor;
+    c.moveTo(xd, plotRect.top);
+    c.lineTo(xd, plotRect.bottom);
+    c.pen.mode = PenMode::Copy;
+
+    c.brush.color = White;
+    c.brush.style = BrushStyle::Clear;
+    const int k = study->indexOfTime(sel);
+    const bool inError = readingValue(SignalChannel::Error, k) != 0;
+    const bool rejected = readingValue(SignalChannel::Rejected, k) != 0;
+    c.font.color = inError || rejected ? Red : 0;
+    const int tx = plotRect.right - 50 > xd ? xd + 5 : xd - 50;
+    c.textOut(tx, plotRect.top, FormatDateTimeQ(QStringLiteral("hh:nn:ss"), sel));
+    if (inError)
+        return;
+    const int rowHeight = c.textHeight(QStringLiteral("0"));
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        if (!series[i].visible)
+            continue;
+        const QString row = QString::fromLatin1(series[i].name) + QLatin1Char('=')
+                            + FormatFloat(numberFormat, readingValue(series[i].name, k));
+        c.textOut(tx, plotRect.top + rowHeight * static_cast<int>(i + 1), row);
+    }
+}
