@@ -227,7 +227,7 @@ TFrameConclusionView::TFrameConclusionView(QWidget* owner) : QFrame(owner)
     });
     frmConclusionEdit->richEditText->viewport()->installEventFilter(this);
     setFocusProxy(frmConclusionEdit->richEditText);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
 
     zuvo::ui::translateComponent(this);
 
@@ -239,6 +239,12 @@ TFrameConclusionView::TFrameConclusionView(QWidget* owner) : QFrame(owner)
     frmPhraseEdit->pnTitle->setText(QLatin1Char(' ') + qtr("Previsualización de la frase"));
     phraseDialogPrimed = false;
     ActionList1->update();
+}
+
+TFrameConclusionView::~TFrameConclusionView()
+{
+    // The focus leaves the children while they are destroyed: no exit handler may run on them then.
+    disconnect(m_focusWatch);
 }
 
 QAction* TFrameConclusionView::makeAction(const char* name, const QString& caption)

@@ -27,6 +27,7 @@ class TFrameConclusionView : public QFrame {
 public:
     // Translates itself and loads the phrase tree; a damaged phrase file never reaches the caller.
     explicit TFrameConclusionView(QWidget* owner = nullptr);
+    ~TFrameConclusionView() override;
 
     void setStudy(TMAPAStudy* value);
     void loadConclusions();
@@ -100,5 +101,6 @@ private:
     void restoreEditorSettings();
 
     bool m_entered = false; // the focus is inside the view
+    QMetaObject::Connection m_focusWatch;
     QAction* m_editItemMenu = nullptr;
 };
