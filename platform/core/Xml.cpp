@@ -2,7 +2,6 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/SaveFile.h"
-#include "platform/core/Text.h"
 
 #include <QDomNamedNodeMap>
 

@@ -34,14 +34,13 @@ TEST(ReportData, NewFileHoldsOnlyTheRootAndEveryOptionReadsItsDefault)
     TXmlFileMAPAReportData created(path, true);
     EXPECT_EQ(readFileBytes(path), QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<MAPAReport/>\n"));
 
-    for (TXmlFileMAPAReportData* data : {&created, new TXmlFileMAPAReportData(path, false)}) {
+    const TXmlFileMAPAReportData reread(path, false);
+    for (const TXmlFileMAPAReportData* data : {&created, &reread}) {
         for (const char* key : kDefaultOn)
             EXPECT_EQ(data->getOption(key), "true") << key;
         for (const char* key : kDefaultOff)
             EXPECT_EQ(data->getOption(key), "") << key;
         EXPECT_FALSE(data->hasUserData("studyDateTime"));
-        if (data != &created)
-            delete data;
     }
 }
 
