@@ -35,7 +35,7 @@ TEST(ReportData, NewFileHoldsOnlyTheRootAndEveryOptionReadsItsDefault)
     EXPECT_EQ(readFileBytes(path), QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<MAPAReport/>\n"));
 
     const TXmlFileMAPAReportData reread(path, false);
-    for (const TXmlFileMAPAReportData* data : {&created, &reread}) {
+    for (const TXmlFileMAPAReportData* data : {static_cast<const TXmlFileMAPAReportData*>(&created), &reread}) {
         for (const char* key : kDefaultOn)
             EXPECT_EQ(data->getOption(key), "true") << key;
         for (const char* key : kDefaultOff)
