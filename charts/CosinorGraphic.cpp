@@ -38,20 +38,26 @@ int listFontHeight(const QTableWidget* list)
     return QFontInfo(list->font()).pixelSize();
 }
 
-// A list view in report style: fixed columns, one line per row, no editing, whole rows selected.
+// A list view in report style showing results: fixed columns, one line per row, nothing to edit or
+// select. It takes the class library's default control font, for which the column widths are made.
 QTableWidget* makeReportList(QWidget* parent, const char* name, bool headers, bool border)
 {
     auto* list = new QTableWidget(parent);
     list->setObjectName(QLatin1String(name));
+    list->setFont(TFont().toQFont(list));
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setFocusPolicy(Qt::NoFocus);
     list->setWordWrap(false);
+    // Qt's cell margins are wider than the class library's: a text a few pixels too long is clipped
+    // at the cell's edge rather than shortened to an ellipsis.
+    list->setTextElideMode(Qt::ElideNone);
     list->setShowGrid(true);
     list->setFrameShape(border ? QFrame::Box : QFrame::NoFrame);
     list->verticalHeader()->hide();
     list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    list->verticalHeader()->setDefaultSectionSize(listFontHeight(list) + 4);
+    list->verticalHeader()->setMinimumSectionSize(1);
+    list->verticalHeader()->setDefaultSectionSize(listFontHeight(list) + 2);
     list->horizontalHeader()->setVisible(headers);
     list->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     list->horizontalHeader()->setHighlightSections(false);
@@ -111,7 +117,7 @@ TCosinorGraphic::TCosinorGraphic() : ChartPanel(QSize(316 - 2 * Edge, 325), QSiz
         patternList->setHorizontalHeaderItem(c, header);
         patternList->setColumnWidth(c, widths[c]);
     }
-    patternList->horizontalHeader()->setFixedHeight(listFontHeight(patternList) + 6);
+    patternList->horizontalHeader()->setFixedHeight(listFontHeight(patternList) + 4);
     const int patternWidth = widths[0] + widths[1] + widths[2] + 4;
     patternList->setGeometry((box.width() - patternWidth) / 2, box.height() + resultsList->height() + 55,
                              patternWidth, 5 * listFontHeight(patternList) + 25);

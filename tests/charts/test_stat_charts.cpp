@@ -611,6 +611,34 @@ TEST(HistogramChart, MarkerAndAxisDrag)
     EXPECT_TRUE(hasColour(chart->bitmap(), chart->bitmap().rect(), BarColour));
 }
 
+TEST(HistogramChart, TimeLineStyleJoinsValidReadings)
+{
+    // 09:30 is rejected; the search for a next reading stops before the last one, which stands alone.
+    StudyFixture f({{0, 9, 0, 100, 70, 60},
+                    {0, 9, 30, 180, 70, 60, 0, true},
+                    {0, 10, 0, 140, 70, 60},
+                    {0, 11, 0, 160, 70, 60},
+                    {0, 11, 30, 170, 70, 60}});
+    QWidget host;
+    auto chart = makeHistogram(f.study, host, "PS", grComplete);
+    chart->setValueLimits(readingTime(0, 8, 0), readingTime(0, 12, 0), 0, 200);
+    chart->setColor(0x00C000);
+    chart->setStyle(THistoGraphic::gsLine);
+    const chart::ValueScale& s = chart->getScale();
+    const auto at = [&](int hour, int minute, double value) {
+        const double offset = (readingTime(0, hour, minute) - readingTime(0, 8, 0)) * s.pxPerX + 0.5;
+        return QPoint(static_cast<int>(std::nearbyint(offset)) + s.plot.left, s.y(value));
+    };
+    const QImage& img = chart->bitmap();
+    const QPoint a = at(9, 0, 100), b = at(10, 0, 140), c = at(11, 0, 160), d = at(11, 30, 170);
+    const QPoint mid = (a + b) / 2;
+    EXPECT_TRUE(colourNear(img, mid.x(), mid.y(), BarColour));        // 09:00 to 10:00, past the rejected one
+    EXPECT_FALSE(colourNear(img, at(9, 30, 180).x(), at(9, 30, 180).y(), BarColour, 2));
+    EXPECT_TRUE(colourNear(img, (b + c).x() / 2, (b + c).y() / 2, BarColour));
+    EXPECT_FALSE(colourNear(img, (c + d).x() / 2, (c + d).y() / 2, BarColour, 2));
+    EXPECT_TRUE(isColour(img, d.x(), d.y(), 0x00C000));               // a lone point in the label colour
+}
+
 // ---- dispersion ---------------------------------------------------------------------------------
 
 namespace {
