@@ -500,3 +500,141 @@ TEST(SeriesChart, ChartsOfOneStudyFollowTheSelectionAndShareThePeriodColours)
     s.study.notifyDataChanged();
     EXPECT_EQ(countColour(a, QRect(40, 0, 605, 200), 0xFFFF00), 0);
 }
+
+// ---- trend chart ---------------------------------------------------------------------------------
+
+namespace {
+
+constexpr TColor BandColour = 0xFF8000;
+constexpr TColor Lime = 0x00FF00;
+constexpr TColor ZoneGreen = 0x008000;
+
+} // namespace
+
+TEST(TrendChart, BandIsAndedOverTheGridAndSticksJoinEachPair)
+{
+    QWidget host;
+    Study s(dayReadings);
+    auto* chart = makeChart<TrendProbe>(host, s.study);
+    ASSERT_EQ(chart->getViewStyle(), TMAPAGraphic::mvBand);
+
+    // The band between the valid readings' systolic and diastolic points darkens what lies under it:
+    // white, a grid line, the asleep band. The rejected reading (128, 51) bends nothing.
+    const struct {
+        int x, y;
+        TColor colour;
+    } band[] = {
+        {200, 90, BandColour},                  {200, 101, GridGrey & BandColour},
+        {450, 115, SleepColour & BandColour},   {100, 57, White},
+        {60, 67, BandColour},                   {68, 94, Lime}, // the mean pressure curve on top
+    };
+    for (const auto& p : band)
+        EXPECT_EQ(at(chart, p.x, p.y), p.colour) << p.x << "," << p.y;
+
+    // Read-out of all four series in whole numbers.
+    s.study.setSelectedTime(s.time(1));
+    const int row = rowHeight();
+    EXPECT_TRUE(showsText(chart, 73, row, QStringLiteral("PS=140"), Black));
+    EXPECT_TRUE(showsText(chart, 73, 2 * row, QStringLiteral("PD=90"), Black));
+    EXPECT_TRUE(showsText(chart, 73, 4 * row, QStringLiteral("PAM=107"), Black));
+
+    // Sticks: a line from the systolic to the diastolic point, a circle at each end; none for the
+    // rejected reading, and no band.
+    chart->setViewStyle(TMAPAGraphic::mvSticks);
+    EXPECT_EQ(at(chart, 200, 90), White);
+    EXPECT_EQ(at(chart, 333, 100), BandColour);
+    EXPECT_GE(countColour(chart, QRect(331, 70, 1, 7), BandColour), 1);  // circle around (333, 73)
+    EXPECT_GE(countColour(chart, QRect(335, 122, 1, 7), BandColour), 1); // circle around (333, 125)
+    EXPECT_EQ(countColour(chart, QRect(124, 30, 9, 100), BandColour), 0);
+}
+
+TEST(TrendChart, ZonesBetweenEachCurveAndItsLimitProfile)
+{
+    QWidget host;
+    Study s(dayReadings);
+    auto* chart = makeChart<TrendProbe>(host, s.study);
+
+    // Limits: PS 135 (y 66) awake and 120 (y 81) asleep, PD 85 (y 116) and 70 (y 131); the asleep
+    // stretch runs from x 390 to 590.
+    struct Pixel {
+        int x, y;
+        TColor solid, gradient;
+    };
+    const Pixel pixels[] = {
+        {68, 63, Red, 0x00F9FF},        // PS 140 above 135: 3 rows above the limit
+        {333, 70, ZoneGreen, 0x00FFF7}, // PS 128 below 135: 4 rows below
+        {403, 85, ZoneGreen, 0x00FFF7}, // PS 110 below the asleep 120
+        {68, 113, Red, 0x00F9FF},       // PD 90 above 85
+        {333, 120, ZoneGreen, 0x00FFF7},
+        {21, 66, Black, Black},         // the limit profile is drawn across the whole width
+        {21, 116, Black, Black},
+        {200, 90, White, White},        // nothing outside the zones: no band, no curves
+    };
+    for (TMAPAGraphic::TMAPAViewStyle style : {TMAPAGraphic::mvZones, TMAPAGraphic::mvGradientZones}) {
+        chart->setViewStyle(style);
+        for (const Pixel& p : pixels)
+            EXPECT_EQ(at(chart, p.x, p.y), style == TMAPAGraphic::mvZones ? p.solid : p.gradient)
+                << style << " " << p.x << "," << p.y;
+        // The last reading (640, 41) takes no part: no zone above the limit near it.
+        EXPECT_EQ(countColour(chart, QRect(600, 42, 40, 20), style == TMAPAGraphic::mvZones ? Red : 0x00F9FF), 0)
+            << style;
+    }
+}
+
+TEST(TrendChart, RedrawsOnlyWhenTheStyleChangesAndClearsWithoutReadings)
+{
+    QWidget host;
+    Study s(dayReadings);
+    auto* chart = makeChart<TrendProbe>(host, s.study);
+    chart->bitmap().fill(Qt::green);
+    chart->setViewStyle(TMAPAGraphic::mvBand);
+    EXPECT_EQ(chart->bitmap().pixel(300, 100), QColor(Qt::green).rgb());
+    chart->setViewStyle(TMAPAGraphic::mvSticks);
+    EXPECT_NE(chart->bitmap().pixel(300, 100), QColor(Qt::green).rgb());
+
+    Study empty({});
+    auto* cleared = makeChart<TrendProbe>(host, empty.study);
+    cleared->bitmap().fill(Qt::green);
+    cleared->updateGraphic();
+    EXPECT_EQ(countColour(cleared, QRect(0, 0, 645, 230), White), 645 * 230);
+}
+
+TEST(TrendChart, RejectToggleRecomputesAndRedrawsEveryViewButLeavesTheModifiedFlag)
+{
+    QWidget host;
+    Study s(dayReadings);
+    auto* chart = makeChart<TrendProbe>(host, s.study);
+    auto* other = makeChart<SeriesProbe>(host, s.study, {{"PS", Navy, true}});
+    const int valid = s.study.completeAnalyzer->validCount;
+    const int row = rowHeight();
+
+    s.study.setSelectedTime(s.time(1));
+    EXPECT_FALSE(chart->signalStateRejected());
+    chart->invertSignalState();
+    EXPECT_TRUE(chart->signalStateRejected());
+    EXPECT_NE(s.signal->getValue("Rejected", 1), 0);
+    EXPECT_FALSE(s.study.modified);
+    EXPECT_EQ(s.study.completeAnalyzer->validCount, valid - 1);
+    // The band no longer reaches up to the reading; the other chart shows it rejected.
+    EXPECT_EQ(at(chart, 60, 67), White);
+    EXPECT_TRUE(showsText(other, 73, row, QStringLiteral("PS=140.0"), Red));
+
+    chart->invertSignalState();
+    EXPECT_FALSE(chart->signalStateRejected());
+    EXPECT_EQ(s.signal->getValue("Rejected", 1), 0);
+    EXPECT_EQ(s.study.completeAnalyzer->validCount, valid);
+    EXPECT_EQ(at(chart, 60, 67), BandColour);
+
+    // The last reading, and a study whose modified flag was set, which stays set.
+    s.study.modified = true;
+    s.study.setSelectedTime(s.time(8));
+    chart->invertSignalState();
+    EXPECT_NE(s.signal->getValue("Rejected", 8), 0);
+    EXPECT_TRUE(chart->signalStateRejected());
+    EXPECT_TRUE(s.study.modified);
+
+    // Without a study nothing happens.
+    TMAPAGraphic bare;
+    bare.invertSignalState();
+    EXPECT_FALSE(bare.signalStateRejected());
+}
