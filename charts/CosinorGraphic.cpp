@@ -2,7 +2,7 @@
 
 #include "charts/ChartMath.h"
 #include "charts/ProtocolBlock.h"
-#include "charts/SelectionKeys.h"
+#include "charts/ChartStudy.h"
 #include "core/MAPAStudy.h"
 #include "core/Signal.h"
 #include "platform/core/I18n.h"
@@ -182,32 +182,24 @@ void TCosinorGraphic::setColor(TColor colour)
 
 void TCosinorGraphic::setSleepColor(TColor colour)
 {
-    if (!study || colour == study->sleepColor)
-        return;
-    study->sleepColor = colour;
-    updateGraphic();
+    if (writePeriodColour(study, &TMAPAStudy::sleepColor, colour))
+        updateGraphic();
 }
 
 void TCosinorGraphic::setSpecialColor(TColor colour)
 {
-    if (!study || colour == study->specialColor)
-        return;
-    study->specialColor = colour;
-    updateGraphic();
+    if (writePeriodColour(study, &TMAPAStudy::specialColor, colour))
+        updateGraphic();
 }
 
 TDateTime TCosinorGraphic::startTime() const
 {
-    if (!study || !study->signal || study->signal->size() == 0)
-        return 0;
-    return study->signal->getTime(0);
+    return firstReadingTime(study);
 }
 
 TDateTime TCosinorGraphic::endTime() const
 {
-    if (!study || !study->signal || study->signal->size() == 0)
-        return 0;
-    return study->signal->getTime(study->signal->size() - 1);
+    return lastReadingTime(study);
 }
 
 // ---- selection ----------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #include "charts/DispersionGraphic.h"
 
 #include "charts/ProtocolBlock.h"
-#include "charts/SelectionKeys.h"
+#include "charts/ChartStudy.h"
 #include "core/MAPAStudy.h"
 #include "core/Signal.h"
 #include "platform/core/Text.h"
@@ -83,32 +83,24 @@ void TDispersionGraphic::setColor(TColor colour)
 
 void TDispersionGraphic::setSleepColor(TColor colour)
 {
-    if (!study || colour == study->sleepColor)
-        return;
-    study->sleepColor = colour;
-    updateGraphic();
+    if (writePeriodColour(study, &TMAPAStudy::sleepColor, colour))
+        updateGraphic();
 }
 
 void TDispersionGraphic::setSpecialColor(TColor colour)
 {
-    if (!study || colour == study->specialColor)
-        return;
-    study->specialColor = colour;
-    updateGraphic();
+    if (writePeriodColour(study, &TMAPAStudy::specialColor, colour))
+        updateGraphic();
 }
 
 TDateTime TDispersionGraphic::startTime() const
 {
-    if (!study || !study->signal || study->signal->size() == 0)
-        return 0;
-    return study->signal->getTime(0);
+    return firstReadingTime(study);
 }
 
 TDateTime TDispersionGraphic::endTime() const
 {
-    if (!study || !study->signal || study->signal->size() == 0)
-        return 0;
-    return study->signal->getTime(study->signal->size() - 1);
+    return lastReadingTime(study);
 }
 
 bool TDispersionGraphic::InRange(TDateTime t) const
@@ -151,10 +143,8 @@ void TDispersionGraphic::layoutBitmap(int width, int height)
 
 void TDispersionGraphic::draw()
 {
-    if (study && study->signal) {
-        const TDateTime first = study->signal->size() > 0 ? study->signal->getTime(0) : 0;
-        instants = screenPeriodInstants(TProtocolBlock::fromStudy(*study), first);
-    }
+    if (study)
+        instants = screenPeriodInstants(TProtocolBlock::fromStudy(*study), firstReadingTime(study));
     // An empty x axis keeps the previous picture.
     if (axes.xMax == axes.xMin)
         return;

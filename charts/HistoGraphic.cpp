@@ -1,6 +1,7 @@
 #include "charts/HistoGraphic.h"
 
 #include "charts/ChartMath.h"
+#include "charts/ChartStudy.h"
 #include "charts/ProtocolBlock.h"
 #include "core/MAPAStudy.h"
 #include "core/Signal.h"
@@ -101,8 +102,7 @@ void THistoGraphic::draw()
         canvas.fillRect(0, 0, bitmap().width(), bitmap().height());
         return;
     }
-    const TDateTime first = readingCount() > 0 ? study->signal->getTime(0) : 0;
-    instants = screenPeriodInstants(TProtocolBlock::fromStudy(*study), first);
+    instants = screenPeriodInstants(TProtocolBlock::fromStudy(*study), firstReadingTime(study));
 
     // 100 % is the analyzer's valid-reading count of the period, whose own rule works on the time of
     // day: on a recording longer than a day the bars need not add up to 100 %.
