@@ -157,6 +157,8 @@ void TFormRecordData::showEvent(QShowEvent* event)
 void TFormRecordData::FormShow()
 {
     const TSignal* signal = study->getSignal();
+    if (!signal)
+        return;
     const int i = study->indexOfTime(study->selectedTime);
     // The reading's own time: before any selection the selected time is no reading's time, while
     // the dialog still edits the first reading.
@@ -211,6 +213,8 @@ void TFormRecordData::done(int result)
 void TFormRecordData::writeReading()
 {
     TSignal* signal = study->getSignal();
+    if (!signal)
+        return;
     const int i = study->indexOfTime(study->selectedTime);
     const QLineEdit* const fields[6] = {edPS, edPD, edFC, edPAM, edPP, edDP};
     for (int k = 0; k < 6; ++k) {

@@ -5,9 +5,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/ui/FormTranslation.h"
 
-#include <QLabel>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -27,40 +25,24 @@ QString hourText(long long hour)
 TFrameAverages::TFrameAverages(QWidget* owner) : QFrame(owner)
 {
     setObjectName(QStringLiteral("FrameAverages"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(19);
-    auto* top = new QVBoxLayout(Panel1);
-    top->setContentsMargins(4, 0, 0, 0);
-    Label1 = new QLabel(QStringLiteral("Tabla de promedios"), Panel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    top->addWidget(Label1);
-    layout->addWidget(Panel1);
-
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    auto* body = new QVBoxLayout(Panel2);
-    body->setContentsMargins(0, 0, 0, 0);
-    Average = new QTableWidget(Panel2);
-    Average->setObjectName(QStringLiteral("Average"));
     const Qt::Alignment left = Qt::AlignLeft, centre = Qt::AlignHCenter;
-    setupReviewList(Average, {{"Fecha", left, 80},
-                              {"Hora", centre, 80},
-                              {"PA", centre, 70},
-                              {"FC", centre, 50},
-                              {"PAM", centre, 50},
-                              {"PP", centre, 50},
-                              {"DP", centre, 50}});
-    Average->setItemDelegate(new TRowPaintDelegate(Average, [this](int row, QStyleOptionViewItem& option) {
-        if (study)
-            option.backgroundBrush = AverageAdvancedCustomDrawItem(row);
-    }));
-    body->addWidget(Average);
-    layout->addWidget(Panel2, 1);
+    const TReviewPanels panels = buildReviewPanels(
+        this, "Tabla de promedios", "Average",
+        {{"Fecha", left, 80},
+         {"Hora", centre, 80},
+         {"PA", centre, 70},
+         {"FC", centre, 50},
+         {"PAM", centre, 50},
+         {"PP", centre, 50},
+         {"DP", centre, 50}},
+        [this](int row, QStyleOptionViewItem& option) {
+            if (study)
+                option.backgroundBrush = AverageAdvancedCustomDrawItem(row);
+        });
+    Panel1 = panels.Panel1;
+    Label1 = panels.Label1;
+    Panel2 = panels.Panel2;
+    Average = panels.list;
 
     zuvo::ui::translateComponent(this);
 }

@@ -88,6 +88,8 @@ QColor TRowPeriods::background(TDateTime t, const TMAPAStudy& study, const QColo
 
 // ---- the lists' look ----------------------------------------------------------------------------
 
+namespace {
+
 void setupReviewList(QTableWidget* list, std::initializer_list<TListColumn> columns)
 {
     list->setShowGrid(true);
@@ -118,6 +120,40 @@ void setupReviewList(QTableWidget* list, std::initializer_list<TListColumn> colu
     }
 }
 
+} // namespace
+
+TReviewPanels buildReviewPanels(QFrame* frame, const char* caption, const char* listName,
+                                std::initializer_list<TListColumn> columns, TRowPaintDelegate::Styler styler)
+{
+    TReviewPanels p;
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    p.Panel1 = new QFrame(frame);
+    p.Panel1->setObjectName(QStringLiteral("Panel1"));
+    p.Panel1->setFixedHeight(19);
+    p.band = new QHBoxLayout(p.Panel1);
+    p.band->setContentsMargins(4, 0, 0, 0);
+    p.Label1 = new QLabel(QString::fromUtf8(caption), p.Panel1);
+    p.Label1->setObjectName(QStringLiteral("Label1"));
+    p.band->addWidget(p.Label1);
+    p.band->addStretch(1);
+    layout->addWidget(p.Panel1);
+
+    p.Panel2 = new QFrame(frame);
+    p.Panel2->setObjectName(QStringLiteral("Panel2"));
+    auto* body = new QVBoxLayout(p.Panel2);
+    body->setContentsMargins(0, 0, 0, 0);
+    p.list = new QTableWidget(p.Panel2);
+    p.list->setObjectName(QString::fromLatin1(listName));
+    setupReviewList(p.list, columns);
+    p.list->setItemDelegate(new TRowPaintDelegate(p.list, std::move(styler)));
+    body->addWidget(p.list);
+    layout->addWidget(p.Panel2, 1);
+    return p;
+}
+
 void setListCell(QTableWidget* list, int row, int column, const QString& text)
 {
     if (QTableWidgetItem* item = list->item(row, column)) {
@@ -146,17 +182,31 @@ void TRowPaintDelegate::initStyleOption(QStyleOptionViewItem* option, const QMod
 TFrameTables::TFrameTables(QWidget* owner) : QFrame(owner)
 {
     setObjectName(QStringLiteral("FrameTables"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(19);
-    auto* top = new QHBoxLayout(Panel1);
-    top->setContentsMargins(4, 0, 0, 0);
-    Label1 = new QLabel(QStringLiteral("Tabla de valores"), Panel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    const Qt::Alignment left = Qt::AlignLeft, centre = Qt::AlignHCenter;
+    const TReviewPanels panels = buildReviewPanels(
+        this, "Tabla de valores", "table",
+        {{"Nº", left, 30},
+         {"Fecha", centre, 80},
+         {"Hora", centre, 60},
+         {"PA", centre, 70},
+         {"FC", centre, 50},
+         {"PAM", centre, 50},
+         {"PP", centre, 50},
+         {"DP", centre, 50},
+         {"Medición", left, 130},
+         {"Evento", left, 160},
+         {"Comentario", left, 160}},
+        [this](int row, QStyleOptionViewItem& option) {
+            if (!study)
+                return;
+            const RowPaint paint = tableAdvancedCustomDrawItem(row);
+            option.backgroundBrush = paint.background;
+            option.font.setStrikeOut(paint.struckOut);
+        });
+    Panel1 = panels.Panel1;
+    Label1 = panels.Label1;
+    Panel2 = panels.Panel2;
+    table = panels.list;
     sbAverages = new QToolButton(Panel1);
     sbAverages->setObjectName(QStringLiteral("sbAverages"));
     sbAverages->setText(QStringLiteral("Promedios"));
@@ -166,38 +216,7 @@ TFrameTables::TFrameTables(QWidget* owner) : QFrame(owner)
     sbAverages->setChecked(true);
     sbAverages->setAutoRaise(true);
     sbAverages->setFixedSize(80, 20);
-    top->addWidget(Label1);
-    top->addStretch(1);
-    top->addWidget(sbAverages);
-    layout->addWidget(Panel1);
-
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    auto* body = new QVBoxLayout(Panel2);
-    body->setContentsMargins(0, 0, 0, 0);
-    table = new QTableWidget(Panel2);
-    table->setObjectName(QStringLiteral("table"));
-    const Qt::Alignment left = Qt::AlignLeft, centre = Qt::AlignHCenter;
-    setupReviewList(table, {{"Nº", left, 30},
-                            {"Fecha", centre, 80},
-                            {"Hora", centre, 60},
-                            {"PA", centre, 70},
-                            {"FC", centre, 50},
-                            {"PAM", centre, 50},
-                            {"PP", centre, 50},
-                            {"DP", centre, 50},
-                            {"Medición", left, 130},
-                            {"Evento", left, 160},
-                            {"Comentario", left, 160}});
-    table->setItemDelegate(new TRowPaintDelegate(table, [this](int row, QStyleOptionViewItem& option) {
-        if (!study)
-            return;
-        const RowPaint paint = tableAdvancedCustomDrawItem(row);
-        option.backgroundBrush = paint.background;
-        option.font.setStrikeOut(paint.struckOut);
-    }));
-    body->addWidget(table);
-    layout->addWidget(Panel2, 1);
+    panels.band->addWidget(sbAverages);
 
     acReject = new QAction(QStringLiteral("Rechazar"), this);
     acReject->setObjectName(QStringLiteral("acReject"));

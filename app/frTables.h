@@ -12,6 +12,7 @@
 #include <initializer_list>
 
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QTableWidget;
@@ -43,15 +44,12 @@ struct TRowPeriods {
     QColor background(TDateTime t, const TMAPAStudy& study, const QColor& normal) const;
 };
 
-// The look of the review lists (the class library's list view in report style): grid lines, whole
-// rows selected one at a time, no editing, the selection kept visible without the focus, "MS Sans
-// Serif" 13 pixels high, and these columns (captions translated with the frame).
+// A column of a review list: caption (translated with the frame), alignment, width in pixels.
 struct TListColumn {
     const char* caption;
     Qt::Alignment alignment;
     int width;
 };
-void setupReviewList(QTableWidget* list, std::initializer_list<TListColumn> columns);
 // Replaces the cell's text, or makes the cell with its column's alignment when it is missing.
 void setListCell(QTableWidget* list, int row, int column, const QString& text);
 
@@ -67,6 +65,20 @@ protected:
 private:
     Styler m_styler;
 };
+
+// The two panels of a review frame: a caption band 19 pixels high on top (Panel1 with Label1) and
+// the list filling the rest (Panel2). The list has the look of the class library's list view in
+// report style: grid lines, whole rows selected one at a time, no editing, the selection kept
+// visible without the focus, "MS Sans Serif" 13 pixels high; styler picks each row's brush and font.
+struct TReviewPanels {
+    QFrame* Panel1;
+    QHBoxLayout* band;
+    QLabel* Label1;
+    QFrame* Panel2;
+    QTableWidget* list;
+};
+TReviewPanels buildReviewPanels(QFrame* frame, const char* caption, const char* listName,
+                                std::initializer_list<TListColumn> columns, TRowPaintDelegate::Styler styler);
 
 // The study window's view "tables": one row per reading, in recording order, following the study's
 // selected reading both ways; reject, edit and restore of the readings.

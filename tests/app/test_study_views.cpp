@@ -20,7 +20,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -32,7 +31,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <vector>
+
+// Readable texts in the failure messages.
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -780,40 +786,25 @@ TEST(StatisticsTree, EveryRebuildReturnsToTheDefaultExpansion)
 
 // ---- numbers under a "," decimal locale ---------------------------------------------------------
 
-// The user's decimal separator comes from the system locale, which Qt reads once per process: the
-// checks run in a fresh copy of this test binary started under a Spanish locale.
 TEST(StudyViewNumbers, CommaLocaleReachesTheTreeButNotTheLists)
 {
-    if (qEnvironmentVariableIsSet("ZUVO_TEST_COMMA_CHILD")) {
-        ASSERT_EQ(DecimalSeparator(), QLatin1Char(',')); // otherwise this test would prove nothing
-        TreeFixture f;
-        const QStringList total = subtreeTexts(f.frame.treeData->topLevelItem(0));
-        EXPECT_EQ(total.mid(2, 3), QStringList({"  Valores Aceptados= 52 (91,23%)", "  Valores Rechazados= 5 (8,77%)",
-                                                "  Carga Sístole = 23,08% > 135/120 mmHG"}));
-        EXPECT_EQ(total[10], "    Desvío = +/- 12,30");
-        EXPECT_EQ(total[32], "    Máximo = 21000 - (14:35)"); // no thousands separator
-
-        TFrameAverages averages;
-        averages.setStudy(&f.s.study);
-        EXPECT_EQ(rowTexts(*averages.Average, 0).mid(1), QStringList({"08:00 - 09:00", "120/80", "70", "93", "40", "8400"}));
-
-        // The editor's record time reads back in these settings too.
-        TFormRecordData editor(nullptr, &f.s.study);
-        editor.show();
-        EXPECT_TRUE(editor.validateRecordDateTime()) << editor.edRecordDateTime->text().toStdString();
-        editor.reject();
+    if (!zuvo::test::inCommaLocaleChild())
         return;
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("es_ES.UTF-8"));
-    env.insert(QStringLiteral("ZUVO_TEST_COMMA_CHILD"), QStringLiteral("1"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=StudyViewNumbers.CommaLocaleReachesTheTreeButNotTheLists")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    ASSERT_EQ(DecimalSeparator(), QLatin1Char(',')); // otherwise this test would prove nothing
+    TreeFixture f;
+    const QStringList total = subtreeTexts(f.frame.treeData->topLevelItem(0));
+    EXPECT_EQ(total.mid(2, 3), QStringList({"  Valores Aceptados= 52 (91,23%)", "  Valores Rechazados= 5 (8,77%)",
+                                            "  Carga Sístole = 23,08% > 135/120 mmHG"}));
+    EXPECT_EQ(total[10], "    Desvío = +/- 12,30");
+    EXPECT_EQ(total[32], "    Máximo = 21000 - (14:35)"); // no thousands separator
+
+    TFrameAverages averages;
+    averages.setStudy(&f.s.study);
+    EXPECT_EQ(rowTexts(*averages.Average, 0).mid(1), QStringList({"08:00 - 09:00", "120/80", "70", "93", "40", "8400"}));
+
+    // The editor's record time reads back in these settings too.
+    TFormRecordData editor(nullptr, &f.s.study);
+    editor.show();
+    EXPECT_TRUE(editor.validateRecordDateTime()) << editor.edRecordDateTime->text().toStdString();
+    editor.reject();
 }

@@ -26,4 +26,10 @@ QString localeDir();
 // need a fresh process-wide singleton or process limits such as RLIMIT_FSIZE.
 int runInChild(const std::function<int()>& fn);
 
+// The user's decimal separator comes from the system locale, which Qt reads once per process. A test
+// that needs a "," decimal locale starts with `if (!inCommaLocaleChild()) return;`: in the test run
+// it re-runs the current test in a fresh copy of the binary under LC_ALL=es_ES.UTF-8, expects that
+// copy to pass and answers false; inside the copy it answers true and the test goes on.
+bool inCommaLocaleChild();
+
 } // namespace zuvo::test
