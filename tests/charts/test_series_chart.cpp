@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -76,7 +77,10 @@ public:
 template <typename Base>
 class Probe : public Base {
 public:
+    using Base::Base;
     using Base::plotRect;
+    using Base::valueMax;
+    using Base::valueMin;
     using Base::pxPerDay;
     using Base::pxPerValue;
     using Base::timeInterval;
@@ -289,6 +293,33 @@ TEST(SeriesChart, StudyWithoutReadingsLeavesTheBitmapAsItWas)
     bare->setSleepColor(Red);
     bare->setSelectedTime(s.time(0));
     EXPECT_EQ(fired, 0);
+}
+
+TEST(SeriesChart, NothingIsDrawnBeforeTheParentAndTheOwnerFreesTheChart)
+{
+    Study s(dayReadings);
+    QPointer<SeriesProbe> chart;
+    {
+        QWidget owner;
+        chart = new SeriesProbe(&owner);
+        chart->setValueLimits(0, 200);
+        chart->setStudy(&s.study);
+        chart->setBounds(0, 0, 653, 255);
+        EXPECT_EQ(chart->parentWidget(), nullptr);
+        EXPECT_EQ(countColour(chart, QRect(0, 0, 645, 230), White), 645 * 230);
+
+        // The value axis around a channel over every reading, the rejected and error ones included,
+        // one value interval beyond.
+        chart->setScaleInterval(EncodeTime(0, 30, 0, 0), 10);
+        chart->AddSeries("PD", Navy, true);
+        chart->normalize(0);
+        EXPECT_EQ(chart->valueMin, 52.0);
+        EXPECT_EQ(chart->valueMax, 105.0); // the rejected reading's 95
+        chart->normalize(1); // no such series: the interval around zero
+        EXPECT_EQ(chart->valueMin, -10.0);
+        EXPECT_EQ(chart->valueMax, 10.0);
+    }
+    EXPECT_TRUE(chart.isNull());
 }
 
 // ---- time-series chart: curves and bars ---------------------------------------------------------
