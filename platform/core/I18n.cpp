@@ -75,12 +75,32 @@ std::string defaultLanguage()
 
 QStringList availableLanguages()
 {
+    return availableLanguages("default");
+}
+
+QStringList availableLanguages(const char* domain)
+{
     QStringList out;
     const QDir dir(g_localeDir);
+    const QString catalogue = QStringLiteral("/LC_MESSAGES/%1.mo").arg(QLatin1String(domain));
     for (const QString& lang : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-        if (QFile::exists(dir.filePath(lang + QStringLiteral("/LC_MESSAGES/default.mo"))))
+        if (QFile::exists(dir.filePath(lang + catalogue)))
             out.append(lang);
     return out;
+}
+
+QString languageName(const QString& code)
+{
+    // The names catalogue is keyed by the Spanish name of each language, not by its code.
+    static const struct {
+        const char* code;
+        const char* spanishName;
+    } Names[] = {{"es", "Español"}, {"en", "Inglés"}, {"it", "Italiano"}, {"pt", "Portugués"}};
+    const QString lower = code.toLower();
+    for (const auto& entry : Names)
+        if (lower == QLatin1String(entry.code))
+            return QString::fromUtf8(translateIn("IsoToLanguageNames", entry.spanishName));
+    return code;
 }
 
 void useTextDomain(const std::string& domain)

@@ -28,6 +28,12 @@ std::string defaultLanguage();
 
 // The languages that have a catalogue of the "default" domain ("es" among them).
 QStringList availableLanguages();
+// The languages that have a catalogue of the given domain, by code in name order.
+QStringList availableLanguages(const char* domain);
+
+// The name of a language code ("en") in the current language, from the "IsoToLanguageNames"
+// catalogue; the code itself for a language that catalogue does not name.
+QString languageName(const QString& code);
 
 void useTextDomain(const std::string& domain);
 std::string currentTextDomain();

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -520,6 +521,30 @@ QString Trim(const QString& text)
     while (e > b && text[e - 1].unicode() <= ' ')
         --e;
     return text.mid(b, e - b);
+}
+
+QString LowerCase(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return out;
+}
+
+int CompareText(const QString& a, const QString& b)
+{
+    const auto upper = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 'a' && u <= 'z' ? char16_t(u - ('a' - 'A')) : u;
+    };
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const int d = int(upper(a[i])) - int(upper(b[i]));
+        if (d != 0)
+            return d;
+    }
+    return int(a.size() - b.size());
 }
 
 // ---- Latin-1 ------------------------------------------------------------------------------------

@@ -44,6 +44,11 @@ std::string TrimLeft(const std::string& text);
 std::string TrimRight(const std::string& text);
 QString Trim(const QString& text);
 
+// The class library's LowerCase and CompareText: only the letters A to Z change case; CompareText
+// folds them to capitals and compares the other characters by code (negative: a before b).
+QString LowerCase(const QString& text);
+int CompareText(const QString& a, const QString& b);
+
 // Single-byte texts of the core are Latin-1. Characters above U+00FF become "?".
 std::string toLatin1(const QString& text);
 QString fromLatin1(const std::string& text);

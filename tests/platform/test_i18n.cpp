@@ -43,3 +43,17 @@ TEST(I18n, EveryLanguageHasItsCatalogue)
     EXPECT_STREQ(zuvo::i18n::translateIn("IsoToLanguageNames", "Italiano"), "Italiano");
     EXPECT_STREQ(zuvo::i18n::translateIn("IsoToLanguageNames", "Inglés"), "Inglês");
 }
+
+TEST(I18n, LanguagesOfADomainAndTheirNames)
+{
+    zuvo::i18n::initialize(zuvo::test::localeDir());
+    EXPECT_EQ(zuvo::i18n::availableLanguages("MapaReport"),
+              (QStringList{QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("it"), QStringLiteral("pt")}));
+    EXPECT_TRUE(zuvo::i18n::availableLanguages("noSuchDomain").isEmpty());
+    zuvo::i18n::useLanguage("en");
+    EXPECT_EQ(zuvo::i18n::languageName(QStringLiteral("it")), QStringLiteral("Italian"));
+    EXPECT_EQ(zuvo::i18n::languageName(QStringLiteral("ES")), QStringLiteral("Spanish"));
+    EXPECT_EQ(zuvo::i18n::languageName(QStringLiteral("de")), QStringLiteral("de")) << "no name: the code";
+    zuvo::i18n::useLanguage("es");
+    EXPECT_EQ(zuvo::i18n::languageName(QStringLiteral("pt")), QStringLiteral("Portugués"));
+}

@@ -47,6 +47,16 @@ TEST(Text, StrToIntAndTrim)
     EXPECT_EQ(Trim(std::string("   ")), "");
 }
 
+TEST(Text, CaseFoldingTouchesOnlyAToZ)
+{
+    EXPECT_EQ(LowerCase(QStringLiteral("GARCÍA Ñandú")), QStringLiteral("garcÍa Ñandú"));
+    EXPECT_EQ(CompareText(QStringLiteral("perez"), QStringLiteral("PEREZ")), 0);
+    // Folded to capitals: "_" sorts after the letters, as the class library has it.
+    EXPECT_LT(CompareText(QStringLiteral("abc"), QStringLiteral("ab_")), 0);
+    EXPECT_LT(CompareText(QStringLiteral("Ab"), QStringLiteral("abc")), 0);
+    EXPECT_GT(CompareText(QStringLiteral("Ávila"), QStringLiteral("Zapata")), 0) << "accented letters by code";
+}
+
 TEST(Text, Latin1Conversions)
 {
     EXPECT_EQ(toLatin1(QStringLiteral("José €")), std::string("Jos\xE9 ?"));

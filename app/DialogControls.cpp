@@ -1,0 +1,102 @@
+#include "app/DialogControls.h"
+
+#include "platform/ui/FormTranslation.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+
+void TCancelKeyDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_cancel) {
+        if (m_cancel->isEnabled())
+            m_cancel->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// Rows compare through their list's handler, so that QTreeWidget's own stable sort does the work and
+// keeps the selection.
+class ReportListItem : public QTreeWidgetItem {
+public:
+    explicit ReportListItem(const QStringList& texts) : QTreeWidgetItem(texts) {}
+
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        auto* list = static_cast<TReportListView*>(treeWidget());
+        return list && list->m_compare && list->m_compare(*this, other) < 0;
+    }
+};
+
+TReportListView::TReportListView(QWidget* parent, std::initializer_list<Column> columns, bool multiSelect)
+    : QTreeWidget(parent)
+{
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    QStringList captions;
+    for (const Column& column : columns)
+        captions.append(QString::fromUtf8(column.caption));
+    setHeaderLabels(captions);
+    header()->setStretchLastSection(false);
+    header()->setSectionsClickable(true);
+    header()->setSortIndicatorShown(false);
+    int index = 0;
+    for (const Column& column : columns) {
+        if (column.width > 0)
+            setColumnWidth(index, column.width);
+        else
+            setColumnHidden(index, true);
+        ++index;
+    }
+    connect(header(), &QHeaderView::sectionClicked, this, &TReportListView::columnClicked);
+}
+
+void TReportListView::sortByCompare()
+{
+    if (m_compare)
+        sortItems(0, Qt::AscendingOrder);
+}
+
+QTreeWidgetItem* TReportListView::addRow(const QStringList& texts)
+{
+    auto* item = new ReportListItem(texts);
+    addTopLevelItem(item);
+    return item;
+}
+
+QList<QTreeWidgetItem*> TReportListView::selectedRows() const
+{
+    QList<QTreeWidgetItem*> rows;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        if (topLevelItem(i)->isSelected())
+            rows.append(topLevelItem(i));
+    return rows;
+}
+
+QTreeWidgetItem* TReportListView::selectedRow() const
+{
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        if (topLevelItem(i)->isSelected())
+            return topLevelItem(i);
+    return nullptr;
+}
+
+void bindButton(QPushButton* button, QAction* action)
+{
+    // The caption comes from the action, which is translated with the form.
+    zuvo::ui::keepUntranslated(button);
+    const auto follow = [button, action] {
+        button->setText(action->text());
+        button->setEnabled(action->isEnabled());
+    };
+    follow();
+    QObject::connect(action, &QAction::changed, button, follow);
+    QObject::connect(button, &QPushButton::clicked, action, [action] { action->trigger(); });
+}
