@@ -152,6 +152,23 @@ void BM_SaveStudy(benchmark::State& state)
 }
 BENCHMARK(BM_SaveStudy)->Unit(benchmark::kMillisecond);
 
+// The first rewrite after start-up writes every row once; later ones reuse the unchanged rows.
+void BM_FirstSaveAfterStart(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fresh = std::make_unique<TRawFileMAPADatabase>();
+        TMAPAStudy* study = fresh->openStudy(kStudies / 2);
+        state.ResumeTiming();
+        fresh->saveStudy(study);
+        state.PauseTiming();
+        fresh->closeStudy(study);
+        fresh.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstSaveAfterStart)->Unit(benchmark::kMillisecond);
+
 void BM_DeleteStudy(benchmark::State& state)
 {
     for (auto _ : state) {

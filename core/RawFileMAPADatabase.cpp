@@ -221,9 +221,9 @@ QByteArray indexFileBytes(const char* rootName, const std::vector<Row>& rows, Ro
 {
     RowXml<Row> used;
     used.reserve(rows.size());
-    XmlWriter w;
-    w.startElement(QLatin1String(rootName));
-    w.attribute(QStringLiteral("version"), QStringLiteral("1"));
+    std::vector<QByteArray> pieces;
+    pieces.reserve(rows.size());
+    qsizetype size = 0;
     for (const Row& row : rows) {
         QByteArray xml;
         if (auto c = cache.find(row.id); c != cache.end() && c->second.first == row) {
@@ -237,8 +237,15 @@ QByteArray indexFileBytes(const char* rootName, const std::vector<Row>& rows, Ro
             xml = piece.fragment();
             used.insert_or_assign(row.id, std::pair<Row, QByteArray>(row, xml));
         }
-        w.insertFragment(xml);
+        size += xml.size() + 3; // with its line end and indentation
+        pieces.push_back(std::move(xml));
     }
+    XmlWriter w;
+    w.reserve(size + 100);
+    w.startElement(QLatin1String(rootName));
+    w.attribute(QStringLiteral("version"), QStringLiteral("1"));
+    for (const QByteArray& xml : pieces)
+        w.insertFragment(xml);
     cache = std::move(used);
     return w.toBytes();
 }

@@ -105,9 +105,20 @@ void appendEscaped(QByteArray& out, const std::string& latin1Value, bool inAttri
 
 } // namespace
 
-XmlWriter::XmlWriter() = default;
+namespace {
+const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
+}
+
+// The declaration goes first into the body, so that the finished document is the body itself and a
+// large one is never copied.
+XmlWriter::XmlWriter() : m_body(kDeclaration), m_elementsStart(m_body.size()) {}
 
 XmlWriter::XmlWriter(int depth) : m_depth(depth) {}
+
+void XmlWriter::reserve(qsizetype bytes)
+{
+    m_body.reserve(m_body.size() + bytes);
+}
 
 void XmlWriter::closeStartTag()
 {
@@ -127,7 +138,7 @@ void XmlWriter::beginChild()
 {
     closeStartTag();
     // Two blanks of indentation per level, as long as the parent holds no text of its own.
-    if (!m_hasText && (!m_open.isEmpty() || !m_body.isEmpty()))
+    if (!m_hasText && (!m_open.isEmpty() || m_body.size() > m_elementsStart))
         indent();
 }
 
@@ -232,7 +243,7 @@ QByteArray XmlWriter::fragment()
 {
     while (!m_open.isEmpty())
         endElement();
-    return m_body;
+    return m_body.mid(m_elementsStart);
 }
 
 void XmlWriter::insertFragment(const QByteArray& fragment)
@@ -247,7 +258,11 @@ QByteArray XmlWriter::toBytes()
 {
     while (!m_open.isEmpty())
         endElement();
-    return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + m_body + '\n';
+    if (!m_finished) {
+        m_body += '\n';
+        m_finished = true;
+    }
+    return m_body;
 }
 
 void XmlWriter::save(const QString& path)

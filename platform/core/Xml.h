@@ -37,11 +37,14 @@ public:
 
     // The elements written so far, without a declaration, as Latin-1 bytes.
     QByteArray fragment();
+    // Room for a document of about this many more bytes.
+    void reserve(qsizetype bytes);
     // Places a fragment made by a writer of the current depth here, exactly as if its elements had
     // been written here: a large document can reuse the pieces that did not change.
     void insertFragment(const QByteArray& fragment);
 
-    // The document: declaration line and the elements, as Latin-1 bytes.
+    // The document: declaration line and the elements, as Latin-1 bytes. It is complete: nothing
+    // may be written after.
     QByteArray toBytes();
     // Writes the document atomically (see saveFileAtomically).
     void save(const QString& path);
@@ -51,8 +54,10 @@ private:
     void indent();
     void beginChild();
 
-    QByteArray m_body;          // Latin-1 with references, declaration not included
+    QByteArray m_body;          // Latin-1 with references: the declaration (not in a fragment), the elements
+    qsizetype m_elementsStart = 0; // where the elements begin in m_body
     int m_depth = 0;            // depth of this writer's elements in the whole document
+    bool m_finished = false;    // the closing line end is written
     QList<QString> m_open;      // names of the open elements
     bool m_inStartTag = false;  // "<name attr=..." written, ">" not yet
     bool m_hasChildElements = false;
