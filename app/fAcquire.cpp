@@ -13,7 +13,6 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -30,23 +29,10 @@ TFormAcquire::TFormAcquire(QWidget* owner, std::shared_ptr<ICardVolumeSource> vo
     setObjectName(QStringLiteral("FormAcquire"));
     setWindowTitle(QStringLiteral("Adquisición de ZUVO"));
     auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("Estudios adquiridos:"), this);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    layout->addWidget(title);
-    lvMAPAs = new QTreeWidget(this);
-    setUpRecordingList(lvMAPAs);
-    layout->addWidget(lvMAPAs, 1);
-    auto* listButtons = new QHBoxLayout;
-    Button1 = new QPushButton(QStringLiteral("Eliminar Estudio"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("&Actualizar"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    listButtons->addWidget(Button1);
-    listButtons->addWidget(Button2);
-    listButtons->addStretch();
-    layout->addLayout(listButtons);
+    const RecordingPanel panel = addRecordingPanel(this, layout, "Button1", "Button2");
+    lvMAPAs = panel.list;
+    Button1 = panel.deleteButton;
+    Button2 = panel.refreshButton;
 
     FraConfig1 = new TFraConfig(this);
     FraConfig1->setObjectName(QStringLiteral("FraConfig1"));

@@ -13,8 +13,15 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-void setUpRecordingList(QTreeWidget* list)
+RecordingPanel addRecordingPanel(QWidget* owner, QBoxLayout* layout, const char* deleteName, const char* refreshName)
 {
+    auto* title = new QLabel(QStringLiteral("Estudios adquiridos:"), owner);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+
+    auto* list = new QTreeWidget(owner);
     list->setObjectName(QStringLiteral("lvMAPAs"));
     list->setRootIsDecorated(false);
     list->setItemsExpandable(false);
@@ -27,6 +34,18 @@ void setUpRecordingList(QTreeWidget* list)
     for (int column = 0; column < 5; ++column)
         list->setColumnWidth(column, widths[column]);
     list->header()->setStretchLastSection(false);
+    layout->addWidget(list, 1);
+
+    auto* buttons = new QHBoxLayout;
+    auto* deleteButton = new QPushButton(QStringLiteral("Eliminar Estudio"), owner);
+    deleteButton->setObjectName(QLatin1String(deleteName));
+    auto* refreshButton = new QPushButton(QStringLiteral("&Actualizar"), owner);
+    refreshButton->setObjectName(QLatin1String(refreshName));
+    buttons->addWidget(deleteButton);
+    buttons->addWidget(refreshButton);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    return {list, deleteButton, refreshButton};
 }
 
 namespace {
@@ -67,25 +86,10 @@ TfraAcqFiles::TfraAcqFiles(QWidget* parent, std::shared_ptr<ICardVolumeSource> v
     setObjectName(QStringLiteral("fraAcqFiles"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* title = new QLabel(QStringLiteral("Estudios adquiridos:"), this);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    layout->addWidget(title);
-
-    lvMAPAs = new QTreeWidget(this);
-    setUpRecordingList(lvMAPAs);
-    layout->addWidget(lvMAPAs, 1);
-
-    auto* buttons = new QHBoxLayout;
-    btDelete = new QPushButton(QStringLiteral("Eliminar Estudio"), this);
-    btDelete->setObjectName(QStringLiteral("btDelete"));
-    btRefresh = new QPushButton(QStringLiteral("&Actualizar"), this);
-    btRefresh->setObjectName(QStringLiteral("btRefresh"));
-    buttons->addWidget(btDelete);
-    buttons->addWidget(btRefresh);
-    buttons->addStretch();
-    layout->addLayout(buttons);
+    const RecordingPanel panel = addRecordingPanel(this, layout, "btDelete", "btRefresh");
+    lvMAPAs = panel.list;
+    btDelete = panel.deleteButton;
+    btRefresh = panel.refreshButton;
 
     connect(btDelete, &QPushButton::clicked, this, zuvo::ui::guarded([this] { btDeleteClick(); }));
     connect(btRefresh, &QPushButton::clicked, this, zuvo::ui::guarded([this] { btRefreshClick(); }));

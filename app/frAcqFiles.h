@@ -5,13 +5,20 @@
 #include <memory>
 
 class ICardVolumeSource;
+class QBoxLayout;
 class QPushButton;
 class QTreeWidget;
 class TMemoryCardMAPADevice;
 
-// The recordings list of the card dialogs: the five columns of a card's recording, one row per row of
-// the device's files, in order.
-void setUpRecordingList(QTreeWidget* list);
+// The recordings panel of the card dialogs, added to layout: the bold title, the list with the five
+// columns of a card's recording (one row per row of the device's files, in order), and under it the
+// delete and refresh buttons with the given names.
+struct RecordingPanel {
+    QTreeWidget* list;
+    QPushButton* deleteButton;
+    QPushButton* refreshButton;
+};
+RecordingPanel addRecordingPanel(QWidget* owner, QBoxLayout* layout, const char* deleteName, const char* refreshName);
 // Scans the cards for "*.MAP" files and refills the list from the device's rows.
 void scanRecordings(QTreeWidget* list, TMemoryCardMAPADevice& device);
 // The row index of the selected recording, -1 when none is.

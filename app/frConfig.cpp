@@ -59,7 +59,30 @@ QString dateTimeText(TDateTime value)
     return text;
 }
 
-// Makes a picker's label cell.
+// The protocol's keys with their controls, in the order they are loaded and saved.
+struct TimeKey {
+    const char* key;
+    TDateTimePicker* TFraConfig::*picker;
+};
+constexpr TimeKey TimeKeys[] = {
+    {"acquisition/AwakeInit", &TFraConfig::dtpAwakeInit},         {"acquisition/AsleepInit", &TFraConfig::dtpAsleepInit},
+    {"acquisition/SpecialInit", &TFraConfig::dtpEspecialInit},    {"acquisition/SpecialEnd", &TFraConfig::dtpEspecialEnd},
+    {"acquisition/AwakeInterval", &TFraConfig::dtpAwakeInterval}, {"acquisition/AsleepInterval", &TFraConfig::dtpAsleepInterval},
+    {"acquisition/SpecialInterval", &TFraConfig::dtpSpecialInterval},
+};
+struct LimitKey {
+    const char* key;
+    QLineEdit* TFraConfig::*edit;
+    TUpDown* TFraConfig::*upDown;
+};
+constexpr LimitKey LimitKeys[] = {
+    {"acquisition/AwakePS", &TFraConfig::edPSAwake, &TFraConfig::UpDown1},
+    {"acquisition/AwakePD", &TFraConfig::edPDAwake, &TFraConfig::UpDown3},
+    {"acquisition/AsleepPS", &TFraConfig::edPSAsleep, &TFraConfig::UpDown2},
+    {"acquisition/AsleepPD", &TFraConfig::edPDAsleep, &TFraConfig::UpDown4},
+};
+
+// A caption, translated with its form.
 QLabel* label(const QString& text, QWidget* parent)
 {
     return new QLabel(text, parent);
@@ -294,13 +317,7 @@ void TFraConfig::loadConfig()
     cbDisplay->setCurrentIndex(0);
     cbOpManual->setCurrentIndex(0);
 
-    const std::pair<const char*, TDateTimePicker*> times[] = {
-        {"acquisition/AwakeInit", dtpAwakeInit},         {"acquisition/AsleepInit", dtpAsleepInit},
-        {"acquisition/SpecialInit", dtpEspecialInit},    {"acquisition/SpecialEnd", dtpEspecialEnd},
-        {"acquisition/AwakeInterval", dtpAwakeInterval}, {"acquisition/AsleepInterval", dtpAsleepInterval},
-        {"acquisition/SpecialInterval", dtpSpecialInterval},
-    };
-    for (const auto& [key, p] : times) {
+    for (const auto& [key, picker] : TimeKeys) {
         double value = 0;
         bool read = true;
         try {
@@ -314,48 +331,30 @@ void TFraConfig::loadConfig()
             MAPADatabase->writeConfigFloat(key, value);
         }
         double whole = 0;
-        p->setTimeOfDay(std::fabs(std::modf(value, &whole)));
+        (this->*picker)->setTimeOfDay(std::fabs(std::modf(value, &whole)));
     }
 
-    const std::pair<const char*, TUpDown*> limits[] = {
-        {"acquisition/AwakePS", UpDown1},
-        {"acquisition/AwakePD", UpDown3},
-        {"acquisition/AsleepPS", UpDown2},
-        {"acquisition/AsleepPD", UpDown4},
-    };
-    for (const auto& [key, upDown] : limits) {
+    for (const auto& [key, edit, upDown] : LimitKeys) {
         std::string text;
         MAPADatabase->readConfigString(key, text);
         if (text.empty()) {
             text = findConfigKey(key)->fallbackText;
             MAPADatabase->writeConfigString(key, text);
         }
-        upDown->setPosition(leadingNumber(QString::fromStdString(text)));
+        (this->*upDown)->setPosition(leadingNumber(QString::fromStdString(text)));
     }
 }
 
 void TFraConfig::saveConfig()
 {
     Traza* trace = Traza::getInstance();
-    const std::pair<const char*, QLineEdit*> limits[] = {
-        {"acquisition/AwakePS", edPSAwake},
-        {"acquisition/AwakePD", edPDAwake},
-        {"acquisition/AsleepPS", edPSAsleep},
-        {"acquisition/AsleepPD", edPDAsleep},
-    };
-    for (const auto& [key, edit] : limits) {
-        const std::string text = edit->text().toStdString();
+    for (const auto& [key, edit, upDown] : LimitKeys) {
+        const std::string text = (this->*edit)->text().toStdString();
         MAPADatabase->writeConfigString(key, text);
         trace->logString(1, std::string("Valor seteado ") + key + " :" + text);
     }
-    const std::pair<const char*, TDateTimePicker*> times[] = {
-        {"acquisition/AwakeInit", dtpAwakeInit},         {"acquisition/AsleepInit", dtpAsleepInit},
-        {"acquisition/SpecialInit", dtpEspecialInit},    {"acquisition/SpecialEnd", dtpEspecialEnd},
-        {"acquisition/AwakeInterval", dtpAwakeInterval}, {"acquisition/AsleepInterval", dtpAsleepInterval},
-        {"acquisition/SpecialInterval", dtpSpecialInterval},
-    };
-    for (const auto& [key, p] : times) {
-        const TDateTime value = p->value();
+    for (const auto& [key, picker] : TimeKeys) {
+        const TDateTime value = (this->*picker)->value();
         MAPADatabase->writeConfigFloat(key, value);
         trace->logString(1, std::string("Valor seteado ") + key + ": " + dateTimeText(value).toStdString());
     }
