@@ -1,6 +1,7 @@
 #include "charts/SeriesGraphic.h"
 
 #include "charts/ChartMath.h"
+#include "charts/ChartStudy.h"
 #include "charts/PeriodWindow.h"
 #include "charts/ProtocolBlock.h"
 #include "core/MAPAAnalyzer.h"
@@ -21,6 +22,24 @@ constexpr TColor GridLineColour = 0xD0D0D0;
 constexpr TColor CursorColour = 0xC0C0C0;
 constexpr TColor Red = 0x0000FF;
 constexpr double SecondsPerDay = 86400.0;
+
+// Calls line(v) for the multiples of step from the first at or after from, while it returns true.
+// A step that is not a positive number, or no longer moves values that large, ends the grid.
+template <typename Line>
+void forEachMultiple(double from, double step, Line line)
+{
+    if (!(step > 0) || !std::isfinite(step))
+        return;
+    double v = std::floor(from / step) * step;
+    if (v < from)
+        v += step;
+    while (std::isfinite(v) && line(v)) {
+        const double next = v + step;
+        if (next == v)
+            break;
+        v = next;
+    }
+}
 
 // The paint box's first size, as the panel's 300 x 200 bounds give it.
 QSize firstPaintBoxSize()
@@ -93,32 +112,24 @@ void TSeriesGraphic::setColor(TColor colour)
 
 void TSeriesGraphic::setSleepColor(TColor colour)
 {
-    if (!study || colour == study->sleepColor)
-        return;
-    study->sleepColor = colour;
-    updateGraphic();
+    if (writePeriodColour(study, &TMAPAStudy::sleepColor, colour))
+        updateGraphic();
 }
 
 void TSeriesGraphic::setSpecialColor(TColor colour)
 {
-    if (!study || colour == study->specialColor)
-        return;
-    study->specialColor = colour;
-    updateGraphic();
+    if (writePeriodColour(study, &TMAPAStudy::specialColor, colour))
+        updateGraphic();
 }
 
 TDateTime TSeriesGraphic::startTime() const
 {
-    if (!study || !study->signal || study->signal->size() == 0)
-        return 0;
-    return study->signal->getTime(0);
+    return firstReadingTime(study);
 }
 
 TDateTime TSeriesGraphic::endTime() const
 {
-    if (!study || !study->signal || study->signal->size() == 0)
-        return 0;
-    return study->signal->getTime(study->signal->size() - 1);
+    return lastReadingTime(study);
 }
 
 void TSeriesGraphic::normalize(short seriesIndex)
@@ -157,8 +168,7 @@ void TSeriesGraphic::setSelectedTime(TDateTime time)
 void TSeriesGraphic::paintBoxClick(QPoint position)
 {
     const int x = position.x();
-    const int y = position.y();
-    if (!study || !(plotRect.left < x && x < plotRect.right && plotRect.top < y && y < plotRect.bottom))
+    if (!study || !plotRect.containsStrictly(x, position.y()))
         return;
     // Linear over the whole plot width: the drawing scale's 5 pixels per day less do not apply here.
     setSelectedTime(timeStart + (x - plotRect.left) * (timeEnd - timeStart) / (plotRect.right - plotRect.left));
@@ -166,16 +176,8 @@ void TSeriesGraphic::paintBoxClick(QPoint position)
 
 void TSeriesGraphic::keyDown(int virtualKey)
 {
-    const bool plus = virtualKey == VK_ADD || virtualKey == VK_OEM_PLUS;
-    const bool minus = virtualKey == VK_SUBTRACT || virtualKey == VK_OEM_MINUS;
-    if (!(plus || minus) || !study || !study->signal)
-        return;
-    const int n = study->signal->size();
-    if (n == 0)
-        return;
-    const int k = study->indexOfTime(study->selectedTime);
-    const int next = plus ? std::min(k + 1, n - 1) : std::max(k - 1, 0);
-    setSelectedTime(study->signal->getTime(next));
+    if (const auto time = steppedSelection(study, virtualKey))
+        setSelectedTime(*time);
 }
 
 // ---- coordinates --------------------------------------------------------------------------------
@@ -215,9 +217,10 @@ int TSeriesGraphic::readingValue(const char* channel, int index) const
 
 void TSeriesGraphic::layoutBitmap(int width, int height)
 {
-    plotRect = Rect{40, 0, width, height - 30};
-    leftBand = Rect{0, 0, 40, height - 30};
-    bottomBand = Rect{40, height - 30, width, height};
+    const chart::PlotLayout layout = chart::PlotLayout::forBitmap(width, height);
+    plotRect = layout.plot;
+    leftBand = layout.leftBand;
+    bottomBand = layout.bottomBand;
 }
 
 void TSeriesGraphic::draw()
@@ -247,8 +250,7 @@ void TSeriesGraphic::drawGrid()
     c.brush = TBrush{White, BrushStyle::Solid};
     c.fillRect(clip.left(), clip.top(), clip.left() + clip.width(), clip.top() + clip.height());
 
-    if (!study || timeEnd - timeStart <= 0 || valueMax - valueMin <= 0 || plotRect.right <= plotRect.left
-        || plotRect.top >= plotRect.bottom)
+    if (!study || timeEnd - timeStart <= 0 || valueMax - valueMin <= 0 || plotRect.isEmpty())
         return;
 
     // The 5 pixels per day less end a one-day recording a little before the right edge.
@@ -301,22 +303,17 @@ void TSeriesGraphic::drawValueGrid(int hLabel)
     TCanvas& c = *canvas;
     // The smallest multiple of the value interval taller than a label.
     const double step = (std::floor(hLabel / (-pxPerValue * valueInterval)) + 1) * valueInterval;
-    if (!(step > 0) || !std::isfinite(step))
-        return;
-    double v = std::floor(valueMin / step) * step;
-    if (v < valueMin)
-        v += step;
     c.font.color = labelColour;
     c.pen.color = GridLineColour;
-    for (int y = valueY(v); y > leftBand.top && std::isfinite(v); y = valueY(v)) {
+    forEachMultiple(valueMin, step, [&](double v) {
+        const int y = valueY(v);
+        if (!(y > leftBand.top))
+            return false;
         c.moveTo(plotRect.left - 10, y);
         c.lineTo(plotRect.right, y);
         c.textOut(leftBand.left, y - hLabel / 2, FormatFloat(numberFormat, v));
-        const double next = v + step;
-        if (next == v) // values too large for the step to move them
-            break;
-        v = next;
-    }
+        return true;
+    });
 }
 
 void TSeriesGraphic::drawTimeGrid(int hLabel, int wLabel)
@@ -337,23 +334,17 @@ void TSeriesGraphic::drawTimeGrid(int hLabel, int wLabel)
     timeInterval = seconds / SecondsPerDay;
     // The smallest multiple of the step wider than a label.
     const double period = (std::floor(wLabel / (pxPerDay * timeInterval)) + 1) * timeInterval;
-    if (!(period > 0) || !std::isfinite(period))
-        return;
-    double t = std::floor(timeStart / period) * period;
-    if (t < timeStart)
-        t += period;
     c.font.color = labelColour;
     c.pen.color = GridLineColour;
-    const auto xOf = [&](double time) { return bottomBand.left + chart::truncPixel((time - timeStart) * pxPerDay + 0.5); };
-    for (int x = xOf(t); x < bottomBand.right && std::isfinite(t); x = xOf(t)) {
+    forEachMultiple(timeStart, period, [&](double t) {
+        const int x = bottomBand.left + chart::truncPixel((t - timeStart) * pxPerDay + 0.5);
+        if (!(x < bottomBand.right))
+            return false;
         c.moveTo(x, plotRect.top);
         c.lineTo(x, plotRect.bottom + 10);
         c.textOut(x - wLabel / 2, bottomBand.bottom - hLabel, FormatDateTimeQ(QStringLiteral("hh:nn:ss"), t));
-        const double next = t + period;
-        if (next == t)
-            break;
-        t = next;
-    }
+        return true;
+    });
 }
 
 void TSeriesGraphic::drawLimitLines(int xSleep, int xWake)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/ChartPanel.h"
+#include "charts/ValueGrid.h"
 #include "platform/core/Color.h"
 #include "platform/core/DateTime.h"
 
@@ -30,14 +31,6 @@ public:
         const char* name; // a channel name of the signal; kept by pointer, so it must outlive the chart
         TColor colour;
         bool visible;
-    };
-
-    // Bitmap pixels; right and bottom are the first pixels outside.
-    struct Rect {
-        int left = 0;
-        int top = 0;
-        int right = 0;
-        int bottom = 0;
     };
 
     explicit TSeriesGraphic(QWidget* owner = nullptr);
@@ -116,9 +109,9 @@ protected:
     TColor labelColour = 0;
     TGraphInteraction interaction = giPan;
     TGraphStyle style = gsLine;
-    Rect plotRect;
-    Rect bottomBand;
-    Rect leftBand;
+    chart::Rect plotRect; // bitmap pixels
+    chart::Rect bottomBand;
+    chart::Rect leftBand;
     double pxPerDay = 0;   // pixels per day
     double pxPerValue = 0; // pixels per value unit, negative: values grow upwards
     TCanvas* canvas = nullptr; // the bitmap's canvas while draw runs

@@ -322,6 +322,38 @@ TEST(SeriesChart, NothingIsDrawnBeforeTheParentAndTheOwnerFreesTheChart)
     EXPECT_TRUE(chart.isNull());
 }
 
+TEST(SeriesChart, DegenerateAxesStillEndTheDrawing)
+{
+    // Steps that are zero, negative, or too small to move the values would never end a grid loop;
+    // a plot narrower than 5 pixels a day makes the time scale negative. Each drawing must return.
+    QWidget host;
+    Study s(dayReadings);
+    struct Case {
+        const char* name;
+        double valueInterval, valueMin, valueMax, days;
+        QSize panel;
+    };
+    const Case cases[] = {
+        {"zero value interval", 0, 0, 200, 1, {653, 255}},
+        {"negative value interval", -10, 0, 200, 1, {653, 255}},
+        {"huge values", 10, -1e300, 1e300, 1, {653, 255}},
+        {"tiny value range", 10, 1e15, 1e15 + 0.5, 1, {653, 255}},
+        {"narrow plot over weeks", 10, 0, 200, 30, {100, 255}},
+        {"very long axis", 10, 0, 200, 1e7, {653, 255}},
+    };
+    for (const Case& c : cases) {
+        for (TSeriesGraphic::TGraphStyle style : {TSeriesGraphic::gsLine, TSeriesGraphic::gsBar}) {
+            auto* chart = makeChart<SeriesProbe>(host, s.study, {{"PS", Navy, true}});
+            chart->setValueLimits(c.valueMin, c.valueMax);
+            chart->setScaleInterval(EncodeTime(0, 30, 0, 0), c.valueInterval);
+            chart->setTimeLimits(s.time(0), s.time(0) + c.days);
+            chart->setBounds(0, 0, c.panel.width(), c.panel.height());
+            chart->setStyle(style); // returns: the check is that it does
+            delete chart;
+        }
+    }
+}
+
 // ---- time-series chart: curves and bars ---------------------------------------------------------
 
 TEST(SeriesChart, CurvesSkipRejectedAndErrorReadingsAndNameTheirChannel)
