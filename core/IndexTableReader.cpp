@@ -1,6 +1,7 @@
 #include "core/IndexTableReader.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -32,7 +33,7 @@ public:
         // not be Latin-1.
         expect("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
         skipBlanks();
-        std::string rootName;
+        std::string_view rootName;
         bool hasId = false;
         std::string id;
         std::vector<IndexTableRow> rows;
@@ -43,7 +44,7 @@ public:
                     endTag(rootName);
                     break;
                 }
-                std::string name;
+                std::string_view name;
                 IndexTableRow row;
                 const bool empty = startTag(name, row.hasId, row.id);
                 const bool isRow = name == rowName;
@@ -63,7 +64,7 @@ public:
 
 private:
     // Children of a row: elements holding plain text only.
-    void readRowContent(const std::string& rowName, IndexTableRow* row, const std::vector<const char*>& fieldNames)
+    void readRowContent(std::string_view rowName, IndexTableRow* row, const std::vector<const char*>& fieldNames)
     {
         std::vector<bool> seen(fieldNames.size(), false);
         for (;;) {
@@ -72,7 +73,8 @@ private:
                 endTag(rowName);
                 return;
             }
-            std::string name, unusedId;
+            std::string_view name;
+            std::string unusedId;
             bool unusedHasId = false;
             std::string value;
             if (!startTag(name, unusedHasId, unusedId)) {
@@ -118,22 +120,23 @@ private:
             ++m_p;
     }
 
-    std::string name()
+    // Names are only looked at, never kept: no copy.
+    std::string_view name()
     {
         if (m_p >= m_end || !isNameStart(*m_p))
             throw NotHandled();
         const char* begin = m_p;
         while (m_p < m_end && isNameChar(*m_p))
             ++m_p;
-        return std::string(begin, m_p);
+        return std::string_view(begin, static_cast<size_t>(m_p - begin));
     }
 
     // "<name attr="value" ...>" or ".../>"; answers whether the element is empty.
-    bool startTag(std::string& tagName, bool& hasId, std::string& id)
+    bool startTag(std::string_view& tagName, bool& hasId, std::string& id)
     {
         expect("<");
         tagName = name();
-        std::vector<std::string> attributeNames;
+        std::vector<std::string_view> attributeNames;
         for (;;) {
             const char* before = m_p;
             skipBlanks();
@@ -147,8 +150,8 @@ private:
             }
             if (m_p == before)
                 throw NotHandled(); // attributes must be separated by blanks
-            std::string attributeName = name();
-            for (const std::string& other : attributeNames)
+            const std::string_view attributeName = name();
+            for (const std::string_view other : attributeNames)
                 if (other == attributeName)
                     throw NotHandled();
             skipBlanks();
@@ -160,11 +163,11 @@ private:
                 hasId = true;
                 id = std::move(value);
             }
-            attributeNames.push_back(std::move(attributeName));
+            attributeNames.push_back(attributeName);
         }
     }
 
-    void endTag(const std::string& tagName)
+    void endTag(std::string_view tagName)
     {
         expect("</");
         if (static_cast<size_t>(m_end - m_p) < tagName.size() || std::memcmp(m_p, tagName.data(), tagName.size()) != 0)

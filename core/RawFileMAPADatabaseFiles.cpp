@@ -114,12 +114,12 @@ std::vector<Row> readIndex(const QString& path, const char* rowName, const std::
 {
     const QByteArray bytes = readWholeFile(path);
     std::vector<Row> rows;
-    if (const auto table = readIndexTable(bytes, rowName, fieldNames)) {
+    if (auto table = readIndexTable(bytes, rowName, fieldNames)) {
         rows.reserve(table->size());
-        for (const IndexTableRow& row : *table) {
+        for (IndexTableRow& row : *table) {
             if (!row.hasId)
                 throw EConvertError("row without id");
-            rows.push_back(fromFast(row));
+            rows.push_back(fromFast(std::move(row)));
         }
         return rows;
     }
@@ -181,12 +181,12 @@ std::vector<StudyData> TRawFileMAPADatabase::readStudyTable(const QString& path)
         names.push_back(t.name);
     return readIndex<StudyData>(
         path, "study", names,
-        [](const IndexTableRow& row) {
+        [](IndexTableRow&& row) {
             StudyData d;
             d.id = d.patientId = StrToInt(row.id);
             setStatus(d, row.fields[0]);
             for (std::size_t i = 0; i < std::size(kStudyTexts); ++i)
-                d.*kStudyTexts[i].member = row.fields[i + 1];
+                d.*kStudyTexts[i].member = std::move(row.fields[i + 1]);
             d.fitToWidths();
             return d;
         },
@@ -200,11 +200,11 @@ std::vector<PatientData> TRawFileMAPADatabase::readPatientTable(const QString& p
         names.push_back(t.name);
     return readIndex<PatientData>(
         path, "patient", names,
-        [](const IndexTableRow& row) {
+        [](IndexTableRow&& row) {
             PatientData d;
             d.id = StrToInt(row.id);
             for (std::size_t i = 0; i < std::size(kPatientTexts); ++i)
-                d.*kPatientTexts[i].member = row.fields[i];
+                d.*kPatientTexts[i].member = std::move(row.fields[i]);
             d.fitToWidths();
             return d;
         },
