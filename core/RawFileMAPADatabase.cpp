@@ -6,13 +6,13 @@
 #include "core/StudyArchive.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileMask.h"
+#include "platform/core/FolderListing.h"
 #include "platform/core/Folders.h"
 #include "platform/core/SaveFile.h"
 #include "platform/core/Text.h"
 #include "platform/core/Xml.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
@@ -28,11 +28,8 @@ namespace {
 template <typename F>
 void forEachName(const QString& folder, F f)
 {
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        f(it.fileName());
-    }
+    for (const QString& name : folderEntryNames(folder))
+        f(name);
 }
 
 // The id of a data-folder file named by eight (or more) digits and an extension; 0 for any other.
@@ -233,6 +230,7 @@ QByteArray indexFileBytes(const char* rootName, const std::vector<Row>& rows, Ro
             xml = u->second.second;
         } else {
             XmlWriter piece(1);
+            piece.reserve(1024);
             write(piece, row);
             xml = piece.fragment();
             used.insert_or_assign(row.id, std::pair<Row, QByteArray>(row, xml));

@@ -243,7 +243,7 @@ QByteArray XmlWriter::fragment()
 {
     while (!m_open.isEmpty())
         endElement();
-    return m_body.mid(m_elementsStart);
+    return m_elementsStart == 0 ? m_body : m_body.mid(m_elementsStart);
 }
 
 void XmlWriter::insertFragment(const QByteArray& fragment)

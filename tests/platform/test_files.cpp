@@ -1,4 +1,5 @@
 #include "platform/core/FileMask.h"
+#include "platform/core/FolderListing.h"
 #include "platform/core/Folders.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -33,4 +34,17 @@ TEST(Files, DataFolderLivesInTheXdgDataHome)
     EXPECT_FALSE(QDir(dataFolderPath()).exists());
     EXPECT_TRUE(ensureDataFolder());
     EXPECT_TRUE(QDir(dataFolderPath()).exists());
+}
+
+TEST(Files, FolderListingNamesEveryEntryOnce)
+{
+    const QString dir = zuvo::test::makeTempFolder(QStringLiteral("list"));
+    for (const char* name : {"00000001.mapa", ".hidden", "ñandú.txt"})
+        zuvo::test::writeFileBytes(dir + QLatin1Char('/') + QString::fromUtf8(name), "x");
+    QDir(dir).mkdir(QStringLiteral("sub"));
+    QStringList names = folderEntryNames(dir);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral(".hidden"), QStringLiteral("00000001.mapa"), QStringLiteral("sub"),
+                                  QStringLiteral("ñandú.txt")}));
+    EXPECT_TRUE(folderEntryNames(dir + QStringLiteral("/missing")).isEmpty());
 }
