@@ -3,6 +3,7 @@
 #include "charts/ChartMath.h"
 #include "charts/ProtocolBlock.h"
 #include "charts/ChartStudy.h"
+#include "charts/StatDrawing.h"
 #include "core/MAPAStudy.h"
 #include "core/Signal.h"
 #include "platform/core/I18n.h"
@@ -17,20 +18,6 @@
 #include <numbers>
 
 namespace {
-
-constexpr float Pi = std::numbers::pi_v<float>;
-
-// The clock angle of a time of day in minutes: 0:00 up, 6:00 right, time running clockwise.
-// Held in single precision, as every dial coordinate is.
-float clockAngle(int minutes)
-{
-    return static_cast<float>((0.25 * minutes - 90) * std::numbers::pi / 180);
-}
-
-QPoint dialPoint(float cx, float cy, float rho, float theta)
-{
-    return {chart::truncPixel(cx + std::cos(theta) * rho), chart::truncPixel(cy + std::sin(theta) * rho)};
-}
 
 // The font height of a list as the class library gives it: the character height in pixels.
 int listFontHeight(const QTableWidget* list)
@@ -247,78 +234,26 @@ void TCosinorGraphic::draw()
     drawTable();
 }
 
+// The dial sits 30 pixels lower than the stored square, leaving room for the amplitude scale.
+chart::DialLayout TCosinorGraphic::dialLayout() const
+{
+    chart::DialLayout d;
+    d.left = dialRect.left;
+    d.top = dialRect.top + 30;
+    d.right = dialRect.right;
+    d.bottom = dialRect.bottom + 30;
+    d.scaleLine = d.top - 30;
+    d.scaleLabelTop = d.top - 45;
+    return d;
+}
+
 void TCosinorGraphic::drawGrid(TCanvas& canvas)
 {
-    // The dial sits 30 pixels lower than the stored square, leaving room for the amplitude scale.
-    const int L = dialRect.left, T = dialRect.top + 30, Rt = dialRect.right, B = dialRect.bottom + 30;
-    const float R = static_cast<float>((Rt - L - 1) / 2);
-    const float cx = L + R, cy = T + R;
-
     canvas.pen = TPen();
     canvas.brush = TBrush();
     canvas.fillRect(0, 0, bitmap().width(), bitmap().height());
-    canvas.ellipse(L, T, Rt, B);
-
-    // The wedges run clockwise from their start, the canvas's pie counterclockwise: start and end swap.
-    const TProtocolBlock protocol = TProtocolBlock::fromStudy(*study);
-    const auto wedge = [&](const std::string& from, const std::string& to, TColor colour) {
-        canvas.pen.color = colour;
-        canvas.brush.color = colour;
-        const QPoint start = dialPoint(cx, cy, R, clockAngle(readClockTime(from).minuteOfDay()));
-        const QPoint end = dialPoint(cx, cy, R, clockAngle(readClockTime(to).minuteOfDay()));
-        canvas.pie(L, T, Rt, B, end.x(), end.y(), start.x(), start.y());
-    };
-    wedge(protocol.sleepTime, protocol.wakeupTime, study->sleepColor);
-    if (protocol.specialTimeInit != protocol.specialTimeEnd)
-        wedge(protocol.specialTimeInit, protocol.specialTimeEnd, study->specialColor);
-
-    canvas.brush.color = 0xFFFFFF;
-    canvas.pen.color = 0;
-    const auto hourLabel = [&](int hour, float theta) {
-        const QString text = QString::number(hour);
-        const QPoint at = dialPoint(cx, cy, R + 12, theta);
-        canvas.textOut(at.x() - canvas.textWidth(text) / 2, at.y() - canvas.textHeight(text) / 2, text);
-    };
-    for (int k = 0; k < 12; ++k) {
-        const float theta = clockAngle(60 * k);
-        const float opposite = clockAngle(60 * k + 720);
-        hourLabel(k, theta);
-        const QPoint a = dialPoint(cx, cy, R, theta);
-        const QPoint b = dialPoint(cx, cy, R, opposite);
-        canvas.moveTo(a.x(), a.y());
-        canvas.lineTo(b.x(), b.y());
-        hourLabel(k + 12, opposite);
-    }
-
-    // The sectors and diameters show only in a ring 10 pixels wide inside the rim.
-    canvas.brush.style = BrushStyle::Clear;
-    canvas.ellipse(L, T, Rt, B);
-    canvas.brush.style = BrushStyle::Solid;
-    canvas.ellipse(L + 10, T + 10, Rt - 10, B - 10);
-
-    canvas.pen.style = PenStyle::Dot;
-    const int r1 = chart::truncPixel(R / 3);
-    const int r2 = chart::truncPixel(2 * R / 3);
-    canvas.ellipse(L + r1, T + r1, Rt - r1, B - r1);
-    canvas.ellipse(L + r2, T + r2, Rt - r2, B - r2);
-    const int midX = chart::truncPixel(L + R);
-    const int midY = chart::truncPixel(T + R);
-    canvas.moveTo(midX, T + 10);
-    canvas.lineTo(midX, chart::truncPixel(2 * R + T - 10));
-    canvas.moveTo(L + 10, midY);
-    canvas.lineTo(chart::truncPixel(2 * R + L - 10), midY);
-    canvas.moveTo(L, T - 30);
-    canvas.lineTo(midX, T - 30);
-
-    // The amplitude scale: 60 mmHg at the rim, 0 at the centre.
-    canvas.pen.style = PenStyle::Solid;
-    for (int k = 0; k <= 3; ++k) {
-        const int x = chart::truncPixel(L + k * R / 3);
-        canvas.moveTo(x, T - 34);
-        canvas.lineTo(x, T - 26);
-        canvas.textOut(chart::truncPixel(L + k * R / 3 - 5), T - 45, QString::number(60 - 20 * k));
-    }
-    canvas.textOut(chart::truncPixel(L + R + 10), T - 45, QStringLiteral("[mmHg]"));
+    chart::drawCosinorDial(canvas, dialLayout(), TProtocolBlock::fromStudy(*study),
+                           {study->sleepColor, study->sleepColor}, {study->specialColor, study->specialColor});
 }
 
 void TCosinorGraphic::drawGraph(TCanvas& canvas)
@@ -334,24 +269,7 @@ void TCosinorGraphic::drawCurve(TCanvas& canvas, int index)
     if (index > 2 || !study->completeAnalyzer)
         return;
     const TMAPAAnalyzer::StatStruct& stat = study->completeAnalyzer->stats[index];
-    const int L = dialRect.left, T = dialRect.top + 30;
-    const float R = static_cast<float>((dialRect.right - L - 1) / 2);
-
-    canvas.brush.style = BrushStyle::Clear;
-    canvas.pen.width = 2;
-    canvas.pen.color = series[index].colour;
-    // A larger acrophase turns the vector counterclockwise: it points at the peak's clock time.
-    const float length = static_cast<float>(stat.amplitude) * (1.0f / 60) * R;
-    const float phi = 3 * Pi / 2 - static_cast<float>(stat.acrophase);
-    const float tx = std::cos(phi) * length + R + L;
-    const float ty = std::sin(phi) * length + R + T;
-    canvas.moveTo(chart::truncPixel(L + R), chart::truncPixel(T + R));
-    canvas.lineTo(chart::truncPixel(tx), chart::truncPixel(ty));
-    canvas.ellipse(chart::truncPixel(tx - 11), chart::truncPixel(ty - 11), chart::truncPixel(tx + 11),
-                   chart::truncPixel(ty + 11));
-    canvas.pen.color = 0;
-    canvas.pen.width = 1;
-    canvas.brush.style = BrushStyle::Solid;
+    chart::drawCosinorVector(canvas, dialLayout(), stat.amplitude, stat.acrophase, series[index].colour, 11);
 }
 
 void TCosinorGraphic::drawTable()

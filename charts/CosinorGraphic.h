@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/ChartPanel.h"
+#include "charts/StatDrawing.h"
 #include "charts/ValueGrid.h"
 #include "platform/core/Color.h"
 #include "platform/core/DateTime.h"
@@ -71,6 +72,7 @@ protected:
     void keyDown(int virtualKey) override;
 
 private:
+    chart::DialLayout dialLayout() const;
     void drawGrid(TCanvas& canvas);
     void drawGraph(TCanvas& canvas);
     void drawCurve(TCanvas& canvas, int index);

@@ -2,13 +2,13 @@
 
 #include "charts/ProtocolBlock.h"
 #include "charts/ChartStudy.h"
+#include "charts/StatDrawing.h"
 #include "core/MAPAStudy.h"
 #include "core/Signal.h"
 #include "platform/core/Text.h"
 #include "platform/draw/Canvas.h"
 
-#include <algorithm>
-#include <cmath>
+#include <optional>
 #include <vector>
 
 const QString TDispersionGraphic::AasiTitle = QStringLiteral("Presión Sistólica vs Presión Diastólica - Completo");
@@ -175,8 +175,6 @@ void TDispersionGraphic::drawDots(TCanvas& canvas, int index)
         return;
     const serieStruct& s = series[index];
     const TSignal& signal = *study->signal;
-    canvas.pen = TPen{s.colour};
-    canvas.brush.style = BrushStyle::Clear;
 
     // Every valid reading of the period is drawn and enters the regression, also one whose x value
     // lies beyond the axis: the indices below are clinical figures.
@@ -185,41 +183,12 @@ void TDispersionGraphic::drawDots(TCanvas& canvas, int index)
         if (signal.getValue(SignalChannel::Rejected, j) != 0 || !InRange(signal.getTime(j)) ||
             signal.getValue(SignalChannel::Error, j) != 0)
             continue;
-        const QPoint v(signal.getValue(s.xChannel.c_str(), j), signal.getValue(s.yChannel.c_str(), j));
-        points.push_back(v);
-        const int x = scale.x(v.x()), y = scale.y(v.y());
-        canvas.ellipse(x - 2, y - 2, x + 2, y + 2);
+        points.emplace_back(signal.getValue(s.xChannel.c_str(), j), signal.getValue(s.yChannel.c_str(), j));
     }
-    if (points.size() < 6)
+    const std::optional<double> fit = chart::drawScatter(canvas, scale, points, s.colour);
+    if (!fit)
         return;
-
-    const double n = static_cast<double>(points.size());
-    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    int minX = points[0].x(), maxX = points[0].x();
-    for (const QPoint& p : points) {
-        const double x = p.x(), y = p.y();
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        syy += y * y;
-        sxy += x * y;
-        minX = std::min(minX, p.x());
-        maxX = std::max(maxX, p.x());
-    }
-    const double mx = sx / n, my = sy / n;
-    const double vx = sxx / n - mx * mx, vy = syy / n - my * my;
-    // A variance at or below zero is a constant channel (below only by rounding): no correlation.
-    const double r = vx > 0 && vy > 0 ? (sxy / n - mx * my) / (std::sqrt(vx) * std::sqrt(vy)) : 0.0;
-
-    // Equal x values have no least-squares line of this form: only the texts are written then.
-    const double denominator = sxx - n * mx * mx;
-    if (denominator != 0) {
-        const double b = (sxy - n * mx * my) / denominator;
-        const double a = my - b * mx;
-        canvas.pen = TPen();
-        canvas.moveTo(scale.x(minX - 10), scale.y(b * (minX - 10) + a));
-        canvas.lineTo(scale.x(maxX + 10), scale.y(b * (maxX + 10) + a));
-    }
+    const double r = *fit;
 
     // Placed at the data point (240, 170) of the chart.
     const int tx = scale.x(240), ty = scale.y(170);

@@ -3,6 +3,7 @@
 #include "charts/ChartMath.h"
 #include "charts/ChartStudy.h"
 #include "charts/ProtocolBlock.h"
+#include "charts/StatDrawing.h"
 #include "core/MAPAStudy.h"
 #include "core/Signal.h"
 #include "platform/draw/Canvas.h"
@@ -144,23 +145,16 @@ void THistoGraphic::drawBar(TCanvas& canvas, int index)
 {
     const serieStruct& s = series[index];
     const TSignal& signal = *study->signal;
-    const int binWidth = s.channel == "DP" ? 500 : 5;
-    std::array<int, BinCount> counts{};
+    chart::HistogramCounts counts{};
     for (int j = 0; j < readingCount(); ++j) {
         if (signal.getValue(SignalChannel::Rejected, j) != 0 || !InRange(signal.getTime(j)) ||
             signal.getValue(SignalChannel::Error, j) != 0)
             continue;
-        const int bin = signal.getValue(s.channel.c_str(), j) / binWidth;
-        ++counts[std::clamp(bin, 0, BinCount - 1)];
+        ++counts[chart::histogramBin(signal.getValue(s.channel.c_str(), j), s.channel)];
     }
-    if (percentBase == 0)
-        return;
     canvas.pen = TPen{s.colour};
     canvas.brush = TBrush{s.colour, BrushStyle::Solid};
-    // Bin k is drawn from 5k to 5k + 5 whatever its width in units.
-    for (int k = 0; k < BinCount; ++k)
-        canvas.rectangle(scale.x(5 * k), layout.plot.bottom, scale.x(5 * k + 5),
-                         scale.y(100.0 * counts[k] / percentBase));
+    chart::drawHistogramBars(canvas, scale, counts, percentBase);
 }
 
 // The time line: the value axis then holds date-times.

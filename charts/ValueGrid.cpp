@@ -69,12 +69,9 @@ int ValueScale::y(double v) const
     return plot.bottom + truncPixel((v - yMin) * pxPerY + 0.5);
 }
 
-bool drawValueGrid(TCanvas& canvas, int width, int height, const PlotLayout& layout, const ValueAxes& axes,
-                   const QString& numberFormat, const QString& yUnit, const QString& xUnit, ValueScale& scale)
+bool drawGridLines(TCanvas& canvas, const PlotLayout& layout, const ValueAxes& axes, const QString& numberFormat,
+                   const GridStyle& style, ValueScale& scale)
 {
-    canvas.brush.style = BrushStyle::Solid;
-    canvas.brush.color = 0xFFFFFF;
-    canvas.fillRect(0, 0, width, height);
     if (!(axes.xMax - axes.xMin > 0) || !(axes.yMax - axes.yMin > 0) || layout.plot.isEmpty())
         return false;
 
@@ -89,14 +86,15 @@ bool drawValueGrid(TCanvas& canvas, int width, int height, const PlotLayout& lay
     drawRamps(canvas, layout);
 
     canvas.brush.style = BrushStyle::Clear;
-    canvas.font = TFont(); // "MS Sans Serif", 8 points
-    const int hLabel = canvas.textHeight(QStringLiteral("1")) + 3;
-    const int wLabel = canvas.textWidth(QStringLiteral("000")) + 10;
+    if (style.defaultFont)
+        canvas.font = TFont(); // "MS Sans Serif", 8 points
+    const int hLabel = canvas.textHeight(QStringLiteral("1")) + style.labelHeightExtra;
+    const int wLabel = canvas.textWidth(QStringLiteral("000")) + style.labelWidthExtra;
     canvas.pen.style = PenStyle::Solid;
     canvas.pen.width = 1;
     canvas.pen.color = GridColour;
 
-    // The smallest multiple of the interval taller than a label (truncated here, rounded for x).
+    // The smallest multiple of the interval taller than a label.
     const double yStep = (std::floor(hLabel / (-s.pxPerY * axes.yInterval)) + 1) * axes.yInterval;
     double yFirst = std::floor(axes.yMin / yStep) * yStep;
     if (yFirst < axes.yMin)
@@ -106,11 +104,12 @@ bool drawValueGrid(TCanvas& canvas, int width, int height, const PlotLayout& lay
         [&](double v) {
             const int y = s.y(v);
             canvas.moveTo(layout.plot.left - 10, y);
-            canvas.lineTo(layout.plot.right, y);
+            canvas.lineTo(layout.plot.right - style.lineInset, y);
             canvas.textOut(layout.leftBand.left, y - hLabel / 2, FormatFloat(numberFormat, v));
         });
 
-    const double xStep = (std::floor(wLabel / (s.pxPerX * axes.xInterval) + 0.5) + 1) * axes.xInterval;
+    const double xLabels = wLabel / (s.pxPerX * axes.xInterval);
+    const double xStep = (std::floor(style.roundXStep ? xLabels + 0.5 : xLabels) + 1) * axes.xInterval;
     double xFirst = std::floor(axes.xMin / xStep + 0.5) * xStep;
     if (xFirst < axes.xMin)
         xFirst += xStep;
@@ -118,11 +117,21 @@ bool drawValueGrid(TCanvas& canvas, int width, int height, const PlotLayout& lay
         xFirst, xStep, [&](double v) { return s.x(v) < layout.bottomBand.right; },
         [&](double v) {
             const int x = s.x(v);
-            canvas.moveTo(x, layout.plot.top);
+            canvas.moveTo(x, layout.plot.top + style.lineInset);
             canvas.lineTo(x, layout.plot.bottom + 10);
             canvas.textOut(x - wLabel / 2, layout.bottomBand.bottom - hLabel, FormatFloat(numberFormat, v));
         });
+    return true;
+}
 
+bool drawValueGrid(TCanvas& canvas, int width, int height, const PlotLayout& layout, const ValueAxes& axes,
+                   const QString& numberFormat, const QString& yUnit, const QString& xUnit, ValueScale& scale)
+{
+    canvas.brush.style = BrushStyle::Solid;
+    canvas.brush.color = 0xFFFFFF;
+    canvas.fillRect(0, 0, width, height);
+    if (!drawGridLines(canvas, layout, axes, numberFormat, GridStyle(), scale))
+        return false;
     canvas.textOut(layout.leftBand.right - 12, layout.leftBand.top + 1, yUnit);
     canvas.textOut(layout.bottomBand.right - 30, layout.bottomBand.top, xUnit);
     return true;

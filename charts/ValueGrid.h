@@ -51,6 +51,21 @@ struct ValueScale {
     int y(double v) const;
 };
 
+// What sets the screen charts' grid apart from the report views'.
+struct GridStyle {
+    int labelHeightExtra = 3;  // a label's height: the text height of "1" plus this
+    int labelWidthExtra = 10;  // a label's width: the text width of "000" plus this
+    bool roundXStep = true;    // the x step's quotient rounded, else truncated
+    int lineInset = 0;         // y lines end and x lines start this many pixels inside the plot's edge
+    bool defaultFont = true;   // labels in the class library's default font, else in the canvas's own
+};
+
+// When both axis ranges are positive and the plot area is not empty: the ramps of both bands and the
+// grid lines with labels in numberFormat; sets scale and returns true. Otherwise draws nothing,
+// leaves scale as it was and returns false. Leaves the brush clear.
+bool drawGridLines(TCanvas& canvas, const PlotLayout& layout, const ValueAxes& axes, const QString& numberFormat,
+                   const GridStyle& style, ValueScale& scale);
+
 // Fills the bitmap of width x height white; then, when both axis ranges are positive and the plot
 // area is not empty, draws the ramps, the grid with labels in numberFormat and the units (yUnit in
 // the corner of the value band, xUnit at the right end of the axis band), sets scale and returns
