@@ -18,6 +18,11 @@ QString makerFolderPath()
     return QString::fromStdString(getSpecialFolderPath(CSIDL_COMMON_APPDATA)) + QStringLiteral("Norlix/");
 }
 
+QString mailFolderPath()
+{
+    return makerFolderPath() + QStringLiteral("TempMail");
+}
+
 QString dataFolderPath()
 {
     return makerFolderPath() + QStringLiteral("TessamondMapa/");

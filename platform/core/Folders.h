@@ -18,6 +18,8 @@ QString dataFolderPath();
 QString traceFolderPath();
 // The maker's folder "Norlix/" under the application-data folder, with a trailing "/".
 QString makerFolderPath();
+// "TempMail" inside the maker's folder, without a trailing "/": where the report's e-mail PDFs wait.
+QString mailFolderPath();
 
 // Creates the data folder (and the folders above it) when it is missing; false when it cannot.
 bool ensureDataFolder();

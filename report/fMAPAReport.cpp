@@ -1,0 +1,583 @@
+#include "report/fMAPAReport.h"
+
+#include "core/MAPAAnalyzer.h"
+#include "core/MAPADatabase.h"
+#include "core/MAPAReportData.h"
+#include "core/MAPAStudy.h"
+#include "core/Signal.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/I18n.h"
+#include "platform/core/Text.h"
+#include "platform/report/ReportBand.h"
+#include "platform/report/ReportDataSet.h"
+#include "platform/report/ReportMemo.h"
+#include "platform/report/ReportPage.h"
+#include "platform/report/ReportTemplate.h"
+#include "platform/report/ReportTemplateReader.h"
+#include "platform/report/ReportUnits.h"
+#include "platform/report/ReportView.h"
+#include "platform/report/ReportViewRegistry.h"
+#include "report/fReportProgress.h"
+
+#include <QFile>
+#include <QLabel>
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <optional>
+
+namespace {
+
+const QString TemplateResource = QStringLiteral(":/report/fMAPAReport.xml");
+
+// Texts of a reading and of the configuration went through 256-byte buffers.
+constexpr int MaxBufferedText = 255;
+
+QString cText(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+QString configText(const char* key)
+{
+    if (!MAPADatabase)
+        return {};
+    std::string value;
+    MAPADatabase->readConfigString(key, value);
+    return QString::fromUtf8(value).left(MaxBufferedText);
+}
+
+// "yyyymmddhhnnss" read as the system reads it ("%4d%2d%2d%2d%2d%2d"); fields it cannot read stay 0.
+struct DateTimeParts {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+DateTimeParts parseDateTimeText(const std::string& text)
+{
+    DateTimeParts p;
+    std::sscanf(text.c_str(), "%4d%2d%2d%2d%2d%2d", &p.year, &p.month, &p.day, &p.hour, &p.minute, &p.second);
+    return p;
+}
+
+// The date part of a stored date-time as "dd/mm/yyyy"; "???" when it is no date.
+QString dateOfText(const std::string& text)
+{
+    const DateTimeParts p = parseDateTimeText(text);
+    TDateTime date = 0;
+    if (!TryEncodeDate(p.year, p.month, p.day, date))
+        return QStringLiteral("???");
+    return QString::fromStdString(FormatDateTime("dd/mm/yyyy", date));
+}
+
+QString timeText(TDateTime t)
+{
+    return QString::fromStdString(FormatDateTime("hh:nn", t));
+}
+
+bool isExtraGuarded(const QString& name)
+{
+    static const QStringList guarded{QStringLiteral("sysMaxExtra"), QStringLiteral("sysMinExtra"),
+                                     QStringLiteral("diaMaxExtra"), QStringLiteral("diaMinExtra"),
+                                     QStringLiteral("fcMaxExtra"),  QStringLiteral("fcMinExtra")};
+    return guarded.contains(name);
+}
+
+// The channel prefixes of the statistics names, in the analyzer's channel order.
+const char* const StatChannels[TMAPAAnalyzer::CHANNEL_COUNT] = {"sys", "dia", "fc", "pam", "pp", "dp"};
+const char* const Periods[] = {"Total", "Awake", "Asleep", "Extra"};
+
+} // namespace
+
+TFormMAPAReport::TFormMAPAReport(QObject* owner) : QObject(owner)
+{
+    QFile file(TemplateResource);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("No se pudo abrir %1").arg(TemplateResource).toStdString());
+    report = ReportTemplateReader::read(file.readAll(), TemplateResource);
+
+    dataSummary = report->dataSet(QStringLiteral("dataSummary"));
+    dataEvent = report->dataSet(QStringLiteral("dataEvent"));
+    dataSummary->bind([this] { dataSummaryFirst(); }, [this] { dataSummaryNext(); },
+                      [this] { return dataSummaryCheckEOF(); });
+    dataEvent->bind([this] { dataEventFirst(); }, [this] { dataEventNext(); }, [this] { return dataEventCheckEOF(); });
+
+    ReportEvents& events = report->events();
+    events.beforePrint = [this](ReportObject& object) { reportBeforePrint(object); };
+    events.getValue = [this](const QString& name) { return reportGetValue(name); };
+    events.progressStart = [this](int progress) { reportProgressStart(progress); };
+    events.progress = [this](int progress) { reportProgress(progress); };
+    events.progressStop = [this](int progress) { reportProgressStop(progress); };
+}
+
+TFormMAPAReport::~TFormMAPAReport() = default;
+
+void TFormMAPAReport::setViewStyle(int style)
+{
+    viewStyle = style;
+}
+
+void TFormMAPAReport::setStudy(TMAPAStudy* value)
+{
+    study = value;
+    const DateTimeParts p = parseDateTimeText(study->getRecordingDateTime());
+    recordingStart = EncodeDate(p.year, p.month, p.day) + EncodeTime(p.hour, p.minute, p.second, 0);
+
+    readPrintOptions();
+    arrangeReport();
+
+    // Only the template's own texts are in the report's language: the graph titles and picture
+    // warnings made while the pages are prepared follow the interface language again.
+    zuvo::i18n::Scope restore;
+    std::string language = configText("language/report").toStdString();
+    if (language.empty())
+        language = zuvo::i18n::defaultLanguage();
+    zuvo::i18n::useLanguage(language);
+    zuvo::i18n::useTextDomain("MapaReport");
+    if (showCircadianGraphic)
+        markDippingClass();
+    translateTemplate();
+}
+
+void TFormMAPAReport::readPrintOptions()
+{
+    TMAPAReportData* data = study ? study->getReportData() : nullptr;
+    const auto option = [data](const char* key) { return data && isOptionOn(data->getOption(key)); };
+    showSummary = true;
+    showMAPAGraphic = option("printMAPAGraphic");
+    showDataTable = option("printDataTable");
+    showSeriesGraphic = option("printSeriesGraphic");
+    showStatistics = option("printStatistics");
+    showHistogramGraphic = option("printHistogramGraphic");
+    showCorrelationGraphic = option("printCorrelationGraphic");
+    showCircadianGraphic = option("printCircadianGraphic");
+    excludeRejected = option("printExcluded");
+}
+
+void TFormMAPAReport::arrangeReport()
+{
+    const auto hide = [this](const char* name) {
+        if (ReportComponent* component = report->findObject(QLatin1String(name)))
+            component->setVisible(false);
+    };
+    const QString seriesView = QStringLiteral("TfrxSeriesView");
+
+    if (!showSummary)
+        hide("bandSummary");
+    if (showMAPAGraphic)
+        replaceMemoByView(QStringLiteral("memoMAPAGraphic"), QStringLiteral("TfrxMAPAView"), QStringLiteral("MAPAGraphic"));
+    else
+        hide("bandMAPAGraphic");
+    if (!showDataTable) {
+        hide("bandData");
+        hide("CabeceraMaestra1");
+    }
+    if (showSeriesGraphic)
+        for (const char* x : {"PS", "PD", "FC", "MAP", "PP", "DP"})
+            replaceMemoByView(QStringLiteral("memo%1Graphic").arg(QLatin1String(x)), seriesView,
+                              QStringLiteral("%1Graphic").arg(QLatin1String(x)));
+    // The special period's statistics print only when that period has readings: without any, its
+    // extremes would show the analyzer's initial values.
+    if (showStatistics) {
+        const TMAPAAnalyzer* special = study ? study->specialAnalyzer.get() : nullptr;
+        if (!special || special->validCount + special->excludedCount == 0)
+            hide("bandStatistics2");
+    }
+    if (showHistogramGraphic)
+        for (const char* p : {"All", "Awake", "Asleep", "Extra"})
+            for (const char* v : {"PS", "PD", "FC", "PAM", "PP", "DP"}) {
+                const QString name = QStringLiteral("%1Histo%2").arg(QLatin1String(v), QLatin1String(p));
+                replaceMemoByView(QStringLiteral("memo") + name, QStringLiteral("TfrxHistogramView"), name);
+            }
+    if (showCorrelationGraphic)
+        for (const char* p : {"All", "Dia", "Noc", "Esp"})
+            for (const char* pair : {"PdFc", "PsFc", "PsPd"}) {
+                const QString name = QStringLiteral("Correl%1%2").arg(QLatin1String(pair), QLatin1String(p));
+                replaceMemoByView(QStringLiteral("mm") + name, QStringLiteral("TfrxCorrelView"), name);
+            }
+    if (showCircadianGraphic) {
+        replaceMemoByView(QStringLiteral("memoCosinorGraphic"), seriesView, QStringLiteral("CosinorGraphic"));
+        replaceMemoByView(QStringLiteral("memoPolarGraphic"), QStringLiteral("TfrxCosinorView"),
+                          QStringLiteral("PolarGraphic"));
+    }
+
+    if (!showCircadianGraphic)
+        hide("Page7");
+    if (!showCorrelationGraphic)
+        hide("Page6");
+    if (!showHistogramGraphic)
+        hide("Page5");
+    if (!showStatistics)
+        hide("Page4");
+    if (!showSeriesGraphic)
+        hide("Page3");
+    if (!showMAPAGraphic && !showDataTable)
+        hide("Page2");
+}
+
+ReportView* TFormMAPAReport::replaceMemoByView(const QString& memoName, const QString& className,
+                                               const QString& viewName)
+{
+    auto* memo = report->find<ReportMemo>(memoName);
+    if (!memo || !memo->band() || !ReportViewRegistry::isRegistered(className))
+        return nullptr;
+    ReportView* view = report->createView(className, *memo->band());
+    view->setName(viewName);
+    view->setBounds(memo->bounds());
+    view->setFrame(memo->frame());
+    // The memo stays under the view, one unit larger on the left and top.
+    const QRectF b = memo->bounds();
+    memo->setBounds(b.left() - 1, b.top() - 1, b.width() + 1, b.height() + 1);
+    return view;
+}
+
+void TFormMAPAReport::markDippingClass()
+{
+    const double vrta = study->completeAnalyzer ? study->completeAnalyzer->stats[0].fallPercent : NAN;
+    const char* name = nullptr;
+    if (vrta < 0)
+        name = "memoRiser";
+    else if (vrta < 10)
+        name = "memoNonDipper";
+    else if (vrta < 20)
+        name = "memoDipper";
+    else if (vrta >= 20)
+        name = "memoOverDipper";
+    if (!name)
+        return;
+    if (auto* memo = report->find<ReportMemo>(QLatin1String(name))) {
+        QFont font = memo->font();
+        font.setBold(true);
+        memo->setFont(font);
+    }
+}
+
+void TFormMAPAReport::translateTemplate()
+{
+    report->translateTexts([](const QString& text) {
+        return QString::fromUtf8(zuvo::i18n::translate(text.toUtf8().constData()));
+    });
+}
+
+void TFormMAPAReport::reportBeforePrint(ReportObject& object)
+{
+    // The pictures, the conclusions and the graph views are set up by name here.
+    (void)object;
+}
+
+// ---- data sets
+
+void TFormMAPAReport::dataSummaryFirst()
+{
+    summaryRowPending = true;
+}
+
+void TFormMAPAReport::dataSummaryNext()
+{
+    summaryRowPending = false;
+}
+
+bool TFormMAPAReport::dataSummaryCheckEOF() const
+{
+    return !summaryRowPending;
+}
+
+int TFormMAPAReport::readingCount() const
+{
+    return study && study->getSignal() ? study->getSignal()->size() : 0;
+}
+
+void TFormMAPAReport::skipLeftOutReadings()
+{
+    const TSignal* signal = study ? study->getSignal() : nullptr;
+    const int count = readingCount();
+    while (eventIndex < count
+           && (signal->getValue(SignalChannel::Error, eventIndex) != 0
+               || (excludeRejected && signal->getValue(SignalChannel::Rejected, eventIndex) > 0)))
+        ++eventIndex;
+}
+
+void TFormMAPAReport::dataEventFirst()
+{
+    eventIndex = 0;
+    skipLeftOutReadings();
+}
+
+void TFormMAPAReport::dataEventNext()
+{
+    ++eventIndex;
+    skipLeftOutReadings();
+}
+
+bool TFormMAPAReport::dataEventCheckEOF() const
+{
+    return eventIndex >= readingCount();
+}
+
+// ---- progress
+
+void TFormMAPAReport::reportProgressStart(int progress)
+{
+    if (!FormReportProgress)
+        return;
+    FormReportProgress->lbPage->setText(QString::number(progress + 1));
+    FormReportProgress->show();
+}
+
+void TFormMAPAReport::reportProgress(int progress)
+{
+    if (!FormReportProgress)
+        return;
+    FormReportProgress->lbPage->setText(QString::number(progress));
+    FormReportProgress->lbPage->repaint();
+}
+
+void TFormMAPAReport::reportProgressStop(int)
+{
+    if (FormReportProgress)
+        FormReportProgress->hide();
+}
+
+// ---- report variables
+
+QString TFormMAPAReport::reportGetValue(const QString& name)
+{
+    try {
+        return variableValue(name);
+    } catch (...) {
+        return {};
+    }
+}
+
+const TMAPAAnalyzer& TFormMAPAReport::analyzer(const QString& period) const
+{
+    const TMAPAAnalyzer* result = nullptr;
+    if (period == QLatin1String("Total"))
+        result = study->completeAnalyzer.get();
+    else if (period == QLatin1String("Awake"))
+        result = study->awakeAnalyzer.get();
+    else if (period == QLatin1String("Asleep"))
+        result = study->asleepAnalyzer.get();
+    else if (period == QLatin1String("Extra"))
+        result = study->specialAnalyzer.get();
+    if (!result)
+        throw Exception("El estudio no tiene resultados");
+    return *result;
+}
+
+QString TFormMAPAReport::variableValue(const QString& name)
+{
+    if (name == QLatin1String("REPORT_NAME"))
+        return QStringLiteral("ZUVO");
+    if (!study)
+        return {};
+    const std::string key = toLatin1(name);
+    if (TMAPAReportData* data = study->getReportData(); data && data->hasUserData(key))
+        return cText(data->getUserData(key));
+    if (name.contains(QLatin1String("demo/"))) {
+        const std::string property = Trim(study->getProperty(key.substr(5)));
+        return property.empty() ? QStringLiteral("---") : cText(property);
+    }
+
+    if (name == QLatin1String("DATE"))
+        return QString::fromStdString(FormatDateTime("dd/mm/yyyy", Date()));
+    if (name == QLatin1String("studyDateTime"))
+        return dateOfText(study->getStudyDateTime());
+    if (name == QLatin1String("recordingDateTime"))
+        return dateOfText(study->getRecordingDateTime());
+
+    const TSignal* signal = study->getSignal();
+    const int count = readingCount();
+    // A recording without readings has no first or last time.
+    if (name == QLatin1String("iniDateTime") || name == QLatin1String("endDateTime")
+        || name == QLatin1String("lapseTime") || name == QLatin1String("intervalTotal")
+        || name == QLatin1String("intervalAwake")) {
+        if (count == 0)
+            return {};
+        const TDateTime first = signal->getTime(0);
+        const TDateTime last = signal->getTime(count - 1);
+        if (name == QLatin1String("iniDateTime"))
+            return QString::fromStdString(FormatDateTime("dd/mm/yyyy hh:nn", first));
+        if (name == QLatin1String("endDateTime"))
+            return QString::fromStdString(FormatDateTime("dd/mm/yyyy hh:nn", last));
+        if (name == QLatin1String("lapseTime")) {
+            const TDateTime lapse = last - first;
+            QString text = QString::fromStdString(FormatDateTime("hh 'hs.' nn 'min.'", lapse));
+            if (lapse >= 1)
+                text = QString::number(static_cast<long long>(lapse)) + QStringLiteral(" d. ") + text;
+            return text;
+        }
+        if (name == QLatin1String("intervalTotal"))
+            return QStringLiteral("[%1 - %2]").arg(timeText(first), timeText(last));
+        return QStringLiteral("[%1 - %2]-[%3 - %4]")
+            .arg(timeText(first), cText(study->getSleepTime()), cText(study->getWakeupTime()), timeText(last));
+    }
+    if (name == QLatin1String("intervalAsleep"))
+        return QStringLiteral("[%1 - %2]").arg(cText(study->getSleepTime()), cText(study->getWakeupTime()));
+    if (name == QLatin1String("intervalExtra"))
+        return QStringLiteral("[%1 - %2]").arg(cText(study->getSpecialTimeInit()), cText(study->getSpecialTimeEnd()));
+
+    if (name == QLatin1String("institution/name"))
+        return configText("institution/name");
+    if (name == QLatin1String("institution/department"))
+        return configText("institution/department");
+    if (name == QLatin1String("institution/data"))
+        return configText("institution/data[0]") + QLatin1Char('\n') + configText("institution/data[1]");
+
+    // The current row of the data table.
+    const auto readingText = [&](const char* channel) {
+        return cText(signal->getText(channel, eventIndex)).left(MaxBufferedText);
+    };
+    if (name == QLatin1String("event"))
+        return QString::number(eventIndex + 1);
+    if (name == QLatin1String("evDate"))
+        return QString::fromStdString(FormatDateTime("dd/mm/yyyy", signal->getTime(eventIndex)));
+    if (name == QLatin1String("evTime"))
+        return timeText(signal->getTime(eventIndex));
+    if (name == QLatin1String("evFC"))
+        return readingText(SignalChannel::FC);
+    if (name == QLatin1String("evPA"))
+        return readingText(SignalChannel::PA);
+    if (name == QLatin1String("evPAM"))
+        return readingText(SignalChannel::PAM);
+    if (name == QLatin1String("evPP"))
+        return readingText(SignalChannel::PP);
+    if (name == QLatin1String("evDP"))
+        return readingText(SignalChannel::DP);
+    if (name == QLatin1String("evObs"))
+        return readingText(SignalChannel::Note);
+    if (name == QLatin1String("evReject"))
+        return signal->getValue(SignalChannel::Rejected, eventIndex) > 0 ? QString(70, QLatin1Char('=')) : QString();
+
+    if (std::optional<QString> text = periodValue(name))
+        return *text;
+    if (std::optional<QString> text = statisticValue(name))
+        return *text;
+    return cosinorValue(name);
+}
+
+// Counts, percentages, loads: nothing when the name is none of them.
+std::optional<QString> TFormMAPAReport::periodValue(const QString& name)
+{
+    for (const char* p : Periods) {
+        const QString period = QLatin1String(p);
+        if (!name.endsWith(period))
+            continue;
+        const QString stem = name.left(name.size() - period.size());
+        if (stem != QLatin1String("evVal") && stem != QLatin1String("evPer") && stem != QLatin1String("loadSys")
+            && stem != QLatin1String("loadDia"))
+            return std::nullopt;
+        const TMAPAAnalyzer& a = analyzer(period);
+        const int valid = a.validCount;
+        const int all = a.validCount + a.excludedCount;
+        if (stem == QLatin1String("evVal"))
+            return QString::fromStdString(cFormat("%3d /%3d", valid, all));
+        if (stem == QLatin1String("evPer")) {
+            if (all == 0)
+                return period == QLatin1String("Awake") ? QStringLiteral("0") : QString();
+            return QString::fromStdString(cFormat("%3.2f", valid * 100.0 / all));
+        }
+        // No pressure limits belong to the special period: its loads print empty.
+        if (period == QLatin1String("Extra"))
+            return QString();
+        if (valid == 0)
+            return QStringLiteral("0");
+        const bool systolic = stem == QLatin1String("loadSys");
+        const double load = (systolic ? a.sysLoadCount : a.diaLoadCount) * 100.0 / valid;
+        const std::string awakeLimit = systolic ? study->getAwakePS() : study->getAwakePD();
+        const std::string asleepLimit = systolic ? study->getAsleepPS() : study->getAsleepPD();
+        if (period == QLatin1String("Total"))
+            return QString::fromLatin1(cFormat("%3.0f%% > %s /%s", load, awakeLimit.c_str(), asleepLimit.c_str()).c_str());
+        const std::string& limit = period == QLatin1String("Awake") ? awakeLimit : asleepLimit;
+        return QString::fromLatin1(cFormat("%3.0f%% > %s", load, limit.c_str()).c_str());
+    }
+    return {};
+}
+
+// <v><S><P>: nothing when the name is no statistics name.
+std::optional<QString> TFormMAPAReport::statisticValue(const QString& name)
+{
+    for (int channel = 0; channel < TMAPAAnalyzer::CHANNEL_COUNT; ++channel) {
+        const QString v = QLatin1String(StatChannels[channel]);
+        if (!name.startsWith(v))
+            continue;
+        for (const char* s : {"Max", "Min", "Mean", "Sd"})
+            for (const char* p : Periods) {
+                if (name != v + QLatin1String(s) + QLatin1String(p))
+                    continue;
+                const QString period = QLatin1String(p);
+                const TMAPAAnalyzer& a = analyzer(period);
+                if (isExtraGuarded(name) && a.validCount + a.excludedCount == 0)
+                    return QString();
+                const TMAPAAnalyzer::StatStruct& st = a.stats[channel];
+                const QString stat = QLatin1String(s);
+                // "%d" of the unsigned fields prints them as the signed values of their bits.
+                if (stat == QLatin1String("Max"))
+                    return QStringLiteral("%1 - (%2)").arg(static_cast<int>(st.max)).arg(timeText(st.maxTime));
+                if (stat == QLatin1String("Min"))
+                    return QStringLiteral("%1 - (%2)").arg(static_cast<int>(st.min)).arg(timeText(st.minTime));
+                if (stat == QLatin1String("Mean"))
+                    return QString::number(static_cast<int>(st.mean));
+                return QString::fromStdString(cFormat("+/- %3.2f", static_cast<double>(st.sd)));
+            }
+    }
+    return std::nullopt;
+}
+
+QString TFormMAPAReport::cosinorValue(const QString& name)
+{
+    static const QStringList fixed{QStringLiteral("riser"), QStringLiteral("non-dipper"), QStringLiteral("dipper"),
+                                   QStringLiteral("over-dipper")};
+    static const QStringList labels{QStringLiteral("Riser"), QStringLiteral("Non Dipper"), QStringLiteral("Dipper"),
+                                    QStringLiteral("Over Dipper")};
+    if (const qsizetype i = fixed.indexOf(name); i >= 0)
+        return labels[i];
+
+    const TMAPAAnalyzer& complete = analyzer(QStringLiteral("Total"));
+    if (name == QLatin1String("VRTA"))
+        return QString::fromStdString(cFormat("%4.2f%%", complete.stats[0].fallPercent));
+    if (name == QLatin1String("VRTA_Label")) {
+        const double vrta = complete.stats[0].fallPercent;
+        if (vrta < 0)
+            return labels[0];
+        if (vrta < 10)
+            return labels[1];
+        if (vrta < 20)
+            return labels[2];
+        return labels[3];   // 20 or more, and no number
+    }
+
+    if (name.size() < 3 || name[1] != QLatin1Char('_'))
+        return {};
+    const QString channelName = name.mid(2);
+    int channel = -1;
+    if (channelName == QLatin1String("SYS"))
+        channel = 0;
+    else if (channelName == QLatin1String("DIA"))
+        channel = 1;
+    else if (channelName == QLatin1String("FC"))
+        channel = 2;
+    if (channel < 0)
+        return {};
+    const TMAPAAnalyzer::StatStruct& st = complete.stats[channel];
+    switch (name[0].toLatin1()) {
+    case 'm':
+        return QString::fromStdString(cFormat("%5.2f", st.mesor));
+    case 'a':
+        return QString::fromStdString(cFormat("%5.2f", st.amplitude));
+    case 'p':
+        return QString::fromStdString(cFormat("%5.2f", st.rhythmPercent));
+    case 'v':
+        return channel == 2 ? QString() : QString::fromStdString(cFormat("%5.2f", st.variationPercent));
+    case 'c': {
+        // The acrophase as a clock time, in single precision as the cosinor table shows it.
+        const float f = static_cast<float>((2 * std::numbers::pi - st.acrophase) / (2 * std::numbers::pi));
+        const float hours = 24 * f;
+        const int h = static_cast<int>(hours);
+        const int m = static_cast<int>((hours - static_cast<float>(h)) * 60);
+        return QString::fromStdString(cFormat("%2d:%2d", h % 24, m));
+    }
+    default:
+        return {};
+    }
+}

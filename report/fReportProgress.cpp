@@ -1,0 +1,28 @@
+#include "report/fReportProgress.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+TFormReportProgress* FormReportProgress = nullptr;
+
+TFormReportProgress::TFormReportProgress(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("FormReportProgress"));
+    setWindowTitle(QStringLiteral(" Preparando Informe"));
+    setModal(false);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(12);
+    lbProcesando = new QLabel(QStringLiteral("Procesando página:"), this);
+    lbProcesando->setObjectName(QStringLiteral("lbProcesando"));
+    lbProcesando->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbProcesando->setFont(font);
+    lbPage = new QLabel(QStringLiteral("0"), this);
+    lbPage->setObjectName(QStringLiteral("lbPage"));
+    lbPage->setFont(font);
+    lbPage->setMinimumWidth(40);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(lbProcesando);
+    layout->addWidget(lbPage);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}

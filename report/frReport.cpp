@@ -1,0 +1,390 @@
+#include "report/frReport.h"
+
+#include "core/MAPADatabase.h"
+#include "core/MAPAReportData.h"
+#include "core/MAPAStudy.h"
+#include "core/Traza.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FileMask.h"
+#include "platform/core/Folders.h"
+#include "platform/core/I18n.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportPdfExport.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/report/ReportPrinter.h"
+#include "platform/report/ReportTemplate.h"
+#include "platform/ui/ActionUpdates.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/Choosers.h"
+#include "platform/ui/ErrorDisplay.h"
+#include "platform/ui/FormTranslation.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/Shell.h"
+#include "report/fMAPAReport.h"
+#include "report/fReportDataEditor.h"
+#include "report/fReportOptions.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int GuiModule = 1;
+
+const char* const PdfFilter = "Archivos Adobe PDF (*.pdf)|*.pdf";
+
+QString propertyText(TMAPAStudy* study, const char* key)
+{
+    const std::string& value = study->getProperty(key);
+    return QString::fromLatin1(value.data(), qsizetype(value.size()));
+}
+
+// A desktop theme icon, else one of the style's own.
+QIcon toolIcon(const QWidget* widget, const char* themeName, QStyle::StandardPixmap fallback)
+{
+    QIcon icon = QIcon::fromTheme(QLatin1String(themeName));
+    return icon.isNull() ? widget->style()->standardIcon(fallback) : icon;
+}
+
+} // namespace
+
+TFrameReport::TFrameReport(QWidget* owner) : QFrame(owner)
+{
+    setObjectName(QStringLiteral("FrameReport"));
+    ActionList1 = new zuvo::ui::ActionList(this);
+
+    ActionFirst = makeAction("ActionFirst", "Primera página", "Primera página");
+    ActionLast = makeAction("ActionLast", "Última página", "Última página");
+    ActionPrev = makeAction("ActionPrev", "Página anterior", "Página anterior");
+    ActionNext = makeAction("ActionNext", "Página siguiente", "Página siguiente");
+    ActionZoomIn = makeAction("ActionZoomIn", "Más zoom", "Más zoom");
+    ActionZoomOut = makeAction("ActionZoomOut", "Menos zoom", "Menos zoom");
+    ActionOnePage = makeAction("ActionOnePage", "Página completa", "Página completa");
+    ActionPageWidth = makeAction("ActionPageWidth", "Ancho de página", "Ancho de página");
+    ActionZoomOriginal = makeAction("ActionZoomOriginal", "Tamaño original", "Tamaño original");
+    ActionTwoPages = makeAction("ActionTwoPages", "Dos páginas", "Dos páginas");
+    ActionPrint = makeAction("ActionPrint", "Imprimir", "Imprimir informe");
+    ActionSave = makeAction("ActionSave", "Guardar", "Guardar informe");
+    ActionEdit = makeAction("ActionEdit", "Modificar datos", "Modificar datos del informe");
+    ActionOptions = makeAction("ActionOptions", "Opciones avanzadas", "Opciones avanzadas de informe");
+    ActionExclude = makeAction("ActionExclude", "Excluir anulados", "Excluir anulados de la lista");
+    ActionExclude->setCheckable(true);
+    ActionHeading = makeAction("ActionHeading", "", nullptr);
+
+    acDist = makeAction("acDist", "Distancias", nullptr);
+    acStick = makeAction("acStick", "Bastones", nullptr);
+    acHipo = makeAction("acHipo", "Hipo/Hiper", nullptr);
+    acDegr = makeAction("acDegr", "Degrade", nullptr);
+    int tag = 0;
+    for (QAction* style : {acDist, acStick, acHipo, acDegr}) {
+        style->setData(tag++);
+        style->setCheckable(true);
+        ActionList1->onUpdate(style, [this](QAction* a) { a->setChecked(a->data().toInt() == viewStyle); });
+        ActionList1->onExecute(style, [this, style] { acDistExecute(style); });
+    }
+
+    frxPreview1 = new ReportPreview(this);
+    frxPreview1->setObjectName(QStringLiteral("frxPreview1"));
+
+    const auto visible = [this] { return !isHidden(); };
+    for (QAction* action : {ActionFirst, ActionLast, ActionPrev, ActionNext, ActionZoomIn, ActionZoomOut, ActionOnePage,
+                            ActionPageWidth, ActionZoomOriginal, ActionTwoPages, ActionPrint, ActionSave, ActionEdit,
+                            ActionOptions, ActionExclude, ActionHeading})
+        ActionList1->enabledWhile(action, visible);
+    ActionList1->onExecute(ActionFirst, [this] { frxPreview1->firstPage(); });
+    ActionList1->onExecute(ActionLast, [this] { frxPreview1->lastPage(); });
+    ActionList1->onExecute(ActionPrev, [this] { frxPreview1->priorPage(); });
+    ActionList1->onExecute(ActionNext, [this] { frxPreview1->nextPage(); });
+    ActionList1->onExecute(ActionZoomIn, [this] { frxPreview1->zoomIn(); });
+    ActionList1->onExecute(ActionZoomOut, [this] { frxPreview1->zoomOut(); });
+    ActionList1->onExecute(ActionOnePage, [this] { frxPreview1->setZoomMode(ReportPreview::ZoomMode::WholePage); });
+    ActionList1->onExecute(ActionPageWidth, [this] { frxPreview1->setZoomMode(ReportPreview::ZoomMode::PageWidth); });
+    ActionList1->onExecute(ActionZoomOriginal, [this] { frxPreview1->setZoom(1.0); });
+    ActionList1->onExecute(ActionTwoPages, [this] { frxPreview1->setZoomMode(ReportPreview::ZoomMode::TwoPages); });
+    ActionList1->onExecute(ActionPrint, [this] { printReport(); });
+    ActionList1->onExecute(ActionSave, [this] { saveReport(); });
+    ActionList1->onExecute(ActionEdit, [this] { ActionEditExecute(); });
+    ActionList1->onExecute(ActionOptions, [this] { ActionOptionsExecute(); });
+    ActionList1->onExecute(ActionExclude, [this] { ActionExcludeExecute(); });
+
+    // Keys of this frame only: every study window has its own report view.
+    zuvo::ui::setFrameShortcut(this, ActionFirst, QKeySequence(Qt::Key_Home));
+    zuvo::ui::setFrameShortcut(this, ActionLast, QKeySequence(Qt::Key_End));
+    zuvo::ui::setFrameShortcut(this, ActionPrev, QKeySequence(Qt::Key_PageUp));
+    zuvo::ui::setFrameShortcut(this, ActionNext, QKeySequence(Qt::Key_PageDown));
+    zuvo::ui::setFrameShortcut(this, ActionZoomIn, QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)));
+    zuvo::ui::setFrameShortcut(this, ActionZoomOut, QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)));
+
+    ActionOnePage->setIcon(toolIcon(this, "zoom-fit-best", QStyle::SP_FileDialogDetailedView));
+    ActionPageWidth->setIcon(toolIcon(this, "zoom-fit-width", QStyle::SP_ToolBarHorizontalExtensionButton));
+    ActionZoomOriginal->setIcon(toolIcon(this, "zoom-original", QStyle::SP_FileDialogListView));
+    ActionTwoPages->setIcon(toolIcon(this, "view-dual", QStyle::SP_FileDialogContentsView));
+    ActionZoomIn->setIcon(toolIcon(this, "zoom-in", QStyle::SP_ArrowUp));
+    ActionZoomOut->setIcon(toolIcon(this, "zoom-out", QStyle::SP_ArrowDown));
+    ActionFirst->setIcon(toolIcon(this, "go-first", QStyle::SP_MediaSkipBackward));
+    ActionPrev->setIcon(toolIcon(this, "go-previous", QStyle::SP_ArrowLeft));
+    ActionNext->setIcon(toolIcon(this, "go-next", QStyle::SP_ArrowRight));
+    ActionLast->setIcon(toolIcon(this, "go-last", QStyle::SP_MediaSkipForward));
+    ActionEdit->setIcon(toolIcon(this, "document-edit", QStyle::SP_FileDialogInfoView));
+    ActionOptions->setIcon(toolIcon(this, "document-properties", QStyle::SP_FileDialogDetailedView));
+    ActionPrint->setIcon(toolIcon(this, "document-print", QStyle::SP_DialogYesButton));
+    ActionSave->setIcon(toolIcon(this, "document-save", QStyle::SP_DialogSaveButton));
+    ActionExclude->setIcon(toolIcon(this, "edit-delete", QStyle::SP_DialogDiscardButton));
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar1->addActions({ActionOnePage, ActionPageWidth, ActionZoomOriginal, ActionTwoPages});
+    ToolBar1->addSeparator();
+    ToolBar1->addActions({ActionZoomIn, ActionZoomOut});
+    ToolBar1->addSeparator();
+    ToolBar1->addActions({ActionFirst, ActionPrev, ActionNext, ActionLast});
+    ToolBar1->addSeparator();
+    ToolBar1->addAction(ActionEdit);
+    btEditReport = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(ActionEdit));
+    if (btEditReport)
+        btEditReport->setObjectName(QStringLiteral("btEditReport"));
+    ToolBar1->addActions({ActionOptions, ActionPrint, ActionSave});
+    ToolBar1->addSeparator();
+    ToolBar1->addAction(ActionExclude);
+    tbExclude = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(ActionExclude));
+    if (tbExclude)
+        tbExclude->setObjectName(QStringLiteral("tbExclude"));
+    ToolBar1->addSeparator();
+    ToolButton20 = new QToolButton(ToolBar1);
+    ToolButton20->setObjectName(QStringLiteral("ToolButton20"));
+    ToolButton20->setIcon(toolIcon(this, "mail-send", QStyle::SP_CommandLink));
+    zuvo::ui::setHint(ToolButton20, QStringLiteral("Enviar informe por e-mail"));
+    connect(ToolButton20, &QToolButton::clicked, this, zuvo::ui::guarded([this] { ToolButton20Click(); }));
+    ToolBar1->addWidget(ToolButton20);
+    lbHeading = new QLabel(QStringLiteral("   Encabezado: "), ToolBar1);
+    lbHeading->setObjectName(QStringLiteral("lbHeading"));
+    ToolBar1->addWidget(lbHeading);
+    cbHeadings = new QComboBox(ToolBar1);
+    cbHeadings->setObjectName(QStringLiteral("cbHeadings"));
+    cbHeadings->setEditable(false);
+    cbHeadings->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // The headings are the user's names: never translated.
+    zuvo::ui::keepUntranslated(cbHeadings);
+    connect(cbHeadings, &QComboBox::activated, this,
+            [this](int index) { zuvo::ui::runGuarded([&] { ActionHeadingExecute(index); }); });
+    ToolBar1->addWidget(cbHeadings);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addActions({ActionOnePage, ActionPageWidth, ActionZoomOriginal, ActionTwoPages});
+    PopupMenu1->addSeparator();
+    PopupMenu1->addActions({ActionPrint, ActionSave});
+    PopupMenu1->addSeparator();
+    QMenu* styles = PopupMenu1->addMenu(QStringLiteral("Gráfico ZUVO"));
+    styles->setObjectName(QStringLiteral("mnStyles"));
+    styles->addActions({acDist, acStick, acHipo, acDegr});
+    ActionList1->watchMenu(PopupMenu1);
+    ActionList1->watchMenu(styles);
+    frxPreview1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(frxPreview1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(frxPreview1->mapToGlobal(at)); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ToolBar1);
+    layout->addWidget(frxPreview1, 1);
+
+    zuvo::ui::translateComponent(this);
+}
+
+TFrameReport::~TFrameReport() = default;
+
+void TFrameReport::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    ActionList1->update();
+}
+
+void TFrameReport::hideEvent(QHideEvent* event)
+{
+    QFrame::hideEvent(event);
+    ActionList1->update();
+}
+
+QAction* TFrameReport::makeAction(const char* name, const char* caption, const char* hint)
+{
+    auto* action = new QAction(QString::fromUtf8(caption), this);
+    action->setObjectName(QLatin1String(name));
+    if (hint)
+        zuvo::ui::setHint(action, QString::fromUtf8(hint));
+    return action;
+}
+
+void TFrameReport::setStudy(TMAPAStudy* value)
+{
+    study = value;
+}
+
+void TFrameReport::fillHeadingList()
+{
+    cbHeadings->clear();
+    if (!MAPADatabase)
+        return;
+    for (const HeadingData& heading : MAPADatabase->getHeadings())
+        cbHeadings->addItem(heading.name);
+    std::string name;
+    MAPADatabase->readConfigString("institution/name", name);
+    // The list's exact-text search ignores letter case.
+    cbHeadings->setCurrentIndex(cbHeadings->findText(QString::fromUtf8(name), Qt::MatchFixedString));
+}
+
+void TFrameReport::showReport()
+{
+    if (!study)
+        return;
+    auto form = std::make_unique<TFormMAPAReport>();
+    try {
+        zuvo::ui::BusyCursor busy;
+        report = form->report.get();
+        form->setViewStyle(viewStyle);
+        form->setStudy(study);
+        PreparedReport prepared = ReportEngine::prepare(*form->report);
+        frxPreview1->setReport(prepared);
+    } catch (const Exception& e) {
+        Traza::getInstance()->logString(GuiModule, "showPreview.Error durante generacion del informe" + e.message());
+        zuvo::ui::showError(qtr("Error durante generación del informe: ") + QString::fromStdString(e.message()));
+    } catch (...) {
+        Traza::getInstance()->logString(GuiModule, "showPreview.Error no identificado durante generación del informe");
+        zuvo::ui::showError(qtr("Error no identificado durante generación del informe"));
+    }
+    m_reportForm = std::move(form);
+}
+
+bool TFrameReport::ensureReportShown()
+{
+    // The main window's print and save commands may come before the view was ever shown.
+    if (frxPreview1->pageCount() == 0 && study)
+        showReport();
+    return frxPreview1->pageCount() > 0;
+}
+
+void TFrameReport::exportPdf(const QString& path)
+{
+    ReportPdfExport::Options options;
+    options.creator = QLatin1String(PdfCreator);
+    options.title = QFileInfo(path).completeBaseName();
+    ReportPdfExport::write(frxPreview1->report(), path, options);
+}
+
+void TFrameReport::printReport()
+{
+    if (ensureReportShown())
+        ReportPrinter::printWithDialog(frxPreview1->report(), this);
+}
+
+void TFrameReport::saveReport()
+{
+    if (!ensureReportShown())
+        return;
+    const QString proposed = propertyText(study, "patient/surname") + QLatin1Char(' ')
+                             + propertyText(study, "patient/name") + qtr(" - Informe ZUVO");
+    const std::optional<QString> path =
+        zuvo::ui::choosers().saveFile(this, QString(), proposed, QLatin1String(PdfFilter), QStringLiteral("pdf"), true);
+    if (!path)
+        return;
+    // The pages shown are exported as they stand: nothing is prepared again.
+    exportPdf(*path);
+}
+
+void TFrameReport::ToolButton20Click()
+{
+    const QString folder = mailFolderPath();
+    // Only the last level is made: the maker's folder exists once the program has started.
+    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
+        throw Exception("No se pudo crear el directorio. No se enviará el mail.");
+
+    const QDateTime startOfToday = QDate::currentDate().startOfDay();
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& file : files)
+        if (matchesMask(file.fileName(), QStringLiteral("*.pdf")) && file.lastModified() < startOfToday)
+            QFile::remove(file.absoluteFilePath());
+
+    if (!ensureReportShown())
+        return;
+    const QString fileName = folder + QLatin1Char('/') + QString::number(study->getPatientId()) + QLatin1Char(' ')
+                             + propertyText(study, "patient/surname") + QLatin1Char(' ')
+                             + propertyText(study, "patient/name") + QStringLiteral(".pdf");
+    exportPdf(fileName);
+
+    zuvo::ui::MailMessage message;
+    message.attachments = QStringList{fileName};
+    message.subject = QStringLiteral("Estudio Tessamond ZUVO");
+    message.body = QStringLiteral("Tessamond");
+    message.recipients.append({QLatin1String(MailRecipientName), QLatin1String(MailRecipientAddress), false});
+    message.recipients.append({QString(), QString(), true});
+    if (!zuvo::ui::mailer().send(message)) {
+        Traza::getInstance()->logString(GuiModule, "Error al generar e-mail");
+        zuvo::ui::showError(qtr("Error al generar e-mail."));
+    }
+}
+
+void TFrameReport::ActionHeadingExecute(int index)
+{
+    if (!MAPADatabase)
+        return;
+    std::vector<HeadingData>& headings = MAPADatabase->getHeadings();
+    if (index < 0 || index >= int(headings.size()))
+        return;
+    const HeadingData heading = headings[size_t(index)];
+    const auto write = [](const char* key, const QString& value) {
+        MAPADatabase->writeConfigString(key, value.toUtf8().toStdString());
+    };
+    write("institution/name", heading.name);
+    write("institution/department", heading.department);
+    write("institution/data[0]", heading.data0);
+    write("institution/data[1]", heading.data1);
+    write("institution/logo", heading.logo);
+    write("institution/sign", heading.sign);
+    write("institution/printSign", heading.printSign);
+    showReport();
+}
+
+void TFrameReport::acDistExecute(QAction* action)
+{
+    const int tag = action->data().toInt();
+    if (tag >= 0 && tag <= 3)
+        viewStyle = tag;
+    showReport();
+}
+
+void TFrameReport::ActionExcludeExecute()
+{
+    if (study && study->getReportData())
+        study->getReportData()->setOption("printExcluded", ActionExclude->isChecked() ? "true" : "false");
+    showReport();
+}
+
+void TFrameReport::ActionEditExecute()
+{
+    if (!FormReportDataEditor)
+        FormReportDataEditor = new TFormReportDataEditor;
+    FormReportDataEditor->setReportData(study ? study->getReportData() : nullptr);
+    if (FormReportDataEditor->ShowModal() == QDialog::Accepted)
+        showReport();
+}
+
+void TFrameReport::ActionOptionsExecute()
+{
+    if (!FormReportOptions)
+        FormReportOptions = new TFormReportOptions;
+    FormReportOptions->setReportData(study ? study->getReportData() : nullptr);
+    if (FormReportOptions->ShowModal() == QDialog::Accepted)
+        showReport();
+}

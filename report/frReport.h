@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QFrame>
+
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class ReportPreview;
+class ReportTemplate;
+class TFormMAPAReport;
+class TMAPAStudy;
+
+namespace zuvo::ui {
+class ActionList;
+}
+
+// The study window's view "report": builds the study's report with a report form, shows the
+// finished pages in its preview, prints them, saves them as a PDF, e-mails them as a PDF, and lets
+// the user change the report's data, options, heading, trend style and the exclusion of rejected
+// readings; every such change builds the report again.
+class TFrameReport : public QFrame {
+    Q_OBJECT
+public:
+    // Translates itself in the interface language.
+    explicit TFrameReport(QWidget* owner = nullptr);
+    ~TFrameReport() override;
+
+    void setStudy(TMAPAStudy* value);
+    // The report headings of the database, the one named by "institution/name" selected.
+    void fillHeadingList();
+    // Builds the report and shows it. A failure is traced and shown; the preview keeps its pages.
+    void showReport();
+    // Print and PDF save of the pages shown (built first when none is shown yet).
+    void printReport();
+    void saveReport();
+    // The e-mail with the report as a PDF attachment. Throws the system's exception when the mail
+    // folder cannot be made.
+    void ToolButton20Click();
+
+    void ActionHeadingExecute(int index);
+    void acDistExecute(QAction* action);
+    void ActionExcludeExecute();
+    void ActionEditExecute();
+    void ActionOptionsExecute();
+
+    TMAPAStudy* study = nullptr;           // not owned
+    ReportTemplate* report = nullptr;      // the template of the report form built last
+    int viewStyle = 0;
+
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* btEditReport = nullptr;
+    QToolButton* tbExclude = nullptr;
+    QToolButton* ToolButton20 = nullptr;
+    QLabel* lbHeading = nullptr;
+    QComboBox* cbHeadings = nullptr;
+    ReportPreview* frxPreview1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+
+    zuvo::ui::ActionList* ActionList1 = nullptr;
+    QAction* ActionFirst = nullptr;
+    QAction* ActionLast = nullptr;
+    QAction* ActionPrev = nullptr;
+    QAction* ActionNext = nullptr;
+    QAction* ActionZoomIn = nullptr;
+    QAction* ActionZoomOut = nullptr;
+    QAction* ActionOnePage = nullptr;
+    QAction* ActionPageWidth = nullptr;
+    QAction* ActionZoomOriginal = nullptr;
+    QAction* ActionTwoPages = nullptr;
+    QAction* ActionPrint = nullptr;
+    QAction* ActionSave = nullptr;
+    QAction* ActionEdit = nullptr;
+    QAction* ActionOptions = nullptr;
+    QAction* ActionExclude = nullptr;
+    QAction* acDist = nullptr;
+    QAction* acStick = nullptr;
+    QAction* acHipo = nullptr;
+    QAction* acDegr = nullptr;
+    QAction* ActionHeading = nullptr;
+
+    // The PDF file's creator.
+    static constexpr const char* PdfCreator = "Tessamond ZUVO";
+    // The placeholder recipient of the e-mail.
+    static constexpr const char* MailRecipientName = "N.N.";
+    static constexpr const char* MailRecipientAddress = "destinatario@example.com";
+
+protected:
+    // The actions follow the frame's visibility at once.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QAction* makeAction(const char* name, const char* caption, const char* hint);
+    bool ensureReportShown();
+    void exportPdf(const QString& path);
+
+    // Only the last report form is kept: the finished pages shown do not depend on it.
+    std::unique_ptr<TFormMAPAReport> m_reportForm;
+};

@@ -1,0 +1,635 @@
+// The study report: the report form prepared into finished pages over a small study, its variables,
+// the options that hide pages and bands, the report language, and the report view's PDF and e-mail.
+#include "core/MAPAReportData.h"
+#include "core/MAPAStudy.h"
+#include "core/RawFileMAPADatabase.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Folders.h"
+#include "platform/core/I18n.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportMemo.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/report/ReportTemplate.h"
+#include "platform/report/ReportView.h"
+#include "platform/report/ReportViewRegistry.h"
+#include "report/fMAPAReport.h"
+#include "report/fReportDataEditor.h"
+#include "report/fReportOptions.h"
+#include "report/frReport.h"
+#include "tests/core/ReadingsFixture.h"
+#include "tests/support/ExternalTool.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace {
+
+using zuvo::test::Reading;
+
+// Ten-odd readings over a night: reading 5 has a recorder error, reading 6 is rejected. Sleep is
+// 23:00 to 07:00; the awake limits are 135/85, the asleep ones 120/70.
+const std::vector<Reading> Night = {
+    {0, 8, 0, 120, 80, 70},  {0, 10, 0, 130, 85, 75},       {0, 12, 0, 140, 90, 80},
+    {0, 14, 0, 125, 82, 72}, {0, 16, 0, 0, 0, 0, 1},        {0, 18, 0, 150, 95, 85, 0, true},
+    {0, 20, 0, 137, 88, 78}, {0, 23, 30, 110, 70, 65},      {1, 2, 0, 100, 60, 60},
+    {1, 5, 0, 105, 65, 62},  {1, 8, 30, 128, 84, 74},
+};
+
+QString text(const PreparedItem& item)
+{
+    const auto* t = std::get_if<PreparedText>(&item.content);
+    if (!t)
+        return {};
+    QStringList lines;
+    for (const PreparedTextLine& line : t->lines)
+        lines << line.text;
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The texts of the items made from one template object, in page order.
+QStringList textsOf(const PreparedReport& report, const QString& name)
+{
+    QStringList out;
+    for (const PreparedPage& page : report.pages())
+        for (const PreparedItem& item : page.items)
+            if (item.name == name)
+                out << text(item);
+    return out;
+}
+
+QStringList allTexts(const PreparedReport& report)
+{
+    QStringList out;
+    for (const PreparedPage& page : report.pages())
+        for (const PreparedItem& item : page.items)
+            if (QString t = text(item); !t.isEmpty())
+                out << t;
+    return out;
+}
+
+// The template pages the output pages come from, each once, in order.
+QStringList pagesOf(const PreparedReport& report)
+{
+    QStringList out;
+    for (const PreparedPage& page : report.pages())
+        if (out.isEmpty() || out.last() != page.templatePageName)
+            out << page.templatePageName;
+    return out;
+}
+
+struct ReportFixture : ::testing::Test {
+    void SetUp() override
+    {
+        zuvo::i18n::initialize(zuvo::test::localeDir());
+        zuvo::i18n::useLanguage("es");
+        database = std::make_unique<TRawFileMAPADatabase>();
+        MAPADatabase = database.get();
+        database->writeConfigString("language/report", "es");
+        makeStudy(Night);
+    }
+    void TearDown() override
+    {
+        MAPADatabase = nullptr;
+        database.reset();
+        zuvo::i18n::initialize(zuvo::test::localeDir());
+        zuvo::i18n::useLanguage("es");
+    }
+
+    void makeStudy(const std::vector<Reading>& rows, const char* specialFrom = "00:00", const char* specialTo = "00:00")
+    {
+        TMAPADatabase::StudyData row;
+        study = database->createStudy(row, zuvo::test::makeSignal(rows).release());
+        study->setRecordingDateTime("20240310075500");
+        study->setStudyDateTime("20240311093000");
+        study->setSleepTime("23:00");
+        study->setWakeupTime("07:00");
+        study->setSpecialTimeInit(specialFrom);
+        study->setSpecialTimeEnd(specialTo);
+        study->setAwakePS("135");
+        study->setAwakePD("85");
+        study->setAsleepPS("120");
+        study->setAsleepPD("70");
+        study->setProperty("patient/name", "Ana");
+        study->setProperty("patient/surname", "P\xe9rez");   // Latin-1, as the core keeps it
+        study->setProperty("patient/phoneNumber", "   ");
+        study->setProperty("doctorName", "Dr. Sosa");
+        study->updateAnalyzers();
+    }
+    TMAPAReportData& settings() { return *study->getReportData(); }
+
+    PreparedReport prepare(int style = 0)
+    {
+        form = std::make_unique<TFormMAPAReport>();
+        form->setViewStyle(style);
+        form->setStudy(study);
+        return ReportEngine::prepare(*form->report);
+    }
+
+    std::unique_ptr<TRawFileMAPADatabase> database;
+    TMAPAStudy* study = nullptr;
+    std::unique_ptr<TFormMAPAReport> form;
+};
+
+// ---- the prepared report
+
+TEST_F(ReportFixture, DefaultReportPrintsPatientStatisticsAndTheTableOfReadings)
+{
+    const PreparedReport report = prepare();
+    EXPECT_EQ(pagesOf(report), QStringList({"Page1", "Page2", "Page3", "Page4", "Page5"}));
+
+    const QStringList texts = allTexts(report);
+    for (const char* expected : {
+             "Estudio ZUVO", "Ana P\u00e9rez", "Dr. Sosa", "11/03/2024", "10/03/2024",
+             "10/03/2024 08:00", "11/03/2024 08:30", "1 d. 00 hs. 30 min.",
+             "  9 / 11",            // evValTotal: the error and the rejected reading are left out
+             "140 - (12:00)",       // sysMaxTotal
+             "100 - (02:00)",       // sysMinTotal
+             "122",                 // sysMeanTotal: 1095 / 9 rounded
+             " 22% > 135 /120",     // loadSysTotal: 140 and 137 of nine
+             " 33% > 135",          // loadSysAwake: two of six
+             "  0% > 120",          // loadSysAsleep
+             "[08:00 - 23:00]-[07:00 - 08:30]", "[23:00 - 07:00]"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected;
+    // Empty properties print "---", blanks included.
+    EXPECT_GE(texts.count(QStringLiteral("---")), 1);
+
+    // Every page after the first repeats the header with the patient and the study date.
+    EXPECT_EQ(textsOf(report, "memoHeaderStudy2").value(0), QString::fromUtf8("Estudio: Ana P\u00e9rez  -  11/03/2024"));
+
+    // The table has every reading except the one with an error, numbered by position; the
+    // rejected one is struck through.
+    EXPECT_EQ(textsOf(report, "memoEvent"), QStringList({"1", "2", "3", "4", "6", "7", "8", "9", "10", "11"}));
+    EXPECT_EQ(textsOf(report, "memoEvPA").value(4), QStringLiteral("150/ 95"));
+    const QStringList strikes = textsOf(report, "memoReject");
+    ASSERT_EQ(strikes.size(), 10);
+    EXPECT_EQ(strikes[4], QString(70, QLatin1Char('=')));
+    EXPECT_EQ(strikes.count(QString()), 9);
+}
+
+TEST_F(ReportFixture, ExcludingRejectedReadingsEndsTheTableAtTheLastKeptReading)
+{
+    // The last two readings rejected: the walk must stop at the end of the signal.
+    std::vector<Reading> rows = Night;
+    rows[9].rejected = true;
+    rows[10].rejected = true;
+    makeStudy(rows);
+    settings().setOption("printExcluded", "true");
+    const PreparedReport report = prepare();
+    EXPECT_EQ(textsOf(report, "memoEvent"), QStringList({"1", "2", "3", "4", "7", "8", "9"}));
+    EXPECT_EQ(textsOf(report, "memoReject").count(QString()), 7);
+}
+
+TEST_F(ReportFixture, OptionsChooseThePagesAndBands)
+{
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> options;
+        QStringList pages;
+        bool trend;
+        bool table;
+    };
+    const Case cases[] = {
+        {{}, {"Page1", "Page2", "Page3", "Page4", "Page5"}, true, true},
+        {{{"printMAPAGraphic", "false"}}, {"Page1", "Page2", "Page3", "Page4", "Page5"}, false, true},
+        {{{"printDataTable", "FALSE"}}, {"Page1", "Page2", "Page3", "Page4", "Page5"}, true, false},
+        {{{"printMAPAGraphic", "false"}, {"printDataTable", "false"}, {"printStatistics", "no"}},
+         {"Page1", "Page3", "Page5"}, false, false},
+        {{{"printSeriesGraphic", "false"}, {"printHistogramGraphic", "false"}, {"printCorrelationGraphic", "TRUE"},
+          {"printCircadianGraphic", "true"}},
+         {"Page1", "Page2", "Page4", "Page6", "Page7"}, true, true},
+    };
+    for (const Case& c : cases) {
+        makeStudy(Night);
+        for (const auto& [key, value] : c.options)
+            settings().setOption(key, value);
+        const PreparedReport report = prepare();
+        const QStringList texts = allTexts(report);
+        SCOPED_TRACE(c.pages.join(' ').toStdString());
+        EXPECT_EQ(pagesOf(report), c.pages);
+        EXPECT_EQ(texts.contains(QString::fromUtf8("Gr\u00e1fico de Tendencias")), c.trend);
+        EXPECT_EQ(texts.contains(QStringLiteral("Tabla de Datos")), c.table);
+        EXPECT_EQ(textsOf(report, "memoEvent").isEmpty(), !c.table);
+    }
+}
+
+TEST_F(ReportFixture, SpecialPeriodStatisticsPrintOnlyWhenThePeriodHasReadings)
+{
+    EXPECT_TRUE(textsOf(prepare(), "memoStatHeadExtra").isEmpty());
+
+    makeStudy(Night, "09:00", "13:00");   // 10:00 and 12:00
+    const PreparedReport report = prepare();
+    EXPECT_EQ(textsOf(report, "memoStatHeadExtra"), QStringList({"Especial"}));
+    EXPECT_TRUE(allTexts(report).contains(QStringLiteral("140 - (12:00)")));
+}
+
+TEST_F(ReportFixture, UserDataReplacesTheStudyDateOnEveryPageButNotTheReportName)
+{
+    settings().setUserData("studyDateTime", "1 de marzo");
+    settings().setUserData("REPORT_NAME", "OTRO");
+    const PreparedReport report = prepare();
+    const QStringList headers = textsOf(report, "memoHeaderStudy2") + textsOf(report, "memoHeaderStudy5");
+    ASSERT_GE(headers.size(), 2);
+    for (const QString& header : headers)
+        EXPECT_EQ(header, QString::fromUtf8("Estudio: Ana P\u00e9rez  -  1 de marzo"));
+    EXPECT_TRUE(allTexts(report).contains(QStringLiteral("Estudio ZUVO")));
+}
+
+// ---- single variables
+
+TEST_F(ReportFixture, VariablesFollowTheirFormatsAndGuards)
+{
+    form = std::make_unique<TFormMAPAReport>();
+    form->setStudy(study);
+    const auto value = [&](const char* name) { return form->reportGetValue(QLatin1String(name)); };
+
+    EXPECT_EQ(value("evPerTotal"), QStringLiteral("81.82"));
+    EXPECT_EQ(value("evValAsleep"), QStringLiteral("  3 /  3"));
+    EXPECT_EQ(value("sysSdAsleep"), QStringLiteral("+/- 4.08"));
+    EXPECT_EQ(value("intervalExtra"), QStringLiteral("[00:00 - 00:00]"));
+    EXPECT_EQ(value("no-such-name"), QString());
+    // The special period has no readings: its counts show zero, its percentage and the guarded
+    // extremes are empty, the other extremes show the analyzer's initial values.
+    EXPECT_EQ(value("evValExtra"), QStringLiteral("  0 /  0"));
+    EXPECT_EQ(value("evPerExtra"), QString());
+    EXPECT_EQ(value("sysMaxExtra"), QString());
+    EXPECT_EQ(value("pamMaxExtra"), QStringLiteral("0 - (00:00)"));
+    EXPECT_EQ(value("loadSysExtra"), QString());
+
+    study->setStudyDateTime("20241310120000");
+    EXPECT_EQ(value("studyDateTime"), QStringLiteral("???"));
+
+    // A same-day recording has no day count.
+    makeStudy({{0, 8, 0, 120, 80, 70}, {0, 20, 15, 121, 81, 71}});
+    form->study = study;
+    EXPECT_EQ(value("lapseTime"), QStringLiteral("12 hs. 15 min."));
+    // No awake reading at all: the awake percentage and loads print 0, the asleep one is empty.
+    makeStudy({{0, 23, 30, 110, 70, 65}, {1, 2, 0, 100, 60, 60}});
+    form->study = study;
+    EXPECT_EQ(value("evPerAwake"), QStringLiteral("0"));
+    EXPECT_EQ(value("loadSysAwake"), QStringLiteral("0"));
+    EXPECT_EQ(value("loadDiaAwake"), QStringLiteral("0"));
+    // A recording without readings gives empty times instead of reading past the signal.
+    makeStudy({});
+    form->study = study;
+    EXPECT_EQ(value("iniDateTime"), QString());
+    EXPECT_EQ(value("evPerTotal"), QString());
+}
+
+TEST_F(ReportFixture, CosinorAndDippingValues)
+{
+    form = std::make_unique<TFormMAPAReport>();
+    form->setStudy(study);
+    struct Case {
+        double acrophase;
+        const char* clock;
+    };
+    for (const Case& c : {Case{std::numbers::pi / 2, "18: 0"}, Case{1.0, "20:10"}, Case{-std::numbers::pi / 2, " 6: 0"}}) {
+        study->completeAnalyzer->stats[0].acrophase = c.acrophase;
+        EXPECT_EQ(form->reportGetValue("c_SYS"), QLatin1String(c.clock)) << c.acrophase;
+    }
+    struct Fall {
+        double vrta;
+        const char* text;
+        const char* label;
+    };
+    for (const Fall& f : {Fall{9.996, "10.00%", "Non Dipper"}, Fall{-0.5, "-0.50%", "Riser"}, Fall{10, "10.00%", "Dipper"},
+                          Fall{20, "20.00%", "Over Dipper"}, Fall{NAN, " nan%", "Over Dipper"}}) {
+        study->completeAnalyzer->stats[0].fallPercent = f.vrta;
+        EXPECT_EQ(form->reportGetValue("VRTA"), QLatin1String(f.text)) << f.vrta;
+        EXPECT_EQ(form->reportGetValue("VRTA_Label"), QLatin1String(f.label)) << f.vrta;
+    }
+    EXPECT_EQ(form->reportGetValue("v_FC"), QString());
+}
+
+TEST_F(ReportFixture, TheDippingClassOfTheFallIsBold)
+{
+    settings().setOption("printCircadianGraphic", "true");
+    struct Case {
+        double vrta;
+        const char* bold;
+    };
+    for (const Case& c : {Case{-0.5, "memoRiser"}, Case{0, "memoNonDipper"}, Case{10, "memoDipper"},
+                          Case{25, "memoOverDipper"}, Case{NAN, nullptr}}) {
+        study->completeAnalyzer->stats[0].fallPercent = c.vrta;
+        form = std::make_unique<TFormMAPAReport>();
+        form->setStudy(study);
+        for (const char* name : {"memoRiser", "memoNonDipper", "memoDipper", "memoOverDipper"})
+            EXPECT_EQ(form->report->find<ReportMemo>(name)->font().bold(), c.bold && !strcmp(name, c.bold))
+                << c.vrta << " " << name;
+    }
+}
+
+// ---- graph views in place of their placeholders
+
+class StandInSeriesView : public ReportView {
+public:
+    StandInSeriesView() : ReportView(QStringLiteral("TfrxSeriesView")) {}
+    std::string saveState() const override { return "serie"; }
+};
+
+TEST_F(ReportFixture, RegisteredViewClassesReplaceTheirPlaceholdersAndOthersLeaveThem)
+{
+    ReportViewRegistry::registerClass<StandInSeriesView>(QStringLiteral("TfrxSeriesView"));
+    settings().setOption("printCircadianGraphic", "true");
+    form = std::make_unique<TFormMAPAReport>();
+    const QRectF placeholder = form->report->find<ReportMemo>("memoPSGraphic")->bounds();
+    form->setStudy(study);
+
+    auto* view = form->report->find<ReportView>("PSGraphic");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->bounds(), placeholder);
+    EXPECT_EQ(view->frame().sides, int(ReportFrame::All));
+    EXPECT_EQ(form->report->find<ReportMemo>("memoPSGraphic")->bounds(), placeholder.adjusted(-1, -1, 0, 0));
+    EXPECT_NE(form->report->find<ReportView>("CosinorGraphic"), nullptr);
+    // No histogram view class yet: the placeholders stay and the report is still prepared.
+    EXPECT_EQ(form->report->find<ReportView>("PSHistoAll"), nullptr);
+    EXPECT_NE(form->report->find<ReportMemo>("memoPSHistoAll"), nullptr);
+
+    const PreparedReport report = ReportEngine::prepare(*form->report);
+    int views = 0;
+    for (const PreparedPage& page : report.pages())
+        for (const PreparedItem& item : page.items)
+            if (const auto* v = std::get_if<PreparedView>(&item.content); v && v->persistedText == "serie")
+                ++views;
+    EXPECT_EQ(views, 7);   // six series and the cosinor curves
+}
+
+// ---- report language
+
+struct ReportLanguage : ReportFixture {
+    void SetUp() override
+    {
+        ReportFixture::SetUp();
+        zuvo::i18n::initialize(QStringLiteral(REPORT_FIXTURE_LOCALE));
+    }
+};
+
+TEST_F(ReportLanguage, TemplateTextsInTheReportLanguageThenTheInterfaceLanguageReturns)
+{
+    zuvo::i18n::useLanguage("es");
+    database->writeConfigString("language/report", "it");
+    const PreparedReport italian = prepare();
+    EXPECT_TRUE(allTexts(italian).contains(QStringLiteral("Tabella dei dati")));
+    EXPECT_TRUE(allTexts(italian).contains(QStringLiteral("Studio ZUVO")));
+    EXPECT_EQ(zuvo::i18n::currentLanguage(), "es");
+    EXPECT_EQ(zuvo::i18n::currentTextDomain(), "default");
+
+    // Interface in Italian, report in Spanish: the interface keeps its language afterwards.
+    zuvo::i18n::useLanguage("it");
+    database->writeConfigString("language/report", "es");
+    const PreparedReport spanish = prepare();
+    EXPECT_TRUE(allTexts(spanish).contains(QStringLiteral("Tabla de Datos")));
+    EXPECT_EQ(qtr("Error al generar e-mail."), QStringLiteral("Errore nella generazione dell'e-mail."));
+    EXPECT_EQ(zuvo::i18n::currentTextDomain(), "default");
+}
+
+// ---- the report view
+
+struct ReportView_ : ReportFixture {
+    void SetUp() override
+    {
+        ReportFixture::SetUp();
+        frame = std::make_unique<TFrameReport>();
+        frame->setStudy(study);
+        frame->resize(800, 600);
+        frame->show();
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        ReportFixture::TearDown();
+    }
+    std::unique_ptr<TFrameReport> frame;
+    zuvo::test::ScriptedMessages boxes;
+};
+
+QString pdfText(const QString& path)
+{
+    const zuvo::test::ToolRun run = zuvo::test::runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    return run.exitCode == 0 ? QString::fromUtf8(run.output) : QString();
+}
+
+TEST_F(ReportView_, SavesTheShownPagesAsPdfUnderTheChosenName)
+{
+    frame->showReport();
+    ASSERT_EQ(frame->frxPreview1->pageCount(), frame->frxPreview1->report().pageCount());
+    ASSERT_GT(frame->frxPreview1->pageCount(), 0);
+
+    zuvo::test::ScriptedChoosers choosers;
+    choosers.answerFile(std::nullopt);
+    frame->ActionSave->trigger();   // cancelled: nothing written
+    const QString path = zuvo::test::makeTempFolder("pdf") + QStringLiteral("/informe.pdf");
+    choosers.answerFile(path);
+    frame->ActionSave->trigger();
+
+    ASSERT_EQ(choosers.calls().size(), 2);
+    EXPECT_EQ(choosers.calls()[1].proposed, QString::fromUtf8("P\u00e9rez Ana - Informe ZUVO"));
+    EXPECT_EQ(choosers.calls()[1].filter, QStringLiteral("Archivos Adobe PDF (*.pdf)|*.pdf"));
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join('\n').toStdString();
+    const QString pdf = pdfText(path);
+    if (pdf.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_TRUE(pdf.contains(QString::fromUtf8("Ana P\u00e9rez")));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("140 - (12:00)")));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Hoja 5")));
+}
+
+TEST_F(ReportView_, ABuildThatFailsIsShownAndKeepsThePreviousPages)
+{
+    frame->showReport();
+    const int pages = frame->frxPreview1->pageCount();
+    study->setRecordingDateTime("20241310120000");
+    frame->showReport();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith(QString::fromUtf8("Error durante generaci\u00f3n del informe: ")))
+        << boxes.shown()[0].text.toStdString();
+    EXPECT_EQ(frame->frxPreview1->pageCount(), pages);
+}
+
+TEST_F(ReportView_, ExcludeToggleAndStyleRebuildTheReport)
+{
+    frame->showReport();
+    frame->ActionExclude->trigger();
+    EXPECT_EQ(settings().getOption("printExcluded"), "true");
+    EXPECT_FALSE(textsOf(frame->frxPreview1->report(), "memoEvent").contains("6"));
+    frame->ActionExclude->trigger();
+    EXPECT_EQ(settings().getOption("printExcluded"), "false");
+    EXPECT_TRUE(textsOf(frame->frxPreview1->report(), "memoEvent").contains("6"));
+
+    frame->acHipo->trigger();
+    EXPECT_EQ(frame->viewStyle, 2);
+    EXPECT_TRUE(frame->acHipo->isChecked());
+    EXPECT_FALSE(frame->acDist->isChecked());
+}
+
+TEST_F(ReportView_, PickingAHeadingWritesItsSevenKeysAndRebuilds)
+{
+    database->getHeadings() = {{"Clinica Norte", "Cardio", "", "", "0", "Calle 1", "", "false"},
+                               {"Hospital Sur", "", "", "", "", "", "", "false"}};
+    database->writeConfigString("institution/name", "HOSPITAL SUR");
+    frame->fillHeadingList();
+    EXPECT_EQ(frame->cbHeadings->count(), 2);
+    EXPECT_EQ(frame->cbHeadings->currentIndex(), 1);
+
+    database->writeConfigString("institution/name", "Otro");
+    frame->fillHeadingList();
+    EXPECT_EQ(frame->cbHeadings->currentIndex(), -1);
+
+    database->writeConfigString("institution/sign", "old.png");
+    frame->ActionHeadingExecute(0);
+    std::string value;
+    database->readConfigString("institution/department", value);
+    EXPECT_EQ(value, "Cardio");
+    database->readConfigString("institution/sign", value);
+    EXPECT_EQ(value, "");
+    database->readConfigString("institution/data[0]", value);
+    EXPECT_EQ(value, "Calle 1");
+    EXPECT_TRUE(allTexts(frame->frxPreview1->report()).contains(QStringLiteral("Clinica Norte")));
+}
+
+TEST_F(ReportView_, EmailsTodaysPdfAndClearsOlderOnes)
+{
+    frame->showReport();
+    const QString folder = mailFolderPath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto write = [&](const QString& name, const QDateTime& when) {
+        const QString path = folder + QLatin1Char('/') + name;
+        zuvo::test::writeFileBytes(path, "x");
+        QFile file(path);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(when, QFileDevice::FileModificationTime);
+        return path;
+    };
+    const QString old = write("viejo.PDF", QDateTime::currentDateTime().addDays(-1));
+    const QString other = write("99 Otro Paciente.pdf", QDateTime::currentDateTime());
+    const QString notPdf = write("nota.txt", QDateTime::currentDateTime().addDays(-3));
+
+    zuvo::test::RecordingMailer mailer;
+    frame->ToolButton20->click();
+
+    ASSERT_EQ(mailer.sent.size(), 1);
+    const zuvo::ui::MailMessage& message = mailer.sent[0];
+    const QString expected = folder + QStringLiteral("/%1 P\u00e9rez Ana.pdf").arg(study->getPatientId());
+    EXPECT_EQ(message.attachments, QStringList{expected});
+    EXPECT_EQ(message.subject, QStringLiteral("Estudio Tessamond ZUVO"));
+    EXPECT_EQ(message.body, QStringLiteral("Tessamond"));
+    ASSERT_EQ(message.recipients.size(), 2);
+    EXPECT_EQ(message.recipients[0].name, QStringLiteral("N.N."));
+    EXPECT_TRUE(message.recipients[1].copy);
+    EXPECT_TRUE(QFileInfo::exists(expected));
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(other));
+    EXPECT_TRUE(QFileInfo::exists(notPdf));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    const QString pdf = pdfText(expected);
+    if (!pdf.isEmpty())
+        EXPECT_TRUE(pdf.contains(QStringLiteral("Dr. Sosa")));
+
+    // The mail program refuses the message: said, and the PDF stays.
+    mailer.result = false;
+    frame->ToolButton20->click();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Error al generar e-mail.")});
+    EXPECT_TRUE(QFileInfo::exists(expected));
+}
+
+TEST_F(ReportView_, EmailWithoutAMailFolderSendsNothing)
+{
+    // The maker's folder is gone, and only the last level is ever made.
+    ASSERT_TRUE(QDir(makerFolderPath()).removeRecursively());
+    zuvo::test::RecordingMailer mailer;
+    frame->ToolButton20->click();
+    EXPECT_TRUE(mailer.sent.isEmpty());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith(QStringLiteral("No se pudo crear el directorio. No se enviar")));
+}
+
+// ---- report options and report data
+
+TEST_F(ReportFixture, OptionsDialogShowsTheOptionsAndWritesAllOfThemOnOk)
+{
+    TFormReportOptions dialog;
+    EXPECT_THROW(dialog.FormShow(), Exception);
+
+    dialog.setReportData(&settings());
+    dialog.FormShow();
+    for (QCheckBox* box : {dialog.checkPrintDataTable, dialog.checkPrintStatistics, dialog.checkPrintMapaGraphic,
+                           dialog.checkPrintSeriesGraphic, dialog.checkPrintHistogramGraphic})
+        EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
+    EXPECT_FALSE(dialog.checkPrintCorrelationGraphic->isChecked());
+    EXPECT_FALSE(dialog.checkPrintCircadianGraphic->isChecked());
+
+    settings().setOption("printExcluded", "true");   // as the report view's toggle sets it
+    dialog.checkPrintStatistics->setChecked(false);
+    dialog.btOK->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+    TXmlFileMAPAReportData reread(static_cast<TXmlFileMAPAReportData&>(settings()).fileName(), false);
+    const QByteArray file = zuvo::test::readFileBytes(reread.fileName());
+    for (const char* key : {"printDataTable", "printMAPAGraphic", "printStatistics", "printSeriesGraphic",
+                            "printHistogramGraphic", "printCorrelationGraphic", "printCircadianGraphic",
+                            "printExcluded"})
+        EXPECT_TRUE(file.contains(key)) << key;
+    EXPECT_EQ(reread.getOption("printStatistics"), "false");
+    EXPECT_EQ(reread.getOption("printCorrelationGraphic"), "false");
+    EXPECT_EQ(reread.getOption("printExcluded"), "true");
+}
+
+TEST_F(ReportFixture, DataEditorStoresTrimmedTextsAndBlanksRemoveThem)
+{
+    TFormReportDataEditor dialog;
+    EXPECT_THROW(dialog.FormShow(), Exception);
+    ASSERT_EQ(dialog.dataGrid->rowCount(), 1);
+    EXPECT_EQ(dialog.dataGrid->item(0, 0)->text(), QStringLiteral("Fecha de descarga del estudio"));
+
+    dialog.setReportData(&settings());
+    dialog.FormShow();
+    EXPECT_EQ(dialog.dataGrid->item(0, 1)->text(), QString());
+    dialog.dataGrid->item(0, 1)->setText(QStringLiteral("  2 de marzo \t"));
+    dialog.btOK->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    TXmlFileMAPAReportData stored(static_cast<TXmlFileMAPAReportData&>(settings()).fileName(), false);
+    EXPECT_EQ(stored.getUserData("studyDateTime"), "2 de marzo");
+    prepare();
+    EXPECT_EQ(form->reportGetValue("studyDateTime"), QStringLiteral("2 de marzo"));
+
+    dialog.FormShow();
+    EXPECT_EQ(dialog.dataGrid->item(0, 1)->text(), QStringLiteral("2 de marzo"));
+    dialog.dataGrid->item(0, 1)->setText(QStringLiteral("   "));
+    dialog.btOK->click();
+    EXPECT_FALSE(settings().hasUserData("studyDateTime"));
+    EXPECT_EQ(form->reportGetValue("studyDateTime"), QStringLiteral("11/03/2024"));
+}
+
+TEST_F(ReportView_, OptionsAcceptedFromTheViewRebuildTheReport)
+{
+    frame->showReport();
+    ASSERT_TRUE(pagesOf(frame->frxPreview1->report()).contains("Page3"));
+    QTimer::singleShot(0, [] {
+        FormReportOptions->checkPrintSeriesGraphic->setChecked(false);
+        FormReportOptions->btOK->click();
+    });
+    frame->ActionOptions->trigger();
+    EXPECT_FALSE(pagesOf(frame->frxPreview1->report()).contains("Page3"));
+    delete FormReportOptions;
+    FormReportOptions = nullptr;
+}
+
+} // namespace
