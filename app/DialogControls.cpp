@@ -1,13 +1,43 @@
 #include "app/DialogControls.h"
 
+#include "core/Traza.h"
+#include "platform/ui/ErrorDisplay.h"
 #include "platform/ui/FormTranslation.h"
+#include "platform/ui/Messages.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QShowEvent>
 
-void TCancelKeyDialog::keyPressEvent(QKeyEvent* event)
+#include <exception>
+
+void TModalDialog::addAcceptCancelRow(QBoxLayout* layout, QPushButton*& accept, QPushButton*& cancel)
+{
+    auto* buttons = new QHBoxLayout;
+    accept = new QPushButton(QStringLiteral("Aceptar"), this);
+    accept->setObjectName(QStringLiteral("btOK"));
+    accept->setDefault(true);
+    cancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    cancel->setObjectName(QStringLiteral("btCancel"));
+    cancel->setAutoDefault(false);
+    buttons->addStretch();
+    buttons->addWidget(accept);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    setCancelButton(cancel);
+}
+
+void TModalDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        zuvo::ui::runGuarded([this] { FormShow(); });
+}
+
+void TModalDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_cancel) {
         if (m_cancel->isEnabled())
@@ -99,4 +129,20 @@ void bindButton(QPushButton* button, QAction* action)
     follow();
     QObject::connect(action, &QAction::changed, button, follow);
     QObject::connect(button, &QPushButton::clicked, action, [action] { action->trigger(); });
+}
+
+bool runReportingFailure(const std::function<void()>& work, const std::string& tracePrefix,
+                         const QString& messagePrefix, const char* unspecifiedTrace, const QString& unspecifiedMessage)
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception& e) {
+        Traza::getInstance()->logString(1, tracePrefix + e.what());
+        zuvo::ui::showError(messagePrefix + QString::fromUtf8(e.what()));
+    } catch (...) {
+        Traza::getInstance()->logString(1, unspecifiedTrace);
+        zuvo::ui::showError(unspecifiedMessage);
+    }
+    return false;
 }

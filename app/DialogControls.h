@@ -8,25 +8,33 @@
 
 #include <functional>
 #include <initializer_list>
+#include <string>
 
 class QAction;
+class QBoxLayout;
 class QPushButton;
 
-// A modal dialog whose Cancel button answers the Escape key: the key clicks the button, so that its
-// own handler (trace line included) decides how the dialog closes.
-class TCancelKeyDialog : public QDialog {
+// The program's modal dialogs: FormShow runs (inside the error guard) each time the dialog opens, and
+// the Cancel button answers the Escape key: the key clicks the button, so that its own handler
+// (trace line included) decides how the dialog closes.
+class TModalDialog : public QDialog {
     Q_OBJECT
 public:
     using QDialog::QDialog;
     void setCancelButton(QAbstractButton* button) { m_cancel = button; }
 
+    virtual void FormShow() {}
+
 protected:
+    // A row at the right under layout: "Aceptar", the default button, and "Cancelar", the Cancel key.
+    void addAcceptCancelRow(QBoxLayout* layout, QPushButton*& accept, QPushButton*& cancel);
+
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPointer<QAbstractButton> m_cancel;
 };
-
 // The class library's list view in report style as the dialogs use it: fixed columns, one row per
 // item with its sub-items, read-only, whole-row selection, and sorting by the owner's comparison
 // handler on demand.
@@ -64,3 +72,9 @@ private:
 // A push button that shows an action: it takes the action's caption and enabled state whenever they
 // change, and a click triggers the action.
 void bindButton(QPushButton* button, QAction* action);
+
+// Runs work and reports its failure in two levels: an exception's message is traced after
+// tracePrefix and shown after messagePrefix; anything else is traced and shown as unspecified.
+// Answers whether work ran to its end.
+bool runReportingFailure(const std::function<void()>& work, const std::string& tracePrefix,
+                         const QString& messagePrefix, const char* unspecifiedTrace, const QString& unspecifiedMessage);

@@ -118,7 +118,7 @@ int compareStudyRows(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int col
 }
 
 TStudyListDialog::TStudyListDialog(QWidget* owner, const int (&widths)[ColumnCount], bool multiSelect)
-    : TCancelKeyDialog(owner)
+    : TModalDialog(owner)
 {
     m_layout = new QVBoxLayout(this);
     auto* search = new QHBoxLayout;
@@ -152,13 +152,6 @@ TStudyListDialog::TStudyListDialog(QWidget* owner, const int (&widths)[ColumnCou
     edSearchFilter->installEventFilter(this);
 }
 
-void TStudyListDialog::showEvent(QShowEvent* event)
-{
-    TCancelKeyDialog::showEvent(event);
-    if (!event->spontaneous())
-        zuvo::ui::runGuarded([this] { FormShow(); });
-}
-
 bool TStudyListDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == edSearchFilter && event->type() == QEvent::KeyPress) {
@@ -168,7 +161,7 @@ bool TStudyListDialog::eventFilter(QObject* watched, QEvent* event)
         if (taken)
             return true;
     }
-    return TCancelKeyDialog::eventFilter(watched, event);
+    return TModalDialog::eventFilter(watched, event);
 }
 
 void TStudyListDialog::fillStudyList(const QString& filter)

@@ -20,7 +20,7 @@ int studyIdOf(const QTreeWidgetItem& row);
 
 // What the two study dialogs share: the search edit above the list, the list with its sort state,
 // and their handlers.
-class TStudyListDialog : public TCancelKeyDialog {
+class TStudyListDialog : public TModalDialog {
     Q_OBJECT
 public:
     static constexpr int ColumnCount = 5;
@@ -29,7 +29,7 @@ public:
     void fillStudyList(const QString& filter);
 
     // Handlers.
-    virtual void FormShow() = 0;
+    void FormShow() override = 0;
     void listStudiesColumnClick(int column);
     int listStudiesCompare(const QTreeWidgetItem& a, const QTreeWidgetItem& b) const;
     // Refills with the edit's text; a single row left is selected.
@@ -52,7 +52,6 @@ protected:
     // Lays out the search row and the list, with the columns' widths (0 hides one).
     TStudyListDialog(QWidget* owner, const int (&widths)[ColumnCount], bool multiSelect);
 
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QVBoxLayout* m_layout;

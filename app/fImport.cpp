@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -92,7 +91,7 @@ bool readStudySummary(const QString& path, QString& patientText, QString& dateTe
 
 } // namespace
 
-TFormImport::TFormImport(QWidget* owner) : TCancelKeyDialog(owner)
+TFormImport::TFormImport(QWidget* owner) : TModalDialog(owner)
 {
     setObjectName(QStringLiteral("FormImport"));
     setWindowTitle(QStringLiteral("Importar grabaciones de Tessamond ZUVO"));
@@ -104,6 +103,7 @@ TFormImport::TFormImport(QWidget* owner) : TCancelKeyDialog(owner)
     btSearch->setAutoDefault(false);
     labelImportDir = new QLabel(QStringLiteral("------------------"), this);
     labelImportDir->setObjectName(QStringLiteral("labelImportDir"));
+    labelImportDir->setTextFormat(Qt::PlainText);
     // A folder name, never a text to translate.
     zuvo::ui::keepUntranslated(labelImportDir);
     QFont bold = labelImportDir->font();
@@ -137,13 +137,6 @@ TFormImport::TFormImport(QWidget* owner) : TCancelKeyDialog(owner)
     connect(fileList, &QTreeWidget::itemDoubleClicked, this, zuvo::ui::guarded([this] { fileListDblClick(); }));
 
     zuvo::ui::translateComponent(this);
-}
-
-void TFormImport::showEvent(QShowEvent* event)
-{
-    TCancelKeyDialog::showEvent(event);
-    if (!event->spontaneous())
-        zuvo::ui::runGuarded([this] { FormShow(); });
 }
 
 void TFormImport::FormShow()
@@ -214,14 +207,8 @@ void TFormImport::btCloseClick()
 void TFormImport::importStudy(const QString& pattern)
 {
     zuvo::ui::BusyCursor busy;
-    Traza* trace = Traza::getInstance();
-    try {
-        MAPADatabase->importStudyFiles(pattern);
-    } catch (const std::exception& e) {
-        trace->logString(1, std::string("Error al cargar estudio de archivo: ") + e.what());
-        zuvo::ui::showError(qtr("Error al cargar estudio de archivo: ") + QString::fromUtf8(e.what()));
-    } catch (...) {
-        trace->log(1, "Error no especificado al cargar estudio de archivo");
-        zuvo::ui::showError(qtr("Error no especificado al cargar estudio de archivo"));
-    }
+    runReportingFailure([&] { MAPADatabase->importStudyFiles(pattern); }, "Error al cargar estudio de archivo: ",
+                        qtr("Error al cargar estudio de archivo: "),
+                        "Error no especificado al cargar estudio de archivo",
+                        qtr("Error no especificado al cargar estudio de archivo"));
 }

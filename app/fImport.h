@@ -7,13 +7,13 @@ class QLabel;
 // "Importar grabaciones de Tessamond ZUVO": lists the study files of a folder with their patient and
 // recording time, and brings the chosen ones into the data folder under new ids. The folder shown
 // is remembered in the registry ("FormImport"/"LastLocation").
-class TFormImport : public TCancelKeyDialog {
+class TFormImport : public TModalDialog {
     Q_OBJECT
 public:
     explicit TFormImport(QWidget* owner = nullptr);
 
     // Handlers.
-    void FormShow();
+    void FormShow() override;
     void btSearchClick();
     void btImportClick();
     void fileListDblClick();
@@ -30,9 +30,6 @@ public:
     TReportListView* fileList;
     QPushButton* btImport;
     QPushButton* btClose;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };
 
 // Made once at start-up.

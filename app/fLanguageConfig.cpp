@@ -7,10 +7,8 @@
 #include "platform/ui/FormTranslation.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 TFormLanguageConfig* FormLanguageConfig = nullptr;
@@ -71,7 +69,7 @@ void storeChosen(const char* key, const QStringList& codes, const QComboBox* com
 
 } // namespace
 
-TFormLanguageConfig::TFormLanguageConfig(QWidget* owner) : TCancelKeyDialog(owner)
+TFormLanguageConfig::TFormLanguageConfig(QWidget* owner) : TModalDialog(owner)
 {
     setObjectName(QStringLiteral("FormLanguageConfig"));
     setWindowTitle(QStringLiteral("Lenguaje"));
@@ -88,18 +86,7 @@ TFormLanguageConfig::TFormLanguageConfig(QWidget* owner) : TCancelKeyDialog(owne
     layout->addWidget(noteLabel("NOTA: Debe regenerar el informe para que cambie el lenguaje.", this));
     layout->addStretch();
 
-    auto* buttons = new QHBoxLayout;
-    btOK = new QPushButton(QStringLiteral("Aceptar"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = new QPushButton(QStringLiteral("Cancelar"), this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    btCancel->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    layout->addLayout(buttons);
-    setCancelButton(btCancel);
+    addAcceptCancelRow(layout, btOK, btCancel);
     resize(255, 214);
 
     connect(btOK, &QPushButton::clicked, this, zuvo::ui::guarded([this] { btOKClick(); }));
@@ -109,13 +96,6 @@ TFormLanguageConfig::TFormLanguageConfig(QWidget* owner) : TCancelKeyDialog(owne
     zuvo::ui::translateComponent(this);
     appLanguageCodes = listLanguages("default", cbAppLanguage);
     reportLanguageCodes = listLanguages("MapaReport", cbReportLanguage);
-}
-
-void TFormLanguageConfig::showEvent(QShowEvent* event)
-{
-    TCancelKeyDialog::showEvent(event);
-    if (!event->spontaneous())
-        zuvo::ui::runGuarded([this] { FormShow(); });
 }
 
 void TFormLanguageConfig::FormShow()

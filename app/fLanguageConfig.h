@@ -9,14 +9,14 @@ class QComboBox;
 // "Lenguaje": the languages of the user interface and of the report, among the catalogues present at
 // start-up, stored in the configuration store ("language/application", "language/report"). They take
 // effect at the next start, the next report and the next study window.
-class TFormLanguageConfig : public TCancelKeyDialog {
+class TFormLanguageConfig : public TModalDialog {
     Q_OBJECT
 public:
     // Lists the languages of the catalogues present now; they are the only ones offered.
     explicit TFormLanguageConfig(QWidget* owner = nullptr);
 
     // Handlers.
-    void FormShow();
+    void FormShow() override;
     void btOKClick();
     void btCancelClick();
 
@@ -28,9 +28,6 @@ public:
     QComboBox* cbReportLanguage;
     QPushButton* btOK;
     QPushButton* btCancel;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };
 
 // Made once at start-up.

@@ -5,11 +5,9 @@
 #include "platform/ui/FormTranslation.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <array>
@@ -44,7 +42,7 @@ constexpr std::array<EditField, 11> EditFields{{
 
 } // namespace
 
-TFormPatientData::TFormPatientData(QWidget* owner) : TCancelKeyDialog(owner)
+TFormPatientData::TFormPatientData(QWidget* owner) : TModalDialog(owner)
 {
     setObjectName(QStringLiteral("FormPatientData"));
     setWindowTitle(QStringLiteral("Datos del paciente"));
@@ -59,31 +57,13 @@ TFormPatientData::TFormPatientData(QWidget* owner) : TCancelKeyDialog(owner)
     layout->addLayout(form);
     layout->addStretch();
 
-    auto* buttons = new QHBoxLayout;
-    btOK = new QPushButton(QStringLiteral("Aceptar"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = new QPushButton(QStringLiteral("Cancelar"), this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    btCancel->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    layout->addLayout(buttons);
-    setCancelButton(btCancel);
+    addAcceptCancelRow(layout, btOK, btCancel);
     resize(457, 281);
 
     connect(btOK, &QPushButton::clicked, this, zuvo::ui::guarded([this] { btOKClick(); }));
     connect(btCancel, &QPushButton::clicked, this, zuvo::ui::guarded([this] { btCancelClick(); }));
 
     zuvo::ui::translateComponent(this);
-}
-
-void TFormPatientData::showEvent(QShowEvent* event)
-{
-    TCancelKeyDialog::showEvent(event);
-    if (!event->spontaneous())
-        zuvo::ui::runGuarded([this] { FormShow(); });
 }
 
 void TFormPatientData::FormShow()

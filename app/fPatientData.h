@@ -7,13 +7,13 @@ class QLineEdit;
 
 // "Datos del paciente": one patient record in eleven edits, for the patient list's new and edit
 // commands. The caller sets isNew and patient before showing and reads patient after OK.
-class TFormPatientData : public TCancelKeyDialog {
+class TFormPatientData : public TModalDialog {
     Q_OBJECT
 public:
     explicit TFormPatientData(QWidget* owner = nullptr);
 
     // Handlers.
-    void FormShow();
+    void FormShow() override;
     // Copies the edits into patient (each cut to its field's width) and closes with OK.
     void btOKClick();
     void btCancelClick();
@@ -34,9 +34,6 @@ public:
     QLineEdit* edPhoneNumber;
     QPushButton* btOK;
     QPushButton* btCancel;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };
 
 // Made once at start-up, after the patient list.

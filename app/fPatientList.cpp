@@ -12,7 +12,6 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 TFormPatientList* FormPatientList = nullptr;
@@ -27,7 +26,7 @@ int patientIdOf(const QTreeWidgetItem& row)
 
 } // namespace
 
-TFormPatientList::TFormPatientList(QWidget* owner) : TCancelKeyDialog(owner)
+TFormPatientList::TFormPatientList(QWidget* owner) : TModalDialog(owner)
 {
     setObjectName(QStringLiteral("FormPatientList"));
     setWindowTitle(QStringLiteral("Lista de pacientes"));
@@ -86,13 +85,6 @@ TFormPatientList::TFormPatientList(QWidget* owner) : TCancelKeyDialog(owner)
             [this](int column) { zuvo::ui::runGuarded([&] { listPatientsColumnClick(column); }); });
 
     zuvo::ui::translateComponent(this);
-}
-
-void TFormPatientList::showEvent(QShowEvent* event)
-{
-    TCancelKeyDialog::showEvent(event);
-    if (!event->spontaneous())
-        zuvo::ui::runGuarded([this] { FormShow(); });
 }
 
 void TFormPatientList::fillPatientList()

@@ -8,7 +8,7 @@ class ActionList;
 
 // "Lista de pacientes": every patient of the patient index, with new, edit and delete. After OK the
 // caller reads the four selected fields.
-class TFormPatientList : public TCancelKeyDialog {
+class TFormPatientList : public TModalDialog {
     Q_OBJECT
 public:
     explicit TFormPatientList(QWidget* owner = nullptr);
@@ -17,7 +17,7 @@ public:
     void fillPatientList();
 
     // Handlers.
-    void FormShow();
+    void FormShow() override;
     bool ActionOKUpdate() const;
     bool ActionCancelUpdate() const;
     bool ActionEditUpdate() const;
@@ -49,9 +49,6 @@ public:
     QPushButton* Button3;
     QPushButton* Button4;
     QPushButton* Button5;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };
 
 // Made once at start-up, before the patient dialog.

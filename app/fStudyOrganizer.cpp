@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <exception>
 
 TFormStudyOrganizer* FormStudyOrganizer = nullptr;
 
@@ -158,21 +157,18 @@ void TFormStudyOrganizer::ActionArchiveSaveExecute()
         ids.append(QString::number(lastArchivedId));
     }
     const std::optional<QString> path = zuvo::ui::choosers().saveFile(
-        this, QString(), proposedArchiveName(), QString::fromUtf8(ArchiveFilter), QStringLiteral("zip"), true);
+        this, QString(), proposedArchiveName(), qtr(ArchiveFilter), QStringLiteral("zip"), true);
     if (path) {
-        Traza* trace = Traza::getInstance();
         zuvo::ui::BusyCursor busy;
-        try {
-            MAPADatabase->exportStudiesToArchive(ids, *path);
-            zuvo::ui::showInformation(qtr("El estudio se guardó en el archivo ") + *path);
-            trace->log(1, "Estudio guardado en zip Id:%d", lastArchivedId);
-        } catch (const std::exception& e) {
-            trace->logString(1, std::string("fStudyOrganizer.Error al guardar estudio en archivo: ") + e.what());
-            zuvo::ui::showError(qtr("Error al guardar estudio en archivo: ") + QString::fromUtf8(e.what()));
-        } catch (...) {
-            trace->log(1, "fStudyOrganizer.Error no especificado al guardar estudio en archivo");
-            zuvo::ui::showError(qtr("Error no especificado al guardar estudio en archivo"));
-        }
+        runReportingFailure(
+            [&] {
+                MAPADatabase->exportStudiesToArchive(ids, *path);
+                zuvo::ui::showInformation(qtr("El estudio se guardó en el archivo ") + *path);
+                Traza::getInstance()->log(1, "Estudio guardado en zip Id:%d", lastArchivedId);
+            },
+            "fStudyOrganizer.Error al guardar estudio en archivo: ", qtr("Error al guardar estudio en archivo: "),
+            "fStudyOrganizer.Error no especificado al guardar estudio en archivo",
+            qtr("Error no especificado al guardar estudio en archivo"));
     }
     listStudies->clearSelection();
 }
@@ -180,21 +176,18 @@ void TFormStudyOrganizer::ActionArchiveSaveExecute()
 void TFormStudyOrganizer::ActionArchiveLoadExecute()
 {
     const std::optional<QString> path =
-        zuvo::ui::choosers().openFile(this, QString(), QString(), QString::fromUtf8(ArchiveFilter));
+        zuvo::ui::choosers().openFile(this, QString(), QString(), qtr(ArchiveFilter));
     if (!path)
         return;
-    Traza* trace = Traza::getInstance();
     zuvo::ui::BusyCursor busy;
-    try {
-        const int id = MAPADatabase->importStudiesFromArchive(*path);
-        zuvo::ui::showInformation(qtr("Estudio recuperado con el número ") + QString::number(id));
-        trace->log(1, "Estudio recuperado de zip Id:%d", id);
-    } catch (const std::exception& e) {
-        trace->logString(1, std::string("fStudyOrganizer.Error al cargar estudio de archivo ") + e.what());
-        zuvo::ui::showError(qtr("Error al cargar estudio de archivo: ") + QString::fromUtf8(e.what()));
-    } catch (...) {
-        trace->log(1, "fStudyOrganizer.Error no especificado al cargar estudio de archivo");
-        zuvo::ui::showError(qtr("Error no especificado al cargar estudio de archivo"));
-    }
+    runReportingFailure(
+        [&] {
+            const int id = MAPADatabase->importStudiesFromArchive(*path);
+            zuvo::ui::showInformation(qtr("Estudio recuperado con el número ") + QString::number(id));
+            Traza::getInstance()->log(1, "Estudio recuperado de zip Id:%d", id);
+        },
+        "fStudyOrganizer.Error al cargar estudio de archivo ", qtr("Error al cargar estudio de archivo: "),
+        "fStudyOrganizer.Error no especificado al cargar estudio de archivo",
+        qtr("Error no especificado al cargar estudio de archivo"));
     fillStudyList(edSearchFilter->text());
 }

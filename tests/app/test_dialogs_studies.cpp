@@ -9,13 +9,14 @@
 #include "core/RawFileSignal.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
-#include "platform/core/Folders.h"
 #include "platform/core/I18n.h"
 #include "platform/ui/WindowSettings.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -38,11 +39,6 @@ using StudyData = TMAPADatabase::StudyData;
 using PatientData = TMAPADatabase::PatientData;
 
 namespace {
-
-QString dataFile(int id, const char* extension)
-{
-    return dataFolderPath() + QStringLiteral("%1.%2").arg(id, 8, 10, QLatin1Char('0')).arg(QLatin1String(extension));
-}
 
 // "dd/mm/yyyy hh:nn" as written with the user's separators.
 QString shownDate(const char* text)
@@ -70,6 +66,12 @@ void selectRows(QTreeWidget* list, const QStringList& captions)
 void clickHeader(TReportListView* list, int index)
 {
     emit list->columnClicked(index);
+}
+
+void pressKey(QWidget* widget, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
 }
 
 // The data-folder database with a way to make a folder import fail.
@@ -249,6 +251,12 @@ TEST_F(StudyLists, SearchFiltersByNameOrSurnameAndOkTakesTheSingleRow)
     dialog.btClearSearch->click();
     EXPECT_EQ(dialog.edSearchFilter->text(), QString());
     EXPECT_EQ(dialog.listStudies->topLevelItemCount(), 4);
+    EXPECT_TRUE(dialog.listStudies->selectedItems().isEmpty());
+
+    // Down in the search edit moves to the list's first row.
+    pressKey(dialog.edSearchFilter, Qt::Key_Down);
+    ASSERT_EQ(dialog.listStudies->selectedItems().size(), 1);
+    EXPECT_EQ(dialog.listStudies->selectedItems()[0], dialog.listStudies->topLevelItem(0));
 }
 
 TEST_F(StudyLists, AStudyOpenInAWindowCannotBeChosen)
@@ -296,9 +304,9 @@ TEST_F(StudyLists, DeletingAsksFirstAndRefusesOpenStudies)
     boxes.answer(zuvo::ui::Answer::Yes);
     selectRows(organizer.listStudies, {QString::number(zapata), QString::number(garcia)});
     organizer.btDelete->click();
-    EXPECT_FALSE(QFile::exists(dataFile(zapata, "mapa")));
-    EXPECT_FALSE(QFile::exists(dataFile(garcia, "mapa")));
-    EXPECT_TRUE(QFile::exists(dataFile(blanco, "mapa")));
+    EXPECT_FALSE(QFile::exists(db->studyFilePath(zapata, "mapa")));
+    EXPECT_FALSE(QFile::exists(db->studyFilePath(garcia, "mapa")));
+    EXPECT_TRUE(QFile::exists(db->studyFilePath(blanco, "mapa")));
     EXPECT_EQ(column(organizer.listStudies, 0), QStringList{QString::number(blanco)});
     EXPECT_EQ(column(openDialog.listStudies, 0), QStringList{QString::number(blanco)}) << "the open-study list too";
 }
@@ -350,6 +358,27 @@ TEST_F(StudyLists, ArchiveSavedAndLoadedThroughTheOrganizer)
     EXPECT_TRUE(organizer.listStudies->selectedItems().isEmpty());
 }
 
+TEST_F(StudyLists, OrganizerFromTheOpenStudyDialogRefreshesItsList)
+{
+    const QString archive = makeTempFolder("out") + QStringLiteral("/uno.zip");
+    db->exportStudiesToArchive({QString::number(zapata)}, archive);
+    TFormOpenStudy openDialog;
+    TFormStudyOrganizer organizer;
+    FormOpenStudy = &openDialog;
+    FormStudyOrganizer = &organizer;
+    openDialog.show();
+    ASSERT_EQ(openDialog.listStudies->topLevelItemCount(), 3);
+
+    choosers.answerFile(archive);
+    whenShown(&organizer, [&] {
+        organizer.btArchiveLoad->click();
+        pressKey(&organizer, Qt::Key_Escape);
+    });
+    openDialog.btOrganizer->click();
+    EXPECT_FALSE(organizer.isVisible()) << "Escape closes the organizer";
+    EXPECT_EQ(openDialog.listStudies->topLevelItemCount(), 4);
+}
+
 TEST_F(StudyLists, ArchiveNameNamesFiveStudiesThenEtc)
 {
     addStudy("Sol/Luna", "Paz", "20240601100000");
@@ -370,7 +399,7 @@ TEST_F(DialogTest, FolderImportListsStudyFilesAndBringsTheChosenIn)
 {
     const int source = addStudy("Ana", "Zapata", "20240502100000");
     const QString folder = makeTempFolder("recordings");
-    ASSERT_TRUE(QFile::copy(dataFile(source, "mapa"), folder + "/estudio.mapa"));
+    ASSERT_TRUE(QFile::copy(db->studyFilePath(source, "mapa"), folder + "/estudio.mapa"));
     writeFileBytes(folder + "/estudio.report", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><reportData/>");
     writeFileBytes(folder + "/estudio.bak", "copia");
     writeFileBytes(folder + "/solo.MAPA", "<mapaStudy><patient><surname>Pena</surname></patient></mapaStudy>");
@@ -402,7 +431,7 @@ TEST_F(DialogTest, FolderImportListsStudyFilesAndBringsTheChosenIn)
     emit dialog.fileList->itemDoubleClicked(dialog.fileList->topLevelItem(0), 0);
     EXPECT_EQ(boxes.texts(), QStringList{"Los estudios han sido importados"});
     for (const char* extension : {"mapa", "report", "bak"})
-        EXPECT_TRUE(QFile::exists(dataFile(before, extension))) << extension;
+        EXPECT_TRUE(QFile::exists(db->studyFilePath(before, extension))) << extension;
     EXPECT_TRUE(dialog.fileList->selectedItems().isEmpty());
     EXPECT_EQ(dialog.fileList->topLevelItemCount(), 3) << "the list stays as it was";
     EXPECT_TRUE(QFile::exists(folder + "/estudio.mapa")) << "the originals stay";
