@@ -1,0 +1,72 @@
+#include "charts/ReportValueGrid.h"
+
+#include "charts/ChartMath.h"
+#include "charts/frxCustomGraphicView.h"
+#include "core/MAPAStudy.h"
+#include "platform/core/Text.h"
+#include "platform/draw/Canvas.h"
+
+void TReportGridState::copyFrom(const TMAPAStudy& study, int readings)
+{
+    inPeriodCount = readings;
+    const TMAPAAnalyzer* analyzers[4] = {study.completeAnalyzer.get(), study.asleepAnalyzer.get(),
+                                         study.awakeAnalyzer.get(), study.specialAnalyzer.get()};
+    if (period >= 0 && period < 4 && analyzers[period])
+        inPeriodCount = analyzers[period]->validCount;
+}
+
+void TReportGridState::write(TPersistWriter& w) const
+{
+    for (const double v : {axes.xInterval, axes.yInterval, axes.xMin, axes.xMax, axes.yMin, axes.yMax})
+        w.writeDouble(v);
+    writeProtocol(w, protocol);
+    w.writeText(numberFormat);
+    w.writeText(title);
+    for (const int v : {labelColour, style, period, inPeriodCount})
+        w.writeInt(v);
+}
+
+void TReportGridState::read(TPersistReader& r)
+{
+    for (double* v : {&axes.xInterval, &axes.yInterval, &axes.xMin, &axes.xMax, &axes.yMin, &axes.yMax})
+        r.readDouble(*v);
+    readProtocol(r, protocol);
+    r.readText(numberFormat, NumberFormatMax);
+    r.readText(title, TitleMax);
+    for (int* v : {&labelColour, &style, &period, &inPeriodCount})
+        r.readInt(*v);
+}
+
+bool TReportGridState::inRange(const TPeriodInstants& instants, TDateTime t) const
+{
+    if (period < vpComplete || period > vpSpecial)
+        return false;
+    return ::inRange(static_cast<TViewPeriod>(period), instants, t);
+}
+
+chart::PlotLayout reportPlotLayout(TCanvas& canvas, int x, int y, int w, int h)
+{
+    const int hL = chart::truncPixel(1.5 * canvas.textHeight(QStringLiteral("1")));
+    const int wL = chart::truncPixel(1.5 * canvas.textWidth(QStringLiteral("000")));
+    chart::PlotLayout l;
+    l.plot = {x + wL, y, x + w, y + h - hL};
+    l.leftBand = {x + 2, y + 2, x + wL, y + h - hL};
+    l.bottomBand = {x + wL, y + h - hL, x + w - 2, y + h - 2};
+    return l;
+}
+
+bool drawReportGrid(TCanvas& canvas, int x, int y, int w, int h, const chart::PlotLayout& layout,
+                    const TReportGridState& state, bool roundXStep, chart::ValueScale& scale)
+{
+    canvas.pen = TPen();
+    canvas.brush = TBrush();
+    canvas.rectangle(x, y, x + w, y + h);
+    canvas.brush.style = BrushStyle::Clear;
+    chart::GridStyle style;
+    style.labelHeightExtra = 0;
+    style.labelWidthExtra = 5;
+    style.roundXStep = roundXStep;
+    style.lineInset = 1;
+    style.defaultFont = false;
+    return chart::drawGridLines(canvas, layout, state.axes, fromLatin1(state.numberFormat), style, scale);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "charts/PeriodWindow.h"
+#include "charts/PersistText.h"
+#include "charts/ProtocolBlock.h"
+#include "charts/ValueGrid.h"
+#include "platform/core/Color.h"
+
+#include <string>
+
+class TCanvas;
+class TMAPAStudy;
+
+// What the report histogram and correlation views share: their settings, persisted in one order
+// between the readings and the series, their layout and their framed grid.
+struct TReportGridState {
+    chart::ValueAxes axes{0, 200, 0, 50, 10, 10};
+    TProtocolBlock protocol;
+    std::string numberFormat = "0.0";
+    std::string title;
+    TColor labelColour = 0;
+    int style = 1;
+    int period = vpComplete;   // a TViewPeriod; kept as read, so an unknown code selects nothing
+    int inPeriodCount = 0;     // the analyzer's valid readings of the period: carried, not drawn
+
+    // The protocol texts and the period's valid-reading count (readings when its analyzer is missing).
+    void copyFrom(const TMAPAStudy& study, int readings);
+    // x and y interval, x min and max, y min and max, the protocol block, the number format, the
+    // title, then label colour, style, period and count.
+    void write(TPersistWriter& writer) const;
+    void read(TPersistReader& reader);
+
+    // Whether a reading at t belongs to the period, for the instants of the first reading's night.
+    bool inRange(const TPeriodInstants& instants, TDateTime t) const;
+};
+
+// The plot right of a band as wide as 1.5 labels "000" and above one 1.5 lines high, in the
+// canvas's font; the bands keep 2 pixels from the view's edges.
+chart::PlotLayout reportPlotLayout(TCanvas& canvas, int x, int y, int width, int height);
+
+// The view framed black on white, then, when the axes and the plot allow, the grid lines and labels
+// in the canvas's font: true then, with scale set.
+bool drawReportGrid(TCanvas& canvas, int x, int y, int width, int height, const chart::PlotLayout& layout,
+                    const TReportGridState& state, bool roundXStep, chart::ValueScale& scale);

@@ -1,0 +1,163 @@
+#include "charts/frxCorrelView.h"
+
+#include "charts/ChartMath.h"
+#include "charts/StatDrawing.h"
+#include "core/MAPAStudy.h"
+#include "platform/core/Text.h"
+#include "platform/draw/Canvas.h"
+#include "platform/report/ReportViewRegistry.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+[[maybe_unused]] const bool registered =
+    (ReportViewRegistry::registerClass<TfrxCorrelView>(QStringLiteral("TfrxCorrelView")), true);
+
+} // namespace
+
+TfrxCorrelView::TfrxCorrelView() : TfrxCustomGraphicView(QStringLiteral("TfrxCorrelView")) {}
+
+// ---- set-up -------------------------------------------------------------------------------------
+
+void TfrxCorrelView::setStudy(TMAPAStudy* value)
+{
+    study = value;
+}
+
+void TfrxCorrelView::AddSeries(const char* xChannel, const char* yChannel, TColor colour, bool visible)
+{
+    series.push_back({viewChannelName(xChannel), viewChannelName(yChannel), colour, visible});
+}
+
+void TfrxCorrelView::setValueLimits(double xMin, double xMax, double yMin, double yMax)
+{
+    state.axes.xMin = xMin;
+    state.axes.xMax = xMax;
+    state.axes.yMin = yMin;
+    state.axes.yMax = yMax;
+}
+
+void TfrxCorrelView::setScaleInterval(double xInterval, double yInterval)
+{
+    state.axes.xInterval = xInterval;
+    state.axes.yInterval = yInterval;
+}
+
+void TfrxCorrelView::setNumberFormat(const QString& format)
+{
+    state.numberFormat = viewText(format, NumberFormatMax);
+}
+
+void TfrxCorrelView::setTitle(const QString& title)
+{
+    state.title = viewText(title, TitleMax);
+}
+
+void TfrxCorrelView::setPeriod(TViewPeriod period)
+{
+    state.period = period;
+}
+
+void TfrxCorrelView::loadStudyData(TDateTime)
+{
+    if (!study)
+        return;
+    std::vector<std::string> xChannels, yChannels;
+    for (const serieStruct& s : series) {
+        xChannels.push_back(s.xChannel);
+        yChannels.push_back(s.yChannel);
+    }
+    readings.copyFrom(*study, {xChannels, yChannels});
+    state.protocol = copyProtocol(*study);
+    state.copyFrom(*study, readings.sampleCount);
+}
+
+bool TfrxCorrelView::InRange(TDateTime t) const
+{
+    return state.inRange(instants, t);
+}
+
+// ---- persisted text -----------------------------------------------------------------------------
+
+std::string TfrxCorrelView::SaveState() const
+{
+    TPersistWriter w;
+    w.writeBool(meanVisible);
+    readings.write(w);
+    state.write(w);
+    for (int s = 0; s < readings.seriesCount && s < static_cast<int>(series.size()); ++s) {
+        w.writeText(series[s].xChannel);
+        w.writeText(series[s].yChannel);
+        w.writeInt(series[s].colour);
+        w.writeBool(series[s].visible);
+    }
+    return w.text();
+}
+
+void TfrxCorrelView::LoadState()
+{
+    TPersistReader r(persistedText());
+    r.readBool(meanVisible);
+    readings.read(r, 2);
+    state.read(r);
+    for (int s = 0; s < readings.seriesCount; ++s) {
+        serieStruct record;
+        if (!r.readText(record.xChannel, ChannelMax) || !r.readText(record.yChannel, ChannelMax) ||
+            !r.readInt(record.colour) || !r.readBool(record.visible))
+            break;
+        series.push_back(record);
+    }
+}
+
+// ---- drawing ------------------------------------------------------------------------------------
+
+void TfrxCorrelView::DrawGraph(TCanvas& canvas)
+{
+    paintInFrame(canvas);
+}
+
+void TfrxCorrelView::PaintGraph(TCanvas& canvas, int x, int y, int w, int h)
+{
+    instants = reportPeriodInstants(state.protocol, readings.firstTime());
+    layout = reportPlotLayout(canvas, x, y, w, h);
+    if (!drawReportGrid(canvas, x, y, w, h, layout, state, false, scale))
+        return;
+    // The channel names of the first pair stand for the axes' units.
+    if (!series.empty()) {
+        canvas.textOut(chart::truncPixel(layout.leftBand.left + 0.12 * w), chart::truncPixel(layout.leftBand.top + 0.05 * h),
+                       fromLatin1(series[0].yChannel));
+        canvas.textOut(chart::truncPixel(layout.bottomBand.right - 0.1 * w),
+                       chart::truncPixel(layout.bottomBand.bottom - 0.12 * h), fromLatin1(series[0].xChannel));
+    }
+    const QString title = fromLatin1(state.title);
+    canvas.textOut(chart::truncPixel(x + 0.55 * (w - canvas.textWidth(title))), y, title);
+
+    const int count = std::min<int>(readings.seriesCount, static_cast<int>(series.size()));
+    for (int i = 0; i < count; ++i)
+        if (series[i].visible)
+            drawDots(canvas, i, w, h);
+}
+
+void TfrxCorrelView::drawDots(TCanvas& canvas, int index, int w, int h)
+{
+    // Every valid reading of the period is drawn and enters the regression, also one whose x value
+    // lies beyond the axis: the indices are clinical figures, and the screen chart counts it too.
+    std::vector<QPoint> points;
+    for (int p = 0; p < readings.sampleCount; ++p) {
+        if (!readings.valid[p] || !InRange(readings.times[p]))
+            continue;
+        points.emplace_back(chart::truncPixel(readings.value(0, index, p)), chart::truncPixel(readings.value(1, index, p)));
+    }
+    const std::optional<double> r = chart::drawScatter(canvas, scale, points, series[index].colour);
+    if (!r)
+        return;
+    const chart::Rect& plot = layout.plot;
+    // printf formatting: always a decimal point, whatever the user's settings.
+    canvas.textOut(chart::truncPixel(plot.right - 0.22 * w), chart::truncPixel(plot.top + 0.05 * h),
+                   QStringLiteral("R\u00B2: ") + QString::fromLatin1(cFormat("%0.3f", *r * *r)));
+    if (series[0].yChannel == "PD" && state.title == AasiTitle)
+        canvas.textOut(chart::truncPixel(plot.right - 0.28 * w), chart::truncPixel(plot.top + 0.11 * h),
+                       QStringLiteral("AASI: ") + QString::fromLatin1(cFormat("%0.3f", 1 - *r)));
+}

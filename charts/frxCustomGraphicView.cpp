@@ -1,0 +1,178 @@
+#include "charts/frxCustomGraphicView.h"
+
+#include "core/MAPAStudy.h"
+#include "core/Signal.h"
+#include "platform/core/Text.h"
+#include "platform/draw/Canvas.h"
+
+#include <cmath>
+
+TfrxCustomGraphicView::TfrxCustomGraphicView(QString className) : ReportView(std::move(className)) {}
+
+void TfrxCustomGraphicView::Assign(const TfrxCustomGraphicView& source)
+{
+    setBounds(source.bounds());
+    setFrame(source.frame());
+    setVisible(source.isVisible());
+    // A new text always parses again: a copy of a view already drawn must not stay without data.
+    setPersistedText(source.persistedText());
+    AssignState(source);
+}
+
+void TfrxCustomGraphicView::AssignState(const TfrxCustomGraphicView&) {}
+
+std::string TfrxCustomGraphicView::SaveState() const
+{
+    return {};
+}
+
+void TfrxCustomGraphicView::LoadState() {}
+
+void TfrxCustomGraphicView::loadState()
+{
+    if (!persistedText().empty())
+        LoadState();
+}
+
+void TfrxCustomGraphicView::drawGraph(QPainter& painter, const DrawContext& context)
+{
+    x = context.rect.left();
+    y = context.rect.top();
+    dx = context.rect.width();
+    dy = context.rect.height();
+    x1 = x + dx;
+    y1 = y + dy;
+    TCanvas canvas(painter, context.printing ? DeviceKind::Printer : DeviceKind::Screen);
+    canvas.printing = context.printing;
+    canvas.scaleY = context.scaleY;
+    DrawGraph(canvas);
+}
+
+void TfrxCustomGraphicView::DrawGraph(TCanvas& canvas)
+{
+    canvas.brush.style = BrushStyle::Clear;
+    canvas.pen = TPen{0x0000FF};
+    canvas.rectangle(x, y, x + dx, y + dy);
+    canvas.moveTo(x, y);
+    canvas.lineTo(x + dx, y + dy);
+}
+
+void TfrxCustomGraphicView::paintInFrame(TCanvas& canvas)
+{
+    canvas.font.name = QStringLiteral("Arial");
+    if (canvas.printing) {
+        canvas.font.setSize(8);
+    } else {
+        const double tenth = 10 * canvas.scaleY;
+        canvas.font.setHeight(tenth < 1 ? -1 : -static_cast<int>(std::trunc(tenth)));
+    }
+    PaintGraph(canvas, x, y, dx, dy);
+}
+
+void TfrxCustomGraphicView::PaintGraph(TCanvas&, int, int, int, int) {}
+
+// ---- readings -----------------------------------------------------------------------------------
+
+void TViewReadings::copyFrom(const TMAPAStudy& study, const std::vector<std::vector<std::string>>& channels)
+{
+    const TSignal* signal = study.signal;
+    const int n = signal ? signal->size() : 0;
+    const int m = channels.empty() ? 0 : static_cast<int>(channels[0].size());
+    sampleCount = n;
+    seriesCount = static_cast<short>(m);
+    times.assign(n, 0.0);
+    valid.assign(n, false);
+    values.assign(channels.size(), std::vector<double>(static_cast<std::size_t>(m) * n, 0.0));
+    for (int i = 0; i < n; ++i) {
+        times[i] = signal->getTime(i);
+        valid[i] = signal->getValue(SignalChannel::Rejected, i) == 0 && signal->getValue(SignalChannel::Error, i) == 0;
+    }
+    for (std::size_t k = 0; k < channels.size(); ++k)
+        for (int s = 0; s < m; ++s)
+            for (int i = 0; i < n; ++i)
+                values[k][static_cast<std::size_t>(s) * n + i] = signal->getValue(channels[k][s].c_str(), i);
+}
+
+void TViewReadings::write(TPersistWriter& writer) const
+{
+    writer.writeInt(sampleCount);
+    writer.writeInt(seriesCount);
+    for (const double t : times)
+        writer.writeDouble(t);
+    for (const std::vector<double>& kind : values)
+        for (const double v : kind)
+            writer.writeDouble(v);
+    for (const bool v : valid)
+        writer.writeBool(v);
+}
+
+void TViewReadings::read(TPersistReader& reader, int kinds)
+{
+    int n = 0;
+    short m = 0;
+    reader.readCounts(n, m, 2, kinds);
+    sampleCount = n;
+    seriesCount = m;
+    times.assign(n, 0.0);
+    valid.assign(n, false);
+    values.assign(kinds, std::vector<double>(static_cast<std::size_t>(m) * n, 0.0));
+    for (double& t : times)
+        if (!reader.readDouble(t))
+            return;
+    for (std::vector<double>& kind : values)
+        for (double& v : kind)
+            if (!reader.readDouble(v))
+                return;
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        bool v = false;
+        if (!reader.readBool(v))
+            return;
+        valid[i] = v;
+    }
+}
+
+TProtocolBlock copyProtocol(const TMAPAStudy& study)
+{
+    TProtocolBlock p = TProtocolBlock::fromStudy(study);
+    for (std::string* time : {&p.sleepTime, &p.wakeupTime, &p.specialTimeInit, &p.specialTimeEnd})
+        *time = time->substr(0, 5);
+    for (std::string* limit : {&p.asleepPD, &p.asleepPS, &p.awakePD, &p.awakePS})
+        *limit = limit->substr(0, 4);
+    return p;
+}
+
+// ---- series and texts ---------------------------------------------------------------------------
+
+std::string viewChannelName(const char* channel)
+{
+    return channel ? std::string(channel).substr(0, ChannelMax - 1) : std::string();
+}
+
+std::string viewText(const QString& text, int maxLength)
+{
+    std::string bytes = toLatin1(text);
+    // Cut at the first NUL, as the writer would, before the length counts.
+    bytes = bytes.substr(0, bytes.find('\0'));
+    std::erase(bytes, PersistTextEnd);
+    return bytes.substr(0, static_cast<std::size_t>(maxLength - 1));
+}
+
+void writeSeries(TPersistWriter& writer, const std::vector<TViewSeries>& series, int count)
+{
+    for (int s = 0; s < count && s < static_cast<int>(series.size()); ++s) {
+        writer.writeText(series[s].channel);
+        writer.writeInt(series[s].colour);
+        writer.writeBool(series[s].visible);
+    }
+}
+
+void readSeries(TPersistReader& reader, std::vector<TViewSeries>& series, int count)
+{
+    for (int s = 0; s < count; ++s) {
+        TViewSeries record;
+        if (!reader.readText(record.channel, ChannelMax) || !reader.readInt(record.colour) ||
+            !reader.readBool(record.visible))
+            return;
+        series.push_back(record);
+    }
+}

@@ -1,0 +1,673 @@
+// The report graph views: their persisted text, drawing from it alone, printer scale, damaged texts
+// and a view through the report engine into a PDF.
+#include "charts/frxCorrelView.h"
+#include "charts/frxCosinorView.h"
+#include "charts/frxHistogramView.h"
+#include "core/MAPAStudy.h"
+#include "platform/draw/Canvas.h"
+#include "platform/draw/Color.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportPdfExport.h"
+#include "platform/report/ReportTemplate.h"
+#include "platform/report/ReportViewRegistry.h"
+#include "tests/core/ReadingsFixture.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QPainter>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+using zuvo::test::Reading;
+
+namespace {
+
+// A study over hand-made readings with its analyzers computed and its pressure limits set.
+struct StudyFixture {
+    std::unique_ptr<TRawFileSignal<signed char>> signal;
+    TMAPAStudy study;
+
+    explicit StudyFixture(const std::vector<Reading>& rows, const char* sleep = "23:00", const char* wake = "07:00",
+                          const char* specialFrom = "12:00", const char* specialTo = "14:00")
+        : signal(zuvo::test::makeSignal(rows))
+    {
+        study.signal = signal.get();
+        study.sleepTime = sleep;
+        study.wakeupTime = wake;
+        study.specialTimeInit = specialFrom;
+        study.specialTimeEnd = specialTo;
+        study.asleepPD = "70";
+        study.asleepPS = "120";
+        study.awakePD = "85";
+        study.awakePS = "135";
+        study.updateAnalyzers();
+    }
+};
+
+constexpr TColor PsColour = 0x800000, PdColour = 0x000080, FcColour = 0x808000;
+constexpr TColor BarColour = 0xFF0000, DotColour = 0x0000FF;
+
+// The views as the report set-up fills them.
+std::unique_ptr<TfrxCosinorView> cosinorView(TMAPAStudy& study)
+{
+    auto view = std::make_unique<TfrxCosinorView>();
+    view->setStudy(&study);
+    view->setValueLimits(0, 200);
+    view->setScaleInterval(0.03125, 10);
+    view->setNumberFormat(QStringLiteral("0"));
+    view->AddSeries("PS", PsColour, true);
+    view->AddSeries("PD", PdColour, true);
+    view->AddSeries("FC", FcColour, true);
+    view->loadStudyData(0);
+    return view;
+}
+
+std::unique_ptr<TfrxHistogramView> histogramView(TMAPAStudy& study, const char* channel = "PS",
+                                                 TViewPeriod period = vpComplete, const char* title = "PS Todo")
+{
+    auto view = std::make_unique<TfrxHistogramView>();
+    view->setStudy(&study);
+    view->setValueLimits(40, 240, 0, 60);
+    view->setScaleInterval(20, 10);
+    view->AddSeries(channel, BarColour, true);
+    view->setNumberFormat(QStringLiteral("0"));
+    if (period != vpComplete)
+        view->setPeriod(period);
+    view->setTitle(QString::fromUtf8(title));
+    view->loadStudyData(0);
+    return view;
+}
+
+std::unique_ptr<TfrxCorrelView> correlView(TMAPAStudy& study, const char* x = "PD", const char* y = "PS",
+                                           const char* title = "Completo", TViewPeriod period = vpComplete,
+                                           double xMax = 140)
+{
+    auto view = std::make_unique<TfrxCorrelView>();
+    view->setStudy(&study);
+    view->AddSeries(x, y, DotColour, true);
+    view->setValueLimits(40, xMax, 80, 200);
+    view->setScaleInterval(10, 10);
+    view->setNumberFormat(QStringLiteral("0"));
+    view->setTitle(QString::fromUtf8(title));
+    view->setPeriod(period);
+    view->loadStudyData(0);
+    return view;
+}
+
+// The view drawn at (10, 10) on a white picture of the given resolution.
+QImage render(ReportView& view, QSize size, bool printing = false, double scaleY = 1, int dpi = 96)
+{
+    QImage image(size + QSize(20, 20), QImage::Format_RGB32);
+    image.setDotsPerMeterX(std::lround(dpi / 0.0254));
+    image.setDotsPerMeterY(std::lround(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    view.draw(painter, {QRect(QPoint(10, 10), size), scaleY, printing});
+    return image;
+}
+
+// A view of the class rebuilt from a persisted text, as a finished page rebuilds it.
+template <class View>
+std::unique_ptr<View> rebuild(const std::string& text)
+{
+    std::unique_ptr<ReportView> made = ReportViewRegistry::create(View().className());
+    auto* view = dynamic_cast<View*>(made.get());
+    EXPECT_NE(view, nullptr);
+    made.release();
+    std::unique_ptr<View> typed(view);
+    typed->setPersistedText(text);
+    return typed;
+}
+
+bool isColour(const QImage& image, int x, int y, TColor colour)
+{
+    return image.rect().contains(x, y) && (image.pixel(x, y) & 0xFFFFFF) == (toQRgb(colour) & 0xFFFFFF);
+}
+
+bool colourNear(const QImage& image, int x, int y, TColor colour, int r = 1)
+{
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            if (isColour(image, x + dx, y + dy, colour))
+                return true;
+    return false;
+}
+
+bool hasColour(const QImage& image, TColor colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (isColour(image, x, y, colour))
+                return true;
+    return false;
+}
+
+// Whether text in the views' preview font (Arial, 10 pixels) stands with its cell's top-left corner
+// at `at`: the glyphs' solid pixels are dark in the picture and the pixels around them are not.
+bool textAt(const QImage& image, QPoint at, const QString& text)
+{
+    TFont font;
+    font.name = QStringLiteral("Arial");
+    font.setHeight(-10);
+    QImage probe = newBitmap(1, 1);
+    QSize size;
+    {
+        TCanvas c(probe);
+        c.font = font;
+        size = QSize(c.textWidth(text), c.textHeight(text));
+    }
+    QImage reference = newBitmap(size.width(), size.height());
+    {
+        TCanvas c(reference);
+        c.font = font;
+        c.brush.style = BrushStyle::Clear;
+        c.textOut(0, 0, text);
+    }
+    const auto level = [](QRgb p) { return std::max({qRed(p), qGreen(p), qBlue(p)}); };
+    int glyph = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const QPoint p = at + QPoint(x, y);
+            if (!image.rect().contains(p))
+                continue;
+            const int want = level(reference.pixel(x, y));
+            const int got = level(image.pixel(p));
+            if (want < 0x50) {
+                ++glyph;
+                if (got >= 0x80)
+                    return false;
+            } else if (want > 0xF0 && got < 0x90) {
+                return false;
+            }
+        }
+    return glyph > 0;
+}
+
+// Whether everything outside the view's rectangle at (10, 10) is still white.
+bool whiteAround(const QImage& image)
+{
+    const QRect inside(10, 10, image.width() - 20, image.height() - 20);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!inside.contains(x, y) && (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+                return false;
+    return true;
+}
+
+// The top of the bar of bin k (y of its highest pixel in the bar colour), or -1 without a bar.
+int barTop(const QImage& image, const chart::ValueScale& s, int k)
+{
+    const int left = s.x(5 * k), right = s.x(5 * k + 5);
+    int top = -1;
+    for (int x = left; x < right; ++x)
+        for (int y = s.plot.top; y < s.plot.bottom; ++y)
+            if (isColour(image, x, y, BarColour)) {
+                if (top < 0 || y < top)
+                    top = y;
+                break;
+            }
+    return top;
+}
+
+const std::vector<Reading> twoReadings = {
+    {0, 9, 0, 120, 80, 70},
+    {0, 12, 0, 130, 85, 75, 0, true}, // rejected
+};
+
+// A day of readings with awake and asleep values, a rejected and an error reading.
+std::vector<Reading> dayOfReadings()
+{
+    std::vector<Reading> rows;
+    for (int i = 0; i < 48; ++i) {
+        const int hour = (9 + i / 2) % 24, day = (9 + i / 2) / 24;
+        const bool asleep = hour >= 23 || hour < 7;
+        rows.push_back({day, hour, 30 * (i % 2), (asleep ? 105 : 128) + (i * 7) % 15,
+                        (asleep ? 62 : 80) + (i * 5) % 11, 60 + (i * 3) % 20, i == 5 ? 1 : 0, i == 9});
+    }
+    return rows;
+}
+
+const std::string A = "\xA8 "; // a text's end
+
+} // namespace
+
+// ---- persisted text -----------------------------------------------------------------------------
+
+TEST(ReportViews, PersistedTextHoldsEveryFieldInItsOrderAndReadsBackTheSame)
+{
+    StudyFixture f(twoReadings);
+    TMAPAAnalyzer::StatStruct& ps = f.study.completeAnalyzer->stats[0];
+    ps.mesor = 121.5;
+    ps.amplitude = 4.25;
+    ps.acrophase = -0.5;
+    const std::string protocol = "23:00" + A + "07:00" + A + "12:00" + A + "14:00" + A + "70" + A + "120" + A +
+                                 "85" + A + "135" + A;
+    const std::string readings = "2 1 45361.375 45361.5 ";
+    const std::string awakeCount = std::to_string(f.study.awakeAnalyzer->validCount);
+
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<TfrxCustomGraphicView>()> make;
+        std::function<std::unique_ptr<TfrxCustomGraphicView>(const std::string&)> rebuilt;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"cosinor",
+         [&] {
+             auto v = std::make_unique<TfrxCosinorView>();
+             v->setStudy(&f.study);
+             v->setValueLimits(0, 200);
+             v->setScaleInterval(0.03125, 10);
+             v->setNumberFormat(QStringLiteral("0"));
+             v->AddSeries("PS", PsColour, true);
+             v->loadStudyData(0);
+             return std::unique_ptr<TfrxCustomGraphicView>(std::move(v));
+         },
+         [](const std::string& t) { return std::unique_ptr<TfrxCustomGraphicView>(rebuild<TfrxCosinorView>(t)); },
+         "1 " + readings + "120 130 1 0 121.5 0 0 4.25 0 0 -0.5 0 0 0.03125 10 45361.375 45361.5 0 200 " + protocol +
+             "0" + A + A + "0 PS" + A + "8388608 1 "},
+        {"histogram",
+         [&] { return std::unique_ptr<TfrxCustomGraphicView>(histogramView(f.study, "PS", vpAwake, "PS Día")); },
+         [](const std::string& t) { return std::unique_ptr<TfrxCustomGraphicView>(rebuild<TfrxHistogramView>(t)); },
+         "0 " + readings + "120 130 1 0 20 10 40 240 0 60 " + protocol + "0" + A + "PS D\xED" "a" + A + "0 1 2 " +
+             awakeCount + " PS" + A + "16711680 1 "},
+        {"correlation",
+         [&] { return std::unique_ptr<TfrxCustomGraphicView>(correlView(f.study)); },
+         [](const std::string& t) { return std::unique_ptr<TfrxCustomGraphicView>(rebuild<TfrxCorrelView>(t)); },
+         "0 " + readings + "80 85 120 130 1 0 10 10 40 140 80 200 " + protocol + "0" + A + "Completo" + A + "0 1 0 " +
+             std::to_string(f.study.completeAnalyzer->validCount) + " PD" + A + "PS" + A + "255 1 "},
+    };
+    for (const Case& c : cases) {
+        auto view = c.make();
+        EXPECT_EQ(view->capture(), c.expected) << c.name;
+        // Read back and written again: the same fields.
+        auto copy = c.rebuilt(c.expected);
+        render(*copy, QSize(300, 200));
+        EXPECT_EQ(copy->capture(), c.expected) << c.name;
+    }
+}
+
+TEST(ReportViews, DoublesReadBackExactlyAndEverySeriesCarriesItsValues)
+{
+    std::vector<Reading> rows = dayOfReadings();
+    StudyFixture f(rows);
+    // Times that are no short decimals: 0.1 day steps from an odd start.
+    for (std::size_t i = 0; i < f.signal->data.size(); ++i)
+        f.signal->data[i].time = 45361.1 + 0.1 * static_cast<double>(i) / 3;
+    f.study.updateAnalyzers();
+    auto view = cosinorView(f.study);
+    const std::string text = view->capture();
+    auto copy = rebuild<TfrxCosinorView>(text);
+    render(*copy, QSize(300, 330));
+    const TViewReadings& a = view->getReadings();
+    const TViewReadings& b = copy->getReadings();
+    EXPECT_EQ(b.sampleCount, 48);
+    EXPECT_EQ(b.seriesCount, 3);
+    EXPECT_EQ(b.times, a.times);
+    EXPECT_EQ(b.values, a.values);
+    EXPECT_EQ(b.valid, a.valid);
+    EXPECT_EQ(b.values[0].size(), 3u * 48);
+    EXPECT_EQ(b.value(0, 1, 0), rows[0].pd);
+    EXPECT_FALSE(b.valid[5]);
+    EXPECT_FALSE(b.valid[9]);
+    ASSERT_EQ(copy->getSeries().size(), 3u);
+    EXPECT_EQ(copy->getSeries()[2].channel, "FC");
+    EXPECT_EQ(copy->getSeries()[2].colour, FcColour);
+    EXPECT_EQ(copy->capture(), text);
+}
+
+TEST(ReportViews, TextsAreKeptToWhatTheReaderTakes)
+{
+    StudyFixture f(twoReadings);
+    // A title of 39 characters and a format of 9 read back whole; longer ones are cut, so that the
+    // fields after them still read.
+    const QString title39 = QString(39, QLatin1Char('t'));
+    auto view = histogramView(f.study, "PSXYZ", vpComplete, "");
+    view->setTitle(title39 + QStringLiteral("more"));
+    view->setNumberFormat(QStringLiteral("0.000000000"));
+    auto copy = rebuild<TfrxHistogramView>(view->capture());
+    render(*copy, QSize(300, 200));
+    EXPECT_EQ(copy->capture(), view->capture());
+    ASSERT_EQ(copy->getSeries().size(), 1u);
+    EXPECT_EQ(copy->getSeries()[0].channel, "PSXY");
+    EXPECT_NE(view->capture().find(title39.toStdString() + A), std::string::npos);
+    EXPECT_NE(view->capture().find("0.0000000" + A), std::string::npos);
+}
+
+// ---- drawing from the text ----------------------------------------------------------------------
+
+TEST(ReportViews, RebuiltViewDrawsWhatTheViewFilledFromTheStudyDraws)
+{
+    StudyFixture f(dayOfReadings());
+    struct Case {
+        const char* name;
+        std::unique_ptr<TfrxCustomGraphicView> view;
+        std::unique_ptr<TfrxCustomGraphicView> (*rebuilt)(const std::string&);
+        QSize size;
+        TColor colour;
+    };
+    Case cases[] = {
+        {"cosinor", cosinorView(f.study),
+         [](const std::string& t) { return std::unique_ptr<TfrxCustomGraphicView>(rebuild<TfrxCosinorView>(t)); },
+         QSize(300, 330), PsColour},
+        {"histogram", histogramView(f.study, "PS", vpAsleep),
+         [](const std::string& t) { return std::unique_ptr<TfrxCustomGraphicView>(rebuild<TfrxHistogramView>(t)); },
+         QSize(300, 200), BarColour},
+        {"correlation", correlView(f.study, "PD", "PS", "Completo", vpAwake),
+         [](const std::string& t) { return std::unique_ptr<TfrxCustomGraphicView>(rebuild<TfrxCorrelView>(t)); },
+         QSize(300, 200), DotColour},
+    };
+    for (Case& c : cases) {
+        // Drawn before it is stored, the filled view keeps its own data.
+        const QImage original = render(*c.view, c.size);
+        auto copy = c.rebuilt(c.view->capture());
+        EXPECT_TRUE(copy->isEmpty());
+        const QImage first = render(*copy, c.size);
+        EXPECT_FALSE(copy->isEmpty());
+        EXPECT_TRUE(hasColour(original, c.colour)) << c.name;
+        EXPECT_TRUE(first == original) << c.name;
+        // Later draws use the parsed data; nothing is drawn outside the view's rectangle.
+        EXPECT_TRUE(render(*copy, c.size) == first) << c.name;
+        EXPECT_TRUE(whiteAround(first)) << c.name;
+
+        // A copy made with Assign parses the text at its own first draw, even after the source drew.
+        auto assigned = c.rebuilt("");
+        assigned->Assign(*copy);
+        EXPECT_TRUE(render(*assigned, c.size) == first) << c.name;
+    }
+}
+
+TEST(ReportViews, EmptyOrDamagedTextDrawsNoDataAndNeverCrashes)
+{
+    StudyFixture f(dayOfReadings());
+    struct Case {
+        const char* name;
+        std::string good;
+        std::function<std::unique_ptr<TfrxCustomGraphicView>(const std::string&)> rebuilt;
+        TColor colour;
+    };
+    const Case cases[] = {
+        {"cosinor", cosinorView(f.study)->capture(),
+         [](const std::string& t) { return std::unique_ptr<TfrxCustomGraphicView>(rebuild<TfrxCosinorView>(t)); },
+         PsColour},
+        {"histogram", histogramView(f.study)->capture(),
+         [](const std::string& t) { return std::unique_ptr<TfrxCustomGraphicView>(rebuild<TfrxHistogramView>(t)); },
+         BarColour},
+        {"correlation", correlView(f.study)->capture(),
+         [](const std::string& t) { return std::unique_ptr<TfrxCustomGraphicView>(rebuild<TfrxCorrelView>(t)); },
+         DotColour},
+    };
+    for (const Case& c : cases) {
+        const std::size_t counts = c.good.find(' ') + 1; // after the first field, N and M
+        std::string tenCharacters = c.good;
+        tenCharacters.replace(tenCharacters.find("23:00" + A), 7, "23:00:00:0" + A);
+        const std::string damaged[] = {
+            "",
+            "garbage",
+            c.good.substr(0, c.good.size() / 2),
+            c.good.substr(0, counts) + "999999999 3 1 2 3",
+            c.good.substr(0, counts) + "-5 1 " + c.good.substr(counts + 5),
+            c.good.substr(0, counts) + "48 -3 " + c.good.substr(counts + 5),
+            tenCharacters,
+            std::string(c.good.size(), '\xA8'),
+        };
+        for (const std::string& text : damaged) {
+            auto view = c.rebuilt(text);
+            const QImage image = render(*view, QSize(300, 330));
+            EXPECT_FALSE(hasColour(image, c.colour)) << c.name << " [" << text.substr(0, 40) << "]";
+            EXPECT_FALSE(view->isEmpty());
+        }
+        // The good text draws its data.
+        EXPECT_TRUE(hasColour(render(*c.rebuilt(c.good), QSize(300, 330)), c.colour)) << c.name;
+    }
+}
+
+// ---- printer scale ------------------------------------------------------------------------------
+
+TEST(ReportViews, PrinterScaleKeepsTheLayoutInItsOwnPixels)
+{
+    const double pi = std::numbers::pi;
+    StudyFixture f(dayOfReadings());
+    f.study.completeAnalyzer->stats[0].amplitude = 60;
+    f.study.completeAnalyzer->stats[0].acrophase = pi; // straight down, to the rim
+    f.study.completeAnalyzer->stats[1].amplitude = 0;  // only the tip circle at the centre
+    auto cosinor = cosinorView(f.study);
+    // One reading in bin 24 and three in bin 25 (asleep hours only): bars of 25 % and 75 %.
+    StudyFixture g({{0, 23, 10, 121, 70, 60}, {0, 23, 40, 126, 70, 60}, {1, 0, 10, 127, 70, 60},
+                    {1, 1, 10, 129, 70, 60}, {1, 9, 0, 150, 90, 70}});
+    auto histogram = histogramView(g.study, "PS", vpAsleep);
+    histogram->setValueLimits(40, 240, 0, 100);
+    histogram->loadStudyData(0);
+
+    struct Scale {
+        bool printing;
+        double factor;
+        int dpi;
+        int fontPixels;
+    };
+    for (const Scale s : {Scale{false, 1, 96, 10}, Scale{true, 6.25, 600, pointsToPixels(8, 600)},
+                          Scale{false, 3.125, 300, 31}}) {
+        const QSize cosinorSize(int(300 * s.factor), int(330 * s.factor));
+        auto c = rebuild<TfrxCosinorView>(cosinor->capture());
+        const QImage dial = render(*c, cosinorSize, s.printing, s.factor, s.dpi);
+
+        // The margins come from the text extents in the view's font.
+        TFont font;
+        font.name = QStringLiteral("Arial");
+        font.setHeight(-s.fontPixels);
+        QImage probe(1, 1, QImage::Format_RGB32);
+        TCanvas measure(probe);
+        measure.font = font;
+        const chart::Rect plot = c->getPlotRect();
+        EXPECT_EQ(plot.left - 10, int(1.5 * measure.textWidth(QStringLiteral("000.0")))) << s.dpi;
+        EXPECT_EQ(10 + cosinorSize.height() - plot.bottom, int(1.5 * measure.textHeight(QStringLiteral("1"))));
+
+        // The dial's margin follows the view's width; the vector's width and tip follow the geometry.
+        const int L = plot.left, Rt = plot.right - 30, m = int(0.05 * (Rt - L));
+        const int T = int(plot.top + 3.2 * m), R = (Rt - L - 1) / 2;
+        EXPECT_TRUE(colourNear(dial, L + R, T + R + R / 2, PsColour)) << s.dpi;       // the shaft
+        EXPECT_TRUE(colourNear(dial, L + R, T + 2 * R + m, PsColour, 2)) << s.dpi;    // the tip circle
+        EXPECT_FALSE(colourNear(dial, L + R, T + R / 2, PsColour, 2)) << s.dpi;       // nothing upwards
+        EXPECT_TRUE(colourNear(dial, L + R + m, T + R, PdColour, 2)) << s.dpi;        // amplitude 0
+        EXPECT_TRUE(isColour(dial, L + R, T + m / 2, 0xF1F1F1) || isColour(dial, L + R + 2, T + m / 2, 0xF1F1F1))
+            << s.dpi; // 00:00 lies in the asleep sector of the ring
+
+        const QSize histogramSize(int(300 * s.factor), int(200 * s.factor));
+        auto h = rebuild<TfrxHistogramView>(histogram->capture());
+        const QImage bars = render(*h, histogramSize, s.printing, s.factor, s.dpi);
+        const chart::ValueScale& scale = h->getScale();
+        EXPECT_NEAR(barTop(bars, scale, 24), scale.y(25), 1) << s.dpi;
+        EXPECT_NEAR(barTop(bars, scale, 25), scale.y(75), 1) << s.dpi;
+        EXPECT_EQ(barTop(bars, scale, 30), -1) << s.dpi; // the awake reading of 150 is not counted
+    }
+}
+
+// ---- what each view draws -----------------------------------------------------------------------
+
+TEST(ReportHistogramView, PeriodCodesAndTheReportsOwnAsleepWindow)
+{
+    struct Case {
+        const char *sleep, *wake;
+        TViewPeriod period;
+        int day, hour, minute;
+        bool in;
+    };
+    const Case cases[] = {
+        {"23:00", "07:00", vpAsleep, 0, 23, 30, true},
+        {"23:00", "07:00", vpAsleep, 1, 6, 59, true},
+        {"23:00", "07:00", vpAwake, 1, 7, 0, true},
+        {"23:00", "07:00", vpAsleep, 1, 23, 30, false}, // one night only
+        // Equal hours: the report's asleep window is the 40 minutes of the first day.
+        {"07:10", "07:50", vpAsleep, 0, 7, 30, true},
+        {"07:10", "07:50", vpAsleep, 1, 7, 30, false},
+        {"23:00", "07:00", vpSpecial, 3, 13, 0, true},
+        {"23:00", "07:00", vpComplete, 5, 3, 0, true},
+    };
+    for (const Case& c : cases) {
+        StudyFixture f({{0, 9, 0, 120, 80, 70}}, c.sleep, c.wake);
+        auto view = rebuild<TfrxHistogramView>(histogramView(f.study, "PS", c.period)->capture());
+        render(*view, QSize(300, 200));
+        EXPECT_EQ(view->InRange(zuvo::test::readingTime(c.day, c.hour, c.minute)), c.in)
+            << c.sleep << "-" << c.wake << " period " << c.period << " day " << c.day << " " << c.hour;
+    }
+
+    // An unknown period code in the text selects no reading.
+    StudyFixture f({{0, 9, 0, 120, 80, 70}});
+    std::string text = histogramView(f.study, "PS", vpAwake)->capture();
+    const std::string period = "PS Todo" + A + "0 1 2 ";
+    text.replace(text.find(period), period.size(), "PS Todo" + A + "0 1 9 ");
+    auto unknown = rebuild<TfrxHistogramView>(text);
+    const QImage image = render(*unknown, QSize(300, 200));
+    EXPECT_FALSE(unknown->InRange(zuvo::test::readingTime(0, 9, 0)));
+    EXPECT_FALSE(hasColour(image, BarColour));
+    EXPECT_TRUE(textAt(image, QPoint(12, 12), QStringLiteral("PS Todo")));
+}
+
+TEST(ReportCorrelationView, RegressionTextsAndEveryValidReadingCounts)
+{
+    const auto rows = [](const std::vector<std::pair<int, int>>& pdPs) {
+        std::vector<Reading> r;
+        int minute = 0;
+        for (const auto& [pd, ps] : pdPs) {
+            r.push_back({0, 9 + minute / 60, minute % 60, ps, pd, 70});
+            minute += 15;
+        }
+        return r;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> pdPs; // x = PD, y = PS
+        const char *x, *y, *title;
+        const char* rSquared; // nullptr: no line, no text
+        const char* aasi;
+    };
+    const std::vector<std::pair<int, int>> onLine = {{70, 110}, {75, 115}, {80, 120}, {85, 125}, {90, 130}, {95, 135}};
+    const Case cases[] = {
+        {"on a line", onLine, "PD", "PS", "Completo", "R\u00B2: 1.000", nullptr},
+        {"stiffness index", onLine, "PS", "PD", "Completo", "R\u00B2: 1.000", "AASI: 0.000"},
+        {"other title", onLine, "PS", "PD", "Complete", "R\u00B2: 1.000", nullptr},
+        {"five readings", {{70, 110}, {75, 115}, {80, 120}, {85, 125}, {90, 130}}, "PD", "PS", "Completo", nullptr,
+         nullptr},
+        {"equal x", {{80, 110}, {80, 115}, {80, 120}, {80, 125}, {80, 130}, {80, 140}}, "PD", "PS", "Completo",
+         "R\u00B2: 0.000", nullptr},
+        // The first reading lies beyond the x axis: the later ones still count.
+        {"beyond the axis", {{150, 160}, {70, 110}, {75, 116}, {80, 119}, {85, 126}, {90, 129}, {95, 136}}, "PD",
+         "PS", "Completo", "R\u00B2: 0.9", nullptr},
+    };
+    for (const Case& c : cases) {
+        StudyFixture f(rows(c.pdPs));
+        const bool psOnX = std::string(c.x) == "PS";
+        auto view = rebuild<TfrxCorrelView>(
+            correlView(f.study, c.x, c.y, c.title, vpComplete, psOnX ? 200 : 140)->capture());
+        const QSize size(400, 300);
+        const QImage image = render(*view, size);
+        const chart::Rect& plot = view->getLayout().plot;
+        const QPoint r2(int(plot.right - 0.22 * size.width()), int(plot.top + 0.05 * size.height()));
+        const QPoint aasi(int(plot.right - 0.28 * size.width()), int(plot.top + 0.11 * size.height()));
+        EXPECT_EQ(textAt(image, r2, QStringLiteral("R\u00B2: ")), c.rSquared != nullptr) << c.name;
+        if (c.rSquared)
+            EXPECT_TRUE(textAt(image, r2, QString::fromUtf8(c.rSquared))) << c.name;
+        EXPECT_EQ(textAt(image, aasi, QStringLiteral("AASI: ")), c.aasi != nullptr) << c.name;
+        if (c.aasi)
+            EXPECT_TRUE(textAt(image, aasi, QString::fromUtf8(c.aasi))) << c.name;
+        // The channel names stand at the axes, the title above the plot.
+        EXPECT_TRUE(textAt(image, QPoint(int(view->getLayout().leftBand.left + 0.12 * size.width()),
+                                         int(view->getLayout().leftBand.top + 0.05 * size.height())),
+                           QString::fromLatin1(c.y)))
+            << c.name;
+    }
+}
+
+TEST(ReportCosinorView, SpecialSectorOnlyWithASpecialPeriodAndNoVectorsWithoutATimeSpan)
+{
+    struct Case {
+        const char *from, *to;
+        std::vector<Reading> rows;
+        bool special, vectors;
+    };
+    const Case cases[] = {
+        {"12:00", "14:00", dayOfReadings(), true, true},
+        {"13:00", "13:00", dayOfReadings(), false, true},
+        {"12:00", "14:00", {{0, 9, 0, 120, 80, 70}}, true, false}, // a single reading
+    };
+    for (const Case& c : cases) {
+        StudyFixture f(c.rows, "23:00", "07:00", c.from, c.to);
+        f.study.completeAnalyzer->stats[0].amplitude = 30;
+        auto view = rebuild<TfrxCosinorView>(cosinorView(f.study)->capture());
+        const QImage image = render(*view, QSize(300, 330));
+        // Points in the middle of the ring at a clock time.
+        const chart::Rect plot = view->getPlotRect();
+        const int L = plot.left, m = int(0.05 * (plot.right - 30 - L)), T = int(plot.top + 3.2 * m);
+        const double R = (plot.right - 30 - L - 1) / 2;
+        const auto ring = [&](double hours) {
+            const double a = (15 * hours - 90) * std::numbers::pi / 180;
+            return QPoint(int(std::lround(L + R + std::cos(a) * (R - m / 2.0))),
+                          int(std::lround(T + R + std::sin(a) * (R - m / 2.0))));
+        };
+        const QPoint special = ring(13.5), asleep = ring(3.5), awake = ring(9.5);
+        EXPECT_EQ(isColour(image, special.x(), special.y(), 0xF5F5F5), c.special) << c.from << "-" << c.to;
+        EXPECT_TRUE(isColour(image, asleep.x(), asleep.y(), 0xF1F1F1));
+        EXPECT_TRUE(isColour(image, awake.x(), awake.y(), 0xFFFFFF));
+        EXPECT_EQ(hasColour(image, PsColour), c.vectors) << c.rows.size();
+    }
+}
+
+// ---- through the report engine ------------------------------------------------------------------
+
+TEST(ReportViews, ViewsInATemplatePrintIntoThePdfAsPictures)
+{
+    StudyFixture f(dayOfReadings());
+    ReportTemplate report;
+    ReportPage* page = report.addPage(QStringLiteral("Page1"));
+    ReportBand* band = page->addBand(QStringLiteral("Body"), ReportBand::Kind::MasterData);
+    band->setHeight(report_units::fromMm(200));
+    const auto place = [&](const char* className, double top) {
+        ReportView* view = report.createView(QString::fromLatin1(className), *band);
+        view->setBounds(0, report_units::fromMm(top), report_units::fromMm(80), report_units::fromMm(55));
+        return view;
+    };
+    auto* histogram = dynamic_cast<TfrxHistogramView*>(place("TfrxHistogramView", 0));
+    auto* correl = dynamic_cast<TfrxCorrelView*>(place("TfrxCorrelView", 60));
+    auto* cosinor = dynamic_cast<TfrxCosinorView*>(place("TfrxCosinorView", 120));
+    ASSERT_TRUE(histogram && correl && cosinor);
+    histogram->setStudy(&f.study);
+    histogram->AddSeries("PS", BarColour, true);
+    histogram->loadStudyData(0);
+    correl->setStudy(&f.study);
+    correl->AddSeries("PD", "PS", DotColour, true);
+    correl->setValueLimits(40, 140, 80, 200);
+    correl->loadStudyData(0);
+    cosinor->setStudy(&f.study);
+    cosinor->AddSeries("PS", PsColour, true);
+    cosinor->loadStudyData(0);
+
+    const PreparedReport prepared = ReportEngine::prepare(report);
+    ASSERT_EQ(prepared.pageCount(), 1);
+    int views = 0;
+    for (const PreparedItem& item : prepared.page(0).items)
+        if (const auto* v = std::get_if<PreparedView>(&item.content)) {
+            ++views;
+            EXPECT_FALSE(v->persistedText.empty());
+        }
+    EXPECT_EQ(views, 3);
+
+    const QString path = zuvo::test::makeTempFolder("views") + "/Informe.pdf";
+    ReportPdfExport::write(prepared, path, {});
+    QProcess process;
+    process.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QStringList lines =
+        QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
+    for (const QString& line : lines) {
+        const QStringList columns = line.simplified().split(QLatin1Char(' '));
+        EXPECT_NEAR(columns[3].toInt(), 80 / 25.4 * 300, 2);
+        EXPECT_NEAR(columns[4].toInt(), 55 / 25.4 * 300, 2);
+    }
+}
