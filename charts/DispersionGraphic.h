@@ -45,6 +45,7 @@ public:
     void setValueLimits(double min, double max);
     void setNumberFormat(const QString& format);
     void setInteraction(TGraphInteraction value);
+    TGraphInteraction getInteraction() const { return interaction; }
     void setMeanVisible(bool visible);
 
     void setRange(TGraphRange value);
@@ -62,6 +63,8 @@ public:
     TDateTime getSelectedTime() const { return selectedTime; }
     std::function<void(TDispersionGraphic*)> OnSelectTime;
 
+    TGraphRange getRange() const { return range; }
+    const std::vector<serieStruct>& getSeries() const { return series; }
     chart::ValueAxes getAxes() const { return axes; }
     const chart::PlotLayout& getLayout() const { return layout; }
     const chart::ValueScale& getScale() const { return scale; }

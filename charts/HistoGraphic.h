@@ -57,6 +57,9 @@ public:
     const chart::ValueScale& getScale() const { return scale; }
     int getPercentBase() const { return percentBase; }
     TGraphInteraction getInteraction() const { return interaction; }
+    int getMeanValue() const { return meanValue; }
+    TGraphRange getRange() const { return range; }
+    const std::vector<serieStruct>& getSeries() const { return series; }
 
 protected:
     void draw() override;
