@@ -4,8 +4,8 @@
 #include "core/Traza.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Text.h"
-#include "platform/ui/ErrorDisplay.h"
 #include "platform/ui/FormTranslation.h"
+#include "report/ReportDialogButtons.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -39,18 +39,7 @@ TFormReportDataEditor::TFormReportDataEditor(QWidget* owner)
     dataGrid->horizontalHeader()->hide();
     dataGrid->verticalHeader()->hide();
 
-    btOK = new QPushButton(QStringLiteral("Aceptar"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = new QPushButton(QStringLiteral("Cancelar"), this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    connect(btOK, &QPushButton::clicked, this, zuvo::ui::guarded([this] { btOKClick(); }));
-    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
+    QHBoxLayout* buttons = makeReportDialogButtons(this, btOK, btCancel, [this] { btOKClick(); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label1);
     layout->addWidget(label2);

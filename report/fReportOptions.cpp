@@ -4,8 +4,8 @@
 #include "core/Traza.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/I18n.h"
-#include "platform/ui/ErrorDisplay.h"
 #include "platform/ui/FormTranslation.h"
+#include "report/ReportDialogButtons.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -62,18 +62,7 @@ TFormReportOptions::TFormReportOptions(QWidget* owner)
         box->setFont(normal);
     }
 
-    btOK = new QPushButton(QStringLiteral("Aceptar"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = new QPushButton(QStringLiteral("Cancelar"), this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    connect(btOK, &QPushButton::clicked, this, zuvo::ui::guarded([this] { btOKClick(); }));
-    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
+    QHBoxLayout* buttons = makeReportDialogButtons(this, btOK, btCancel, [this] { btOKClick(); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tables);
     layout->addWidget(graphs);

@@ -249,9 +249,10 @@ void TFrameReport::showReport()
 {
     if (!study)
         return;
-    auto form = std::make_unique<TFormMAPAReport>();
+    std::unique_ptr<TFormMAPAReport> form;
     try {
         zuvo::ui::BusyCursor busy;
+        form = std::make_unique<TFormMAPAReport>();
         report = form->report.get();
         form->setViewStyle(viewStyle);
         form->setStudy(study);
@@ -264,7 +265,8 @@ void TFrameReport::showReport()
         Traza::getInstance()->logString(GuiModule, "showPreview.Error no identificado durante generación del informe");
         zuvo::ui::showError(qtr("Error no identificado durante generación del informe"));
     }
-    m_reportForm = std::move(form);
+    if (form)
+        m_reportForm = std::move(form);
 }
 
 bool TFrameReport::ensureReportShown()
