@@ -17,6 +17,7 @@
 #include "report/fMAPAReport.h"
 #include "report/fReportDataEditor.h"
 #include "report/fReportOptions.h"
+#include "report/fReportProgress.h"
 #include "report/frReport.h"
 #include "tests/core/ReadingsFixture.h"
 #include "tests/support/ExternalTool.h"
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -153,7 +155,12 @@ struct ReportFixture : ::testing::Test {
 
 TEST_F(ReportFixture, DefaultReportPrintsPatientStatisticsAndTheTableOfReadings)
 {
+    TFormReportProgress progress;
+    FormReportProgress = &progress;
     const PreparedReport report = prepare();
+    FormReportProgress = nullptr;
+    EXPECT_TRUE(progress.isHidden());
+    EXPECT_EQ(progress.lbPage->text(), QString::number(report.pageCount()));
     EXPECT_EQ(pagesOf(report), QStringList({"Page1", "Page2", "Page3", "Page4", "Page5"}));
 
     const QStringList texts = allTexts(report);
@@ -403,7 +410,7 @@ TEST_F(ReportLanguage, TemplateTextsInTheReportLanguageThenTheInterfaceLanguageR
 
 // ---- the report view
 
-struct ReportView_ : ReportFixture {
+struct ReportViewFrame : ReportFixture {
     void SetUp() override
     {
         ReportFixture::SetUp();
@@ -427,7 +434,7 @@ QString pdfText(const QString& path)
     return run.exitCode == 0 ? QString::fromUtf8(run.output) : QString();
 }
 
-TEST_F(ReportView_, SavesTheShownPagesAsPdfUnderTheChosenName)
+TEST_F(ReportViewFrame, SavesTheShownPagesAsPdfUnderTheChosenName)
 {
     frame->showReport();
     ASSERT_EQ(frame->frxPreview1->pageCount(), frame->frxPreview1->report().pageCount());
@@ -452,7 +459,7 @@ TEST_F(ReportView_, SavesTheShownPagesAsPdfUnderTheChosenName)
     EXPECT_TRUE(pdf.contains(QStringLiteral("Hoja 5")));
 }
 
-TEST_F(ReportView_, ABuildThatFailsIsShownAndKeepsThePreviousPages)
+TEST_F(ReportViewFrame, ABuildThatFailsIsShownAndKeepsThePreviousPages)
 {
     frame->showReport();
     const int pages = frame->frxPreview1->pageCount();
@@ -464,7 +471,7 @@ TEST_F(ReportView_, ABuildThatFailsIsShownAndKeepsThePreviousPages)
     EXPECT_EQ(frame->frxPreview1->pageCount(), pages);
 }
 
-TEST_F(ReportView_, ExcludeToggleAndStyleRebuildTheReport)
+TEST_F(ReportViewFrame, ExcludeToggleAndStyleRebuildTheReport)
 {
     frame->showReport();
     frame->ActionExclude->trigger();
@@ -480,7 +487,7 @@ TEST_F(ReportView_, ExcludeToggleAndStyleRebuildTheReport)
     EXPECT_FALSE(frame->acDist->isChecked());
 }
 
-TEST_F(ReportView_, PickingAHeadingWritesItsSevenKeysAndRebuilds)
+TEST_F(ReportViewFrame, PickingAHeadingWritesItsSevenKeysAndRebuilds)
 {
     database->getHeadings() = {{"Clinica Norte", "Cardio", "", "", "0", "Calle 1", "", "false"},
                                {"Hospital Sur", "", "", "", "", "", "", "false"}};
@@ -505,7 +512,7 @@ TEST_F(ReportView_, PickingAHeadingWritesItsSevenKeysAndRebuilds)
     EXPECT_TRUE(allTexts(frame->frxPreview1->report()).contains(QStringLiteral("Clinica Norte")));
 }
 
-TEST_F(ReportView_, EmailsTodaysPdfAndClearsOlderOnes)
+TEST_F(ReportViewFrame, EmailsTodaysPdfAndClearsOlderOnes)
 {
     frame->showReport();
     const QString folder = mailFolderPath();
@@ -550,7 +557,7 @@ TEST_F(ReportView_, EmailsTodaysPdfAndClearsOlderOnes)
     EXPECT_TRUE(QFileInfo::exists(expected));
 }
 
-TEST_F(ReportView_, EmailWithoutAMailFolderSendsNothing)
+TEST_F(ReportViewFrame, EmailWithoutAMailFolderSendsNothing)
 {
     // The maker's folder is gone, and only the last level is ever made.
     ASSERT_TRUE(QDir(makerFolderPath()).removeRecursively());
@@ -618,7 +625,7 @@ TEST_F(ReportFixture, DataEditorStoresTrimmedTextsAndBlanksRemoveThem)
     EXPECT_EQ(form->reportGetValue("studyDateTime"), QStringLiteral("11/03/2024"));
 }
 
-TEST_F(ReportView_, OptionsAcceptedFromTheViewRebuildTheReport)
+TEST_F(ReportViewFrame, OptionsAcceptedFromTheViewRebuildTheReport)
 {
     frame->showReport();
     ASSERT_TRUE(pagesOf(frame->frxPreview1->report()).contains("Page3"));
