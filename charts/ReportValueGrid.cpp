@@ -70,3 +70,81 @@ bool drawReportGrid(TCanvas& canvas, int x, int y, int w, int h, const chart::Pl
     style.defaultFont = false;
     return chart::drawGridLines(canvas, layout, state.axes, fromLatin1(state.numberFormat), style, scale);
 }
+
+// ---- the views' common part ---------------------------------------------------------------------
+
+TfrxValueGridView::TfrxValueGridView(QString className) : TfrxCustomGraphicView(std::move(className)) {}
+
+void TfrxValueGridView::setStudy(TMAPAStudy* value)
+{
+    study = value;
+}
+
+void TfrxValueGridView::setValueLimits(double xMin, double xMax, double yMin, double yMax)
+{
+    state.axes.xMin = xMin;
+    state.axes.xMax = xMax;
+    state.axes.yMin = yMin;
+    state.axes.yMax = yMax;
+}
+
+void TfrxValueGridView::setScaleInterval(double xInterval, double yInterval)
+{
+    state.axes.xInterval = xInterval;
+    state.axes.yInterval = yInterval;
+}
+
+void TfrxValueGridView::setNumberFormat(const QString& format)
+{
+    state.numberFormat = viewText(format, NumberFormatMax);
+}
+
+void TfrxValueGridView::setTitle(const QString& title)
+{
+    state.title = viewText(title, TitleMax);
+}
+
+void TfrxValueGridView::setPeriod(TViewPeriod period)
+{
+    state.period = period;
+}
+
+bool TfrxValueGridView::InRange(TDateTime t) const
+{
+    return state.inRange(instants, t);
+}
+
+void TfrxValueGridView::DrawGraph(TCanvas& canvas)
+{
+    paintInFrame(canvas);
+}
+
+void TfrxValueGridView::copyStudy(const std::vector<std::vector<std::string>>& channels)
+{
+    if (!study)
+        return;
+    readings.copyFrom(*study, channels);
+    state.protocol = copyProtocol(*study);
+    state.copyFrom(*study, readings.sampleCount);
+}
+
+void TfrxValueGridView::writeHead(TPersistWriter& w) const
+{
+    w.writeBool(meanVisible);
+    readings.write(w);
+    state.write(w);
+}
+
+void TfrxValueGridView::readHead(TPersistReader& r, int kinds)
+{
+    r.readBool(meanVisible);
+    readings.read(r, kinds);
+    state.read(r);
+}
+
+bool TfrxValueGridView::paintGrid(TCanvas& canvas, int x, int y, int w, int h, bool roundXStep)
+{
+    instants = reportPeriodInstants(state.protocol, readings.firstTime());
+    layout = reportPlotLayout(canvas, x, y, w, h);
+    return drawReportGrid(canvas, x, y, w, h, layout, state, roundXStep, scale);
+}

@@ -4,9 +4,14 @@
 #include "charts/PersistText.h"
 #include "charts/ProtocolBlock.h"
 #include "charts/ValueGrid.h"
+#include "charts/frxCustomGraphicView.h"
 #include "platform/core/Color.h"
+#include "platform/core/DateTime.h"
+
+#include <QString>
 
 #include <string>
+#include <vector>
 
 class TCanvas;
 class TMAPAStudy;
@@ -42,3 +47,45 @@ chart::PlotLayout reportPlotLayout(TCanvas& canvas, int x, int y, int width, int
 // in the canvas's font: true then, with scale set.
 bool drawReportGrid(TCanvas& canvas, int x, int y, int width, int height, const chart::PlotLayout& layout,
                     const TReportGridState& state, bool roundXStep, chart::ValueScale& scale);
+
+// The histogram and correlation views' common part: the study's readings with one or two values per
+// series, the settings, the period and the framed grid they draw on.
+class TfrxValueGridView : public TfrxCustomGraphicView {
+public:
+    void setStudy(TMAPAStudy* study);
+    void setValueLimits(double xMin, double xMax, double yMin, double yMax);
+    void setScaleInterval(double xInterval, double yInterval);
+    // Kept to 9 characters.
+    void setNumberFormat(const QString& format);
+    // Kept to 39 characters.
+    void setTitle(const QString& title);
+    void setPeriod(TViewPeriod period);
+
+    // Whether a reading at t belongs to the view's period, as of the last drawing.
+    bool InRange(TDateTime t) const;
+
+    const TViewReadings& getReadings() const { return readings; }
+    const chart::PlotLayout& getLayout() const { return layout; }
+    const chart::ValueScale& getScale() const { return scale; }
+
+protected:
+    explicit TfrxValueGridView(QString className);
+
+    void DrawGraph(TCanvas& canvas) override;
+    // Copies the readings of the series' channels (channels[kind][series]), the protocol texts and the
+    // period's valid-reading count; nothing without a study.
+    void copyStudy(const std::vector<std::vector<std::string>>& channels);
+    // The fields before the series records: the mean flag, the readings, the settings.
+    void writeHead(TPersistWriter& writer) const;
+    void readHead(TPersistReader& reader, int kinds);
+    // The period instants, the layout and the framed grid; false when the grid could not be drawn.
+    bool paintGrid(TCanvas& canvas, int x, int y, int width, int height, bool roundXStep);
+
+    TMAPAStudy* study = nullptr;
+    TViewReadings readings;
+    bool meanVisible = false;
+    TReportGridState state;
+    TPeriodInstants instants;
+    chart::PlotLayout layout;
+    chart::ValueScale scale;
+};

@@ -2,7 +2,6 @@
 
 #include "charts/ChartMath.h"
 #include "charts/StatDrawing.h"
-#include "core/MAPAStudy.h"
 #include "platform/core/Text.h"
 #include "platform/draw/Canvas.h"
 #include "platform/report/ReportViewRegistry.h"
@@ -17,66 +16,21 @@ namespace {
 
 } // namespace
 
-TfrxCorrelView::TfrxCorrelView() : TfrxCustomGraphicView(QStringLiteral("TfrxCorrelView")) {}
-
-// ---- set-up -------------------------------------------------------------------------------------
-
-void TfrxCorrelView::setStudy(TMAPAStudy* value)
-{
-    study = value;
-}
+TfrxCorrelView::TfrxCorrelView() : TfrxValueGridView(QStringLiteral("TfrxCorrelView")) {}
 
 void TfrxCorrelView::AddSeries(const char* xChannel, const char* yChannel, TColor colour, bool visible)
 {
     series.push_back({viewChannelName(xChannel), viewChannelName(yChannel), colour, visible});
 }
 
-void TfrxCorrelView::setValueLimits(double xMin, double xMax, double yMin, double yMax)
-{
-    state.axes.xMin = xMin;
-    state.axes.xMax = xMax;
-    state.axes.yMin = yMin;
-    state.axes.yMax = yMax;
-}
-
-void TfrxCorrelView::setScaleInterval(double xInterval, double yInterval)
-{
-    state.axes.xInterval = xInterval;
-    state.axes.yInterval = yInterval;
-}
-
-void TfrxCorrelView::setNumberFormat(const QString& format)
-{
-    state.numberFormat = viewText(format, NumberFormatMax);
-}
-
-void TfrxCorrelView::setTitle(const QString& title)
-{
-    state.title = viewText(title, TitleMax);
-}
-
-void TfrxCorrelView::setPeriod(TViewPeriod period)
-{
-    state.period = period;
-}
-
 void TfrxCorrelView::loadStudyData(TDateTime)
 {
-    if (!study)
-        return;
     std::vector<std::string> xChannels, yChannels;
     for (const serieStruct& s : series) {
         xChannels.push_back(s.xChannel);
         yChannels.push_back(s.yChannel);
     }
-    readings.copyFrom(*study, {xChannels, yChannels});
-    state.protocol = copyProtocol(*study);
-    state.copyFrom(*study, readings.sampleCount);
-}
-
-bool TfrxCorrelView::InRange(TDateTime t) const
-{
-    return state.inRange(instants, t);
+    copyStudy({xChannels, yChannels});
 }
 
 // ---- persisted text -----------------------------------------------------------------------------
@@ -84,9 +38,7 @@ bool TfrxCorrelView::InRange(TDateTime t) const
 std::string TfrxCorrelView::SaveState() const
 {
     TPersistWriter w;
-    w.writeBool(meanVisible);
-    readings.write(w);
-    state.write(w);
+    writeHead(w);
     for (int s = 0; s < readings.seriesCount && s < static_cast<int>(series.size()); ++s) {
         w.writeText(series[s].xChannel);
         w.writeText(series[s].yChannel);
@@ -99,9 +51,7 @@ std::string TfrxCorrelView::SaveState() const
 void TfrxCorrelView::LoadState()
 {
     TPersistReader r(persistedText());
-    r.readBool(meanVisible);
-    readings.read(r, 2);
-    state.read(r);
+    readHead(r, 2);
     for (int s = 0; s < readings.seriesCount; ++s) {
         serieStruct record;
         if (!r.readText(record.xChannel, ChannelMax) || !r.readText(record.yChannel, ChannelMax) ||
@@ -113,16 +63,9 @@ void TfrxCorrelView::LoadState()
 
 // ---- drawing ------------------------------------------------------------------------------------
 
-void TfrxCorrelView::DrawGraph(TCanvas& canvas)
-{
-    paintInFrame(canvas);
-}
-
 void TfrxCorrelView::PaintGraph(TCanvas& canvas, int x, int y, int w, int h)
 {
-    instants = reportPeriodInstants(state.protocol, readings.firstTime());
-    layout = reportPlotLayout(canvas, x, y, w, h);
-    if (!drawReportGrid(canvas, x, y, w, h, layout, state, false, scale))
+    if (!paintGrid(canvas, x, y, w, h, false))
         return;
     // The channel names of the first pair stand for the axes' units.
     if (!series.empty()) {

@@ -1,7 +1,6 @@
 #include "charts/frxHistogramView.h"
 
 #include "charts/StatDrawing.h"
-#include "core/MAPAStudy.h"
 #include "platform/core/Text.h"
 #include "platform/draw/Canvas.h"
 #include "platform/report/ReportViewRegistry.h"
@@ -15,64 +14,19 @@ namespace {
 
 } // namespace
 
-TfrxHistogramView::TfrxHistogramView() : TfrxCustomGraphicView(QStringLiteral("TfrxHistogramView")) {}
-
-// ---- set-up -------------------------------------------------------------------------------------
-
-void TfrxHistogramView::setStudy(TMAPAStudy* value)
-{
-    study = value;
-}
+TfrxHistogramView::TfrxHistogramView() : TfrxValueGridView(QStringLiteral("TfrxHistogramView")) {}
 
 void TfrxHistogramView::AddSeries(const char* channel, TColor colour, bool visible)
 {
     series.push_back({viewChannelName(channel), colour, visible});
 }
 
-void TfrxHistogramView::setValueLimits(double xMin, double xMax, double yMin, double yMax)
-{
-    state.axes.xMin = xMin;
-    state.axes.xMax = xMax;
-    state.axes.yMin = yMin;
-    state.axes.yMax = yMax;
-}
-
-void TfrxHistogramView::setScaleInterval(double xInterval, double yInterval)
-{
-    state.axes.xInterval = xInterval;
-    state.axes.yInterval = yInterval;
-}
-
-void TfrxHistogramView::setNumberFormat(const QString& format)
-{
-    state.numberFormat = viewText(format, NumberFormatMax);
-}
-
-void TfrxHistogramView::setPeriod(TViewPeriod period)
-{
-    state.period = period;
-}
-
-void TfrxHistogramView::setTitle(const QString& title)
-{
-    state.title = viewText(title, TitleMax);
-}
-
 void TfrxHistogramView::loadStudyData(TDateTime)
 {
-    if (!study)
-        return;
     std::vector<std::string> channels;
     for (const serieStruct& s : series)
         channels.push_back(s.channel);
-    readings.copyFrom(*study, {channels});
-    state.protocol = copyProtocol(*study);
-    state.copyFrom(*study, readings.sampleCount);
-}
-
-bool TfrxHistogramView::InRange(TDateTime t) const
-{
-    return state.inRange(instants, t);
+    copyStudy({channels});
 }
 
 // ---- persisted text -----------------------------------------------------------------------------
@@ -80,9 +34,7 @@ bool TfrxHistogramView::InRange(TDateTime t) const
 std::string TfrxHistogramView::SaveState() const
 {
     TPersistWriter w;
-    w.writeBool(meanVisible);
-    readings.write(w);
-    state.write(w);
+    writeHead(w);
     writeSeries(w, series, readings.seriesCount);
     return w.text();
 }
@@ -90,24 +42,15 @@ std::string TfrxHistogramView::SaveState() const
 void TfrxHistogramView::LoadState()
 {
     TPersistReader r(persistedText());
-    r.readBool(meanVisible);
-    readings.read(r, 1);
-    state.read(r);
+    readHead(r, 1);
     readSeries(r, series, readings.seriesCount);
 }
 
 // ---- drawing ------------------------------------------------------------------------------------
 
-void TfrxHistogramView::DrawGraph(TCanvas& canvas)
-{
-    paintInFrame(canvas);
-}
-
 void TfrxHistogramView::PaintGraph(TCanvas& canvas, int x, int y, int w, int h)
 {
-    instants = reportPeriodInstants(state.protocol, readings.firstTime());
-    layout = reportPlotLayout(canvas, x, y, w, h);
-    if (!drawReportGrid(canvas, x, y, w, h, layout, state, true, scale))
+    if (!paintGrid(canvas, x, y, w, h, true))
         return;
     canvas.textOut(x + 2, y + 2, fromLatin1(state.title));
     const int count = std::min<int>(readings.seriesCount, static_cast<int>(series.size()));
