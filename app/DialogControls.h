@@ -35,6 +35,7 @@ protected:
 private:
     QPointer<QAbstractButton> m_cancel;
 };
+
 // The class library's list view in report style as the dialogs use it: fixed columns, one row per
 // item with its sub-items, read-only, whole-row selection, and sorting by the owner's comparison
 // handler on demand.
