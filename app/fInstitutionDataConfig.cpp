@@ -221,14 +221,13 @@ void TFormInstitutionDataConfig::FormShow()
         lvHeadings->addTopLevelItem(row);
         lvHeadingsCustomDrawItem(row);
     }
+    // Selecting the first row loads the panel with its pictures; without rows it is emptied.
     if (lvHeadings->topLevelItemCount() > 0)
         lvHeadings->setCurrentItem(lvHeadings->topLevelItem(0));
     else
         clearFields();
     setEditMode(false);
     enableRowButtons();
-    loadPicture(imgLogo, editLogo->text());
-    loadPicture(imgSign, editSign->text());
 }
 
 void TFormInstitutionDataConfig::lvHeadingsSelectItem(QTreeWidgetItem* item)

@@ -391,6 +391,11 @@ void TFraConfig::drawClock()
         const QPoint from = rim(dtpEspecialEnd), to = rim(dtpEspecialInit);
         canvas.pie(left, top, right, bottom, from.x(), from.y(), to.x(), to.y());
     }
+    // Hosts draw the dial from their paint handlers: an unchanged picture is not set again, since
+    // setting it repaints the host.
+    if (image == m_dial)
+        return;
+    m_dial = image;
     Image1->setPixmap(QPixmap::fromImage(image));
 }
 

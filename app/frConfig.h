@@ -3,6 +3,7 @@
 #include "platform/core/DateTime.h"
 
 #include <QDateTimeEdit>
+#include <QImage>
 #include <QWidget>
 
 #include <string>
@@ -107,4 +108,7 @@ public:
     std::string sourceName;
     TDateTime enteredValue = 0.0;
     bool fieldAdjustPending = false;
+
+private:
+    QImage m_dial;  // the picture shown
 };
