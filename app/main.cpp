@@ -1,19 +1,18 @@
-#include "app/fMain.h"
+#include "app/Startup.h"
 #include "platform/core/I18n.h"
+#include "platform/ui/ErrorDisplay.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <clocale>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    // QApplication takes the user's locale for everything; numbers written to files must not.
+    zuvo::ui::Application app(argc, argv);
+    // The application object takes the user's locale for everything; numbers written to files must not.
     std::setlocale(LC_NUMERIC, "C");
     zuvo::i18n::initialize(QCoreApplication::applicationDirPath() + QStringLiteral("/locale"));
+    // The user's language until the main window reads the configured one.
     zuvo::i18n::useLanguage(zuvo::i18n::defaultLanguage());
-
-    TMainForm mainForm;
-    mainForm.show();
-    return app.exec();
+    return runApplication();
 }

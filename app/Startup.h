@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+// The program's start-up and shutdown, run by main() once the application object exists.
+
+// A value of the program's own version block: "ProductVersion" or "FileVersion"; an empty text for
+// any other name.
+std::string getVersionInfoString(const char* name);
+
+// The trace log in the data folder's "Traza", settings under the program's "TrazaAplicacion" key,
+// modules "GUI", "ADQ" and "COR".
+void configureTrace();
+
+// Creates the main window, which makes the study database and chooses the language, and then every
+// dialog that lives for the whole run, in their fixed order, each into its program-wide pointer.
+void createForms();
+// Destroys the main window with the dialogs it owns and clears their pointers. The database stays.
+void destroyForms();
+
+// The whole run: trace, single-instance guard, forms, message loop, closing trace line. Answers the
+// program's exit code. A second copy only says that the first one runs, and ends.
+int runApplication();
