@@ -25,7 +25,10 @@ bool isNameChar(char c)
 
 class Reader {
 public:
-    Reader(const QByteArray& bytes) : m_p(bytes.constData()), m_end(bytes.constData() + bytes.size()) {}
+    Reader(const QByteArray& bytes)
+        : m_start(bytes.constData()), m_p(bytes.constData()), m_end(bytes.constData() + bytes.size())
+    {
+    }
 
     std::vector<IndexTableRow> read(const char* rowName, const std::vector<const char*>& fieldNames)
     {
@@ -46,14 +49,17 @@ public:
                 }
                 std::string_view name;
                 IndexTableRow row;
+                row.begin = m_p - m_start;
                 const bool empty = startTag(name, row.hasId, row.id);
                 const bool isRow = name == rowName;
                 if (isRow)
                     row.fields.assign(fieldNames.size(), std::string());
                 if (!empty)
                     readRowContent(name, isRow ? &row : nullptr, fieldNames);
-                if (isRow)
+                if (isRow) {
+                    row.end = m_p - m_start;
                     rows.push_back(std::move(row));
+                }
             }
         }
         skipBlanks();
@@ -297,6 +303,7 @@ private:
         value += code <= 0xFF ? static_cast<char>(code) : '?';
     }
 
+    const char* m_start;
     const char* m_p;
     const char* m_end;
 };

@@ -19,6 +19,10 @@ struct IndexTableRow {
     bool hasId = false;
     std::string id;                  // the "id" attribute, normalised as XML does
     std::vector<std::string> fields; // per asked name: the text of its first element, "" when none
+    // Where the row's element lies in the input, from its "<" to the end of its end tag: a piece of
+    // XML that reads back as this same row.
+    qsizetype begin = 0;
+    qsizetype end = 0;
 };
 
 // Rows are the root's child elements named rowName, in document order. Texts are Latin-1; a

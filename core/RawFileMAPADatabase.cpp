@@ -194,20 +194,6 @@ bool nextRow(const std::vector<Row>& rows, int& cursor, Row& out)
     return true;
 }
 
-// Any error while reading an index leaves it empty: the program must start whatever the file holds.
-// The file stays as it is and is copied aside before the first rewrite.
-template <typename Row>
-void readIndexOrKeepIt(const QString& path, std::vector<Row>& rows, DamagedFileKeeper& damaged,
-                       std::vector<Row> (*read)(const QString&))
-{
-    rows.clear();
-    try {
-        rows = read(path);
-    } catch (const Exception&) {
-        damaged.markDamaged();
-    }
-}
-
 template <typename Row>
 using RowXml = std::unordered_map<int, std::pair<Row, QByteArray>>;
 
@@ -246,6 +232,28 @@ QByteArray indexFileBytes(const char* rootName, const std::vector<Row>& rows, Ro
         w.insertFragment(xml);
     cache = std::move(used);
     return w.toBytes();
+}
+
+// Any error while reading an index leaves it empty: the program must start whatever the file holds.
+// The file stays as it is and is copied aside before the first rewrite. A row read by the fast reader
+// is written back as it stood until it changes: its element reads back as the same row, and the
+// first rewrite after start-up then costs no more than any other.
+template <typename Row>
+void readIndexOrKeepIt(const QString& path, std::vector<Row>& rows, RowXml<Row>& cache, DamagedFileKeeper& damaged,
+                       std::vector<Row> (*read)(const QString&, std::vector<QByteArray>&))
+{
+    rows.clear();
+    cache.clear();
+    try {
+        std::vector<QByteArray> rowXml;
+        rows = read(path, rowXml);
+        for (size_t i = 0; i < rowXml.size(); ++i)
+            cache.try_emplace(rows[i].id, rows[i], rowXml[i]);
+    } catch (const Exception&) {
+        rows.clear();
+        cache.clear();
+        damaged.markDamaged();
+    }
 }
 
 } // namespace
@@ -311,7 +319,7 @@ void TRawFileMAPADatabase::loadStudyTable()
 {
     const QString path = indexPath("STUDIES");
     if (QFileInfo::exists(path))
-        readIndexOrKeepIt(path, m_studyRows, m_studiesDamaged, readStudyTable);
+        readIndexOrKeepIt(path, m_studyRows, m_xmlCache->studies, m_studiesDamaged, readStudyTable);
     else
         rebuildStudyTable();
 }
@@ -320,7 +328,7 @@ void TRawFileMAPADatabase::loadPatientTable()
 {
     const QString path = indexPath("PATIENTS");
     if (QFileInfo::exists(path))
-        readIndexOrKeepIt(path, m_patientRows, m_patientsDamaged, readPatientTable);
+        readIndexOrKeepIt(path, m_patientRows, m_xmlCache->patients, m_patientsDamaged, readPatientTable);
     else
         rebuildPatientTable();
 }

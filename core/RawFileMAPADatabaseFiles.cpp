@@ -109,16 +109,20 @@ void setStatus(StudyData& d, const std::string& word)
 // The index rows, read by the fast reader when the file has the system's own shape, else by the DOM.
 // Any error throws: a row without an id makes the whole index unreadable.
 template <typename Row, typename FromFast>
-std::vector<Row> readIndex(const QString& path, const char* rowName, const std::vector<const char*>& fieldNames,
-                           FromFast fromFast, void (*fromDom)(const QDomElement&, Row&))
+std::vector<Row> readIndex(const QString& path, std::vector<QByteArray>& rowXml, const char* rowName,
+                           const std::vector<const char*>& fieldNames, FromFast fromFast,
+                           void (*fromDom)(const QDomElement&, Row&))
 {
     const QByteArray bytes = readWholeFile(path);
     std::vector<Row> rows;
+    rowXml.clear();
     if (auto table = readIndexTable(bytes, rowName, fieldNames)) {
         rows.reserve(table->size());
+        rowXml.reserve(table->size());
         for (IndexTableRow& row : *table) {
             if (!row.hasId)
                 throw EConvertError("row without id");
+            rowXml.push_back(bytes.mid(row.begin, row.end - row.begin));
             rows.push_back(fromFast(std::move(row)));
         }
         return rows;
@@ -174,13 +178,13 @@ void TRawFileMAPADatabase::readPatientElement(const QDomElement& e, PatientData&
     d.fitToWidths();
 }
 
-std::vector<StudyData> TRawFileMAPADatabase::readStudyTable(const QString& path)
+std::vector<StudyData> TRawFileMAPADatabase::readStudyTable(const QString& path, std::vector<QByteArray>& rowXml)
 {
     std::vector<const char*> names = {"status"};
     for (const StudyText& t : kStudyTexts)
         names.push_back(t.name);
     return readIndex<StudyData>(
-        path, "study", names,
+        path, rowXml, "study", names,
         [](IndexTableRow&& row) {
             StudyData d;
             d.id = d.patientId = StrToInt(row.id);
@@ -193,13 +197,13 @@ std::vector<StudyData> TRawFileMAPADatabase::readStudyTable(const QString& path)
         readStudyElement);
 }
 
-std::vector<PatientData> TRawFileMAPADatabase::readPatientTable(const QString& path)
+std::vector<PatientData> TRawFileMAPADatabase::readPatientTable(const QString& path, std::vector<QByteArray>& rowXml)
 {
     std::vector<const char*> names;
     for (const PatientText& t : kPatientTexts)
         names.push_back(t.name);
     return readIndex<PatientData>(
-        path, "patient", names,
+        path, rowXml, "patient", names,
         [](IndexTableRow&& row) {
             PatientData d;
             d.id = StrToInt(row.id);

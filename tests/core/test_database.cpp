@@ -505,6 +505,41 @@ TEST(Database, FailedIndexRewriteRaisesAndChangesNothing)
     EXPECT_FALSE(exists("00000001.mapa"));
 }
 
+std::vector<StudyData> studyRows(TMAPADatabase& db)
+{
+    std::vector<StudyData> rows;
+    StudyData row;
+    for (bool ok = db.firstStudy(row); ok; ok = db.nextStudy(row))
+        rows.push_back(row);
+    return rows;
+}
+
+// Rows that did not change are written back as they were read; they must read back the same.
+TEST(Database, UnchangedRowsReadBackTheSameAfterARewrite)
+{
+    QDir().mkpath(dataFolderPath());
+    writeFileBytes(dataFile("STUDIES"),
+                   "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<studyTable version=\"1\">"
+                   "<study id=\"4\"><patientId>9</patientId><doctorName> Dr. X &amp; &#233; </doctorName>"
+                   "<foo>bar</foo><conclusions>" + QByteArray(4100, 'c') + "</conclusions></study>"
+                   "<study id=\"5\"/></studyTable>");
+    std::vector<StudyData> before;
+    {
+        TRawFileMAPADatabase db;
+        before = studyRows(db);
+        ASSERT_EQ(before.size(), 2u);
+        EXPECT_EQ(before[0].doctorName, " Dr. X & \xE9 ");
+        EXPECT_EQ(before[0].conclusions.size(), 3999u);
+        StudyData data;
+        db.closeStudy(db.createStudy(data, nullptr));
+    }
+    TRawFileMAPADatabase db;
+    std::vector<StudyData> after = studyRows(db);
+    ASSERT_EQ(after.size(), 3u);
+    after.pop_back();
+    EXPECT_TRUE(after == before);
+}
+
 // The fast index reader must give exactly what the DOM gives, or step aside.
 TEST(Database, FastIndexReaderAgreesWithTheDomOrStepsAside)
 {
