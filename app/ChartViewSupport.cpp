@@ -27,6 +27,11 @@ QScrollArea* makeScrollBox(QFrame* frame, const char* name, bool resizable)
     return box;
 }
 
+void startSmallest(ChartPanel* chart)
+{
+    chart->setBounds(0, 0, 0, 0);
+}
+
 namespace {
 
 template <class Chart>

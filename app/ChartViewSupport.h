@@ -29,6 +29,12 @@ inline const std::array<QString, 4> PeriodNames = {
 // (and keeps at least the minimum size of its layout); otherwise the view sizes the content itself.
 QScrollArea* makeScrollBox(QFrame* frame, const char* name, bool resizable);
 
+// A chart lays out its bitmap and draws only when its size changes, and the sizing in its
+// construction comes before its own class exists: a chart that the view's layout happened to leave
+// at its first size would stay blank. Shrunk to the smallest chart before it gets a parent (nothing
+// is drawn), it lays out and draws when the view gives it its place.
+void startSmallest(ChartPanel* chart);
+
 // A chart's double click: its axis drags switch between moving and zooming. Any chart kind.
 void toggleInteraction(ChartPanel* chart);
 

@@ -43,6 +43,7 @@ void TFrameCosinor::createSeriesGraphic()
     if (seriesGraphic)
         return;
     seriesGraphic = new TSeriesGraphic(this);
+    chartview::startSmallest(seriesGraphic);
     seriesGraphic->setObjectName(QStringLiteral("seriesGraphic"));
     seriesGraphic->setValueLimits(20, 200);
     seriesGraphic->setScaleInterval(1.0 / 48, 10); // 30 minutes
@@ -64,6 +65,8 @@ void TFrameCosinor::createCosinorGraphic()
     if (cosinorGraphic)
         return;
     cosinorGraphic = new TCosinorGraphic;
+    const int ownWidth = cosinorGraphic->width();
+    chartview::startSmallest(cosinorGraphic);
     cosinorGraphic->setObjectName(QStringLiteral("cosinorGraphic"));
     cosinorGraphic->setValueLimits(20, 200);
     cosinorGraphic->setScaleInterval(1.0 / 48, 10);
@@ -73,7 +76,7 @@ void TFrameCosinor::createCosinorGraphic()
         cosinorGraphic->AddSeries(s.channel, s.colour, true);
     cosinorGraphic->setTitle(qtr("Ritmo circadiano"));
     // The dial keeps its own width at the right, over the whole height.
-    cosinorGraphic->setFixedWidth(cosinorGraphic->width());
+    cosinorGraphic->setFixedWidth(ownWidth);
     static_cast<QHBoxLayout*>(sbSeries->widget()->layout())->addWidget(cosinorGraphic);
 }
 

@@ -62,6 +62,7 @@ void TFrameCurves::createCurve(int index)
         return;
     const CurveSetup& setup = Curves[index];
     chart = new TSeriesGraphic(this);
+    chartview::startSmallest(chart);
     chart->setObjectName(QStringLiteral("curve") + QString::fromLatin1(setup.channel));
     chart->setValueLimits(setup.valueMin, setup.valueMax);
     chart->setScaleInterval(1.0 / 48, 10); // 30 minutes

@@ -51,6 +51,7 @@ void TFrameDots::createPair(int pair)
         if (chart)
             continue;
         chart = new TDispersionGraphic;
+        chartview::startSmallest(chart);
         chart->setObjectName(QStringLiteral("dots%1%2_%3")
                                  .arg(QString::fromLatin1(setup.xChannel), QString::fromLatin1(setup.yChannel))
                                  .arg(period));

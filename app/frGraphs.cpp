@@ -137,6 +137,7 @@ void TFrameGraphs::createGraphic()
     if (graphic)
         return;
     graphic = new TMAPAGraphic(this);
+    chartview::startSmallest(graphic);
     graphic->setObjectName(QStringLiteral("graphic"));
     graphic->setValueLimits(0, 200);
     graphic->setScaleInterval(1.0 / 48, 10); // 30 minutes

@@ -65,6 +65,7 @@ void TFrameHistograms::createChannel(int channel)
         if (chart)
             continue;
         chart = new THistoGraphic;
+        chartview::startSmallest(chart);
         chart->setObjectName(QStringLiteral("histo%1_%2").arg(QString::fromLatin1(setup.channel)).arg(period));
         chart->setStudy(study);
         chart->AddSeries(setup.channel, 0xFF0000, true);
@@ -74,16 +75,11 @@ void TFrameHistograms::createChannel(int channel)
         chart->setRange(static_cast<THistoGraphic::TGraphRange>(period));
         chart->onDblClick = [this](ChartPanel* sender) { graphicDblClick(sender); };
     }
-    // A limit text without a number reads as 0, which shows no marker. The charts drew already:
-    // they draw again so that the marker shows before the next change.
-    const auto mark = [&](int period, const std::string& (TMAPAStudy::*limit)() const) {
-        if (!limit)
-            return;
-        chartAt(period)->setMeanValue(readLimit((study->*limit)()));
-        chartAt(period)->updateGraphic();
-    };
-    mark(grAwake, setup.awakeLimit);
-    mark(grAsleep, setup.asleepLimit);
+    // A limit text without a number reads as 0, which shows no marker.
+    if (setup.awakeLimit)
+        chartAt(grAwake)->setMeanValue(readLimit((study->*setup.awakeLimit)()));
+    if (setup.asleepLimit)
+        chartAt(grAsleep)->setMeanValue(readLimit((study->*setup.asleepLimit)()));
 }
 
 void TFrameHistograms::createHistogramsPS()
