@@ -79,6 +79,24 @@ const StudyText kStudyTexts[] = {
     {"conclusions", &StudyData::conclusions, true},
 };
 
+// The children of a "protocol" element, in the order they are written. The times are written as
+// stored ("HH:nn").
+const StudyText kProtocolTexts[] = {
+    {"sleepTime", &StudyData::sleepTime, false},
+    {"sleepFrec", &StudyData::sleepFrec, false},
+    {"wakeupTime", &StudyData::wakeupTime, false},
+    {"wakeupFrec", &StudyData::wakeupFrec, false},
+    {"specialTimeInit", &StudyData::specialTimeInit, false},
+    {"specialTimeEnd", &StudyData::specialTimeEnd, false},
+    {"specialFrec", &StudyData::specialFrec, false},
+    {"asleepPD", &StudyData::asleepPD, true},
+    {"asleepPS", &StudyData::asleepPS, true},
+    {"awakePD", &StudyData::awakePD, true},
+    {"awakePS", &StudyData::awakePS, true},
+    {"buttonEnabled", &StudyData::buttonEnabled, true},
+    {"displayEnabled", &StudyData::displayEnabled, true},
+};
+
 // The texts of a "patient" element, in the order they are written.
 struct PatientText {
     const char* name;
@@ -97,6 +115,13 @@ const PatientText kPatientTexts[] = {
     {"state", &PatientData::state},
     {"phoneNumber", &PatientData::phoneNumber},
 };
+
+template <std::size_t N>
+void writeTexts(XmlWriter& w, const StudyData& d, const StudyText (&texts)[N])
+{
+    for (const StudyText& t : texts)
+        w.textElement(QLatin1String(t.name), t.trimmed ? Trim(d.*t.member) : d.*t.member);
+}
 
 // Another word, or none, leaves the status as it was.
 void setStatus(StudyData& d, const std::string& word)
@@ -146,8 +171,7 @@ void TRawFileMAPADatabase::writeStudyElement(XmlWriter& w, const StudyData& d)
     w.textElement(QStringLiteral("patientId"), QString::number(d.patientId));
     if (d.status >= 0 && d.status <= 2)
         w.textElement(QStringLiteral("status"), QLatin1String(kStatusWords[d.status]));
-    for (const StudyText& t : kStudyTexts)
-        w.textElement(QLatin1String(t.name), t.trimmed ? Trim(d.*t.member) : d.*t.member);
+    writeTexts(w, d, kStudyTexts);
     w.endElement();
 }
 
@@ -219,20 +243,7 @@ void TRawFileMAPADatabase::writeProtocolElement(XmlWriter& w, const StudyData& d
 {
     w.startElement(QStringLiteral("protocol"));
     w.attribute(QStringLiteral("id"), QStringLiteral("1"));
-    // The protocol times are written as stored ("HH:nn").
-    w.textElement(QStringLiteral("sleepTime"), d.sleepTime);
-    w.textElement(QStringLiteral("sleepFrec"), d.sleepFrec);
-    w.textElement(QStringLiteral("wakeupTime"), d.wakeupTime);
-    w.textElement(QStringLiteral("wakeupFrec"), d.wakeupFrec);
-    w.textElement(QStringLiteral("specialTimeInit"), d.specialTimeInit);
-    w.textElement(QStringLiteral("specialTimeEnd"), d.specialTimeEnd);
-    w.textElement(QStringLiteral("specialFrec"), d.specialFrec);
-    trimmedElement(w, "asleepPD", d.asleepPD);
-    trimmedElement(w, "asleepPS", d.asleepPS);
-    trimmedElement(w, "awakePD", d.awakePD);
-    trimmedElement(w, "awakePS", d.awakePS);
-    trimmedElement(w, "buttonEnabled", d.buttonEnabled);
-    trimmedElement(w, "displayEnabled", d.displayEnabled);
+    writeTexts(w, d, kProtocolTexts);
     w.endElement();
 }
 
@@ -241,19 +252,8 @@ void TRawFileMAPADatabase::readProtocol(const QDomElement& root, StudyData& d)
     const QDomElement p = root.firstChildElement(QStringLiteral("protocol"));
     if (p.isNull())
         throw Exception("El archivo del estudio no contiene el protocolo (elemento \"protocol\").");
-    d.sleepTime = field(p, "sleepTime");
-    d.sleepFrec = field(p, "sleepFrec");
-    d.wakeupTime = field(p, "wakeupTime");
-    d.wakeupFrec = field(p, "wakeupFrec");
-    d.specialTimeInit = field(p, "specialTimeInit");
-    d.specialTimeEnd = field(p, "specialTimeEnd");
-    d.specialFrec = field(p, "specialFrec");
-    d.asleepPD = field(p, "asleepPD");
-    d.asleepPS = field(p, "asleepPS");
-    d.awakePD = field(p, "awakePD");
-    d.awakePS = field(p, "awakePS");
-    d.buttonEnabled = field(p, "buttonEnabled");
-    d.displayEnabled = field(p, "displayEnabled");
+    for (const StudyText& t : kProtocolTexts)
+        d.*t.member = field(p, t.name);
     d.fitToWidths();
 }
 

@@ -36,22 +36,39 @@ bool exists(const QString& name)
     return QFileInfo::exists(dataFile(name));
 }
 
-std::vector<int> studyIds(TMAPADatabase& db)
+// An index walked with its cursor.
+template <typename Row>
+std::vector<Row> walk(TMAPADatabase& db, bool (TMAPADatabase::*first)(Row&), bool (TMAPADatabase::*next)(Row&))
+{
+    std::vector<Row> rows;
+    Row row;
+    for (bool ok = (db.*first)(row); ok; ok = (db.*next)(row))
+        rows.push_back(row);
+    return rows;
+}
+
+std::vector<StudyData> studyRows(TMAPADatabase& db)
+{
+    return walk(db, &TMAPADatabase::firstStudy, &TMAPADatabase::nextStudy);
+}
+
+template <typename Row>
+std::vector<int> idsOf(const std::vector<Row>& rows)
 {
     std::vector<int> ids;
-    StudyData row;
-    for (bool ok = db.firstStudy(row); ok; ok = db.nextStudy(row))
+    for (const Row& row : rows)
         ids.push_back(row.id);
     return ids;
 }
 
+std::vector<int> studyIds(TMAPADatabase& db)
+{
+    return idsOf(studyRows(db));
+}
+
 std::vector<int> patientIds(TMAPADatabase& db)
 {
-    std::vector<int> ids;
-    PatientData row;
-    for (bool ok = db.firstPatient(row); ok; ok = db.nextPatient(row))
-        ids.push_back(row.id);
-    return ids;
+    return idsOf(walk(db, &TMAPADatabase::firstPatient, &TMAPADatabase::nextPatient));
 }
 
 TRawFileSignal<signed char>* threeReadings()
@@ -503,15 +520,6 @@ TEST(Database, FailedIndexRewriteRaisesAndChangesNothing)
     db.deleteStudy(1);
     EXPECT_TRUE(studyIds(db).empty());
     EXPECT_FALSE(exists("00000001.mapa"));
-}
-
-std::vector<StudyData> studyRows(TMAPADatabase& db)
-{
-    std::vector<StudyData> rows;
-    StudyData row;
-    for (bool ok = db.firstStudy(row); ok; ok = db.nextStudy(row))
-        rows.push_back(row);
-    return rows;
 }
 
 // Rows that did not change are written back as they were read; they must read back the same.
