@@ -8,6 +8,7 @@
 #include "app/fInstitutionDataConfig.h"
 #include "app/fLanguageConfig.h"
 #include "app/fOpenStudy.h"
+#include "app/fStudyData.h"
 #include "app/fStudyOrganizer.h"
 #include "app/frConfig.h"
 #include "app/frHome.h"
@@ -43,6 +44,7 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 TMainForm* MainForm = nullptr;
@@ -442,18 +444,22 @@ void TMainForm::FileNewExecute()
                      qtr("Error no especificado al crear estudio")},
                     [this] {
                         FrameHome->repaint();
-                        // The new-study wizard (the study-data dialog with newStudy set) is shown here
-                        // once it exists; accepted, its studyData, patientData and signal go to
-                        // storeNewStudy and the wizard is released.
+                        const std::unique_ptr<TFormStudyData> wizard(new TFormStudyData(this, true));
+                        if (wizard->exec() != QDialog::Accepted)
+                            return;
+                        std::unique_ptr<TSignal> signal(wizard->signal);
+                        wizard->signal = nullptr;
+                        storeNewStudy(wizard->studyData, wizard->patientData, std::move(signal));
                     });
 }
 
 void TMainForm::storeNewStudy(TMAPADatabase::StudyData& studyData, TMAPADatabase::PatientData& patientData,
-                              TSignal* signal)
+                              std::unique_ptr<TSignal> signal)
 {
     studyData.studyDateTime = FormatDateTime("yyyymmddhhnnss", Now());
     MAPADatabase->addPatient(patientData);
-    TMAPAStudy* study = MAPADatabase->createStudy(studyData, signal);
+    TMAPAStudy* study = MAPADatabase->createStudy(studyData, signal.get());
+    signal.release();
     study->setStatus(TMAPAStudy::ACQUIRED_STUDY);
     MAPADatabase->saveStudy(study);
     if (zuvo::ui::ask(qtr("¿Desea visualizar el estudio ahora?"), zuvo::ui::MessageButtons::YesNo)
@@ -575,11 +581,17 @@ void TMainForm::FileStudyDataExecute(QAction* source)
     TMDIChild* window = activeStudyWindow();
     if (!window)
         return;
-    // The study-data dialog (editor mode) is shown here once it exists: its study record filled by
-    // fillStudyRecord, its page "Parámetros" (tsData) when source is StudyData and "Estudio" (tsDemo)
-    // otherwise; accepted, applyStudyRecords with its two records, then the database's saveStudy,
-    // the study's notifyDataChanged and the window's refreshViews, and the dialog is released.
-    (void)source;
+    TMAPAStudy* study = window->getStudy();
+    const std::unique_ptr<TFormStudyData> dialog(new TFormStudyData(this, false));
+    fillStudyRecord(*study, dialog->studyData);
+    dialog->PageControl1->setCurrentWidget(source == StudyData ? dialog->tsData : dialog->tsDemo);
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    applyStudyRecords(*study, dialog->studyData, dialog->patientData);
+    MAPADatabase->saveStudy(study);
+    // The protocol decides the periods, the limits and so every result.
+    study->notifyDataChanged();
+    window->refreshViews();
 }
 
 void TMainForm::FileSaveReportExecute()

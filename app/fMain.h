@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <memory>
+
 class QAction;
 class QMdiArea;
 class QMenu;
@@ -48,7 +50,7 @@ public:
     // creates, marks acquired and saves the study, then offers to show it. The study takes the
     // signal over.
     void storeNewStudy(TMAPADatabase::StudyData& studyData, TMAPADatabase::PatientData& patientData,
-                       TSignal* signal);
+                       std::unique_ptr<TSignal> signal);
     // The study-data dialog's study record filled from a study, and its two records written back.
     static void fillStudyRecord(TMAPAStudy& study, TMAPADatabase::StudyData& data);
     static void applyStudyRecords(TMAPAStudy& study, const TMAPADatabase::StudyData& data,

@@ -6,6 +6,8 @@
 #include "app/fChildWin.h"
 #include "app/fMain.h"
 #include "app/fOpenStudy.h"
+#include "app/fStudyData.h"
+#include "app/frConfig.h"
 #include "app/frAverages.h"
 #include "app/frCosinor.h"
 #include "app/frCurves.h"
@@ -18,6 +20,7 @@
 #include "core/MAPAStudy.h"
 #include "core/RawFileMAPADatabase.h"
 #include "core/Traza.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Folders.h"
 #include "platform/core/I18n.h"
 #include "platform/ui/ActionUpdates.h"
@@ -32,10 +35,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QSplitterHandle>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -109,6 +115,30 @@ std::vector<Reading> readings(int count, int valid)
     for (int i = 0; i < count; ++i)
         rows.push_back({0, 10 + i / 4, (i % 4) * 15, 120 + i % 7, 80 - i % 5, 70, i < valid ? 0 : 1});
     return rows;
+}
+
+// Runs fn on the study-data dialog once a command shows it modally; the dialog is cancelled
+// afterwards if fn left it open, so a failing test never hangs.
+void whenStudyDataShows(const std::function<void(TFormStudyData&)>& fn)
+{
+    auto* timer = new QTimer;
+    auto* waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        auto* dialog = qobject_cast<TFormStudyData*>(QApplication::activeModalWidget());
+        if (!dialog && waited->elapsed() < 5000)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        delete waited;
+        ASSERT_NE(dialog, nullptr) << "the study-data dialog never showed";
+        fn(*dialog);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the study-data dialog stayed open";
+            dialog->reject();
+        }
+    });
+    timer->start(10);
 }
 
 // The start-up forms in a fresh data folder, Spanish texts, scripted message boxes.
@@ -601,6 +631,131 @@ TEST_F(MainWindowTest, TheOpenCommandReportsEachKindOfFailureAtItsLevel)
         EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Error no especificado al abrir estudio")});
         EXPECT_EQ(trace.written().value(1), QStringLiteral("Error no especificado al abrir estudio"));
     }
+}
+
+// ---- New study and study data -------------------------------------------------------------------
+
+TEST_F(MainWindowTest, TheFirstNewStudyOnlySettlesTheSourceAndTheNextOpensTheWizard)
+{
+    start();
+    std::string source;
+    MAPADatabase->readConfigString("acquisition/source", source);
+    ASSERT_EQ(source, "");
+    QObject guard;
+    bool shown = false;
+    QTimer::singleShot(0, &guard, [&shown] { shown = QApplication::activeModalWidget() != nullptr; });
+    MainForm->FileNew->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(shown);
+    MAPADatabase->readConfigString("acquisition/source", source);
+    EXPECT_EQ(source, "Memory card");
+
+    bool wizard = false;
+    whenStudyDataShows([&wizard](TFormStudyData& dialog) {
+        wizard = dialog.newStudy;
+        dialog.reject();
+    });
+    MainForm->FileNew->trigger();
+    EXPECT_TRUE(wizard);
+    TMAPADatabase::StudyData row;
+    EXPECT_FALSE(MAPADatabase->firstStudy(row));
+}
+
+TEST_F(MainWindowTest, ANewStudyIsStoredWholeAndShownOnlyWhenAsked)
+{
+    start();
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        TMAPADatabase::PatientData patient;
+        patient.name = "Luis";
+        patient.surname = "Sosa";
+        TMAPADatabase::StudyData data;
+        data.sleepTime = "23:00";
+        data.wakeupTime = "07:00";
+        data.recordingDateTime = "20240310100000";
+        boxes.answer(answer);
+        MainForm->storeNewStudy(data, patient, zuvo::test::makeSignal(readings(12, 12)));
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("¿Desea visualizar el estudio ahora?")});
+        boxes.clear();
+
+        const int id = data.id;
+        EXPECT_EQ(patient.id, id);
+        for (const QString& file : {QStringLiteral("STUDIES"), QStringLiteral("PATIENTS"),
+                                    QStringLiteral("%1.mapa").arg(id, 8, 10, QLatin1Char('0')),
+                                    QStringLiteral("%1.report").arg(id, 8, 10, QLatin1Char('0'))})
+            EXPECT_TRUE(QFile::exists(dataFolderPath() + file)) << file.toStdString();
+        EXPECT_EQ(data.studyDateTime.size(), 14u);
+        if (answer == Answer::No) {
+            EXPECT_EQ(MainForm->activeStudyWindow(), nullptr);
+            EXPECT_FALSE(MAPADatabase->isStudyOpen(id));
+            // Stored as acquired: the open command shows it.
+            openThroughDialog(id);
+        }
+        TMDIChild* window = MainForm->activeStudyWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->getStudy()->getId(), id);
+        EXPECT_EQ(window->getStudy()->getStatus(), TMAPAStudy::ACQUIRED_STUDY);
+        EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Estudio: Luis Sosa - ")));
+        window->close();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(MainWindowTest, StudyDataOnItsParametersPageRecomputesTheStudyAndSavesIt)
+{
+    start();
+    // Readings from 10:00 to 12:45, all awake until the asleep period starts at 11:00.
+    const int id = addStudy(readings(12, 12));
+    TMDIChild* window = openWindow(id);
+    ASSERT_NE(window, nullptr);
+    TMAPAStudy* study = window->getStudy();
+    ASSERT_EQ(study->asleepAnalyzer->validCount, 0);
+
+    QWidget* page = nullptr;
+    whenStudyDataShows([&page](TFormStudyData& dialog) {
+        page = dialog.PageControl1->currentWidget() == dialog.tsData ? dialog.tsData : nullptr;
+        dialog.FraConfig1->dtpAsleepInit->setTimeOfDay(EncodeTime(11, 0, 0, 0));
+        dialog.btOK->click();
+    });
+    const TraceSince trace;
+    MainForm->StudyData->trigger();
+    EXPECT_NE(page, nullptr);
+    EXPECT_EQ(trace.written().value(0), QStringLiteral("Click en fmain.Datos del estudio"));
+    EXPECT_EQ(study->getSleepTime(), "11:00");
+    EXPECT_GT(study->asleepAnalyzer->validCount, 0);
+    EXPECT_EQ(study->asleepAnalyzer->validCount + study->awakeAnalyzer->validCount, 12);
+    EXPECT_EQ(study->getProperty("patient/name"), "Ana");
+    EXPECT_TRUE(zuvo::test::readFileBytes(studyFile(id)).contains("11:00"));
+
+    // The study's own data opens on the other page; cancelled, nothing changes.
+    whenStudyDataShows([&page](TFormStudyData& dialog) {
+        page = dialog.PageControl1->currentWidget() == dialog.tsDemo ? dialog.tsDemo : nullptr;
+        dialog.reject();
+    });
+    MainForm->StudyDemo->trigger();
+    EXPECT_NE(page, nullptr);
+    EXPECT_EQ(study->getSleepTime(), "11:00");
+}
+
+TEST_F(MainWindowTest, SavingTheReportShowsTheReportViewFirstAndBuildsItOnlyThen)
+{
+    start();
+    TMDIChild* window = openWindow(addStudy(readings(12, 12)));
+    ASSERT_NE(window, nullptr);
+    zuvo::test::ScriptedChoosers choosers;
+    choosers.answerFile(std::nullopt);
+    choosers.answerFile(std::nullopt);
+
+    MainForm->FileSaveReport->trigger();
+    EXPECT_TRUE(window->isViewVisible(QStringLiteral("report")));
+    EXPECT_FALSE(window->isViewVisible(QStringLiteral("tables")));
+    ASSERT_EQ(choosers.calls().size(), 1);
+    const ReportTemplate* built = window->reportFrame->report;
+    ASSERT_NE(built, nullptr);
+
+    MainForm->FileSaveReport->trigger();
+    EXPECT_EQ(choosers.calls().size(), 2);
+    EXPECT_EQ(window->reportFrame->report, built);
 }
 
 // ---- Closing ------------------------------------------------------------------------------------
