@@ -39,9 +39,6 @@ protected:
     void drawBlue(const std::vector<QPoint>& ps, const std::vector<QPoint>& pd);
     void drawStick(const std::vector<QPoint>& ps, const std::vector<QPoint>& pd);
     void drawHipoHiper();
-    // Gradient rows above (red) or below (green) row y, between x1 and x2, on a zone picture.
-    void RedZone(TCanvas& zone, int x1, int x2, int y);
-    void GreenZone(TCanvas& zone, int x1, int x2, int y);
 
     TMAPAViewStyle viewStyle = mvBand;
 

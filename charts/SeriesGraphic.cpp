@@ -4,6 +4,7 @@
 #include "charts/ChartStudy.h"
 #include "charts/PeriodWindow.h"
 #include "charts/ProtocolBlock.h"
+#include "charts/SeriesDrawing.h"
 #include "core/MAPAAnalyzer.h"
 #include "core/MAPAStudy.h"
 #include "core/Signal.h"
@@ -22,24 +23,6 @@ constexpr TColor GridLineColour = 0xD0D0D0;
 constexpr TColor CursorColour = 0xC0C0C0;
 constexpr TColor Red = 0x0000FF;
 constexpr double SecondsPerDay = 86400.0;
-
-// Calls line(v) for the multiples of step from the first at or after from, while it returns true.
-// A step that is not a positive number, or no longer moves values that large, ends the grid.
-template <typename Line>
-void forEachMultiple(double from, double step, Line line)
-{
-    if (!(step > 0) || !std::isfinite(step))
-        return;
-    double v = std::floor(from / step) * step;
-    if (v < from)
-        v += step;
-    while (std::isfinite(v) && line(v)) {
-        const double next = v + step;
-        if (next == v)
-            break;
-        v = next;
-    }
-}
 
 // The paint box's first size, as the panel's 300 x 200 bounds give it.
 QSize firstPaintBoxSize()
@@ -302,10 +285,10 @@ void TSeriesGraphic::drawValueGrid(int hLabel)
 {
     TCanvas& c = *canvas;
     // The smallest multiple of the value interval taller than a label.
-    const double step = (std::floor(hLabel / (-pxPerValue * valueInterval)) + 1) * valueInterval;
+    const double step = chart::gridPeriod(hLabel, -pxPerValue, valueInterval);
     c.font.color = labelColour;
     c.pen.color = GridLineColour;
-    forEachMultiple(valueMin, step, [&](double v) {
+    chart::forEachMultiple(valueMin, step, [&](double v) {
         const int y = valueY(v);
         if (!(y > leftBand.top))
             return false;
@@ -324,19 +307,12 @@ void TSeriesGraphic::drawTimeGrid(int hLabel, int wLabel)
     TCanvas& c = *canvas;
     // The seconds a label and 20 pixels cover, rounded up to the next of the usual clock steps.
     const double covered = (wLabel + 10) * SecondsPerDay / pxPerDay;
-    int seconds = 3600;
-    for (int s : {1, 5, 10, 30, 60, 300, 600, 1800}) {
-        if (s >= covered) {
-            seconds = s;
-            break;
-        }
-    }
-    timeInterval = seconds / SecondsPerDay;
+    timeInterval = chart::timeGridStep(covered) / SecondsPerDay;
     // The smallest multiple of the step wider than a label.
-    const double period = (std::floor(wLabel / (pxPerDay * timeInterval)) + 1) * timeInterval;
+    const double period = chart::gridPeriod(wLabel, pxPerDay, timeInterval);
     c.font.color = labelColour;
     c.pen.color = GridLineColour;
-    forEachMultiple(timeStart, period, [&](double t) {
+    chart::forEachMultiple(timeStart, period, [&](double t) {
         const int x = bottomBand.left + chart::truncPixel((t - timeStart) * pxPerDay + 0.5);
         if (!(x < bottomBand.right))
             return false;
@@ -349,23 +325,8 @@ void TSeriesGraphic::drawTimeGrid(int hLabel, int wLabel)
 
 void TSeriesGraphic::drawLimitLines(int xSleep, int xWake)
 {
-    TCanvas& c = *canvas;
-    c.pen = TPen{};
-    const int right = bitmap().width();
-    const TProtocolBlock protocol = TProtocolBlock::fromStudy(*study);
-    // Diastolic first, then systolic, whatever channels the chart shows.
-    const std::pair<const std::string*, const std::string*> pairs[] = {
-        {&protocol.awakePD, &protocol.asleepPD}, {&protocol.awakePS, &protocol.asleepPS}};
-    for (const auto& [awake, asleep] : pairs) {
-        const int yAwake = valueY(readLimit(*awake));
-        c.moveTo(plotRect.left, yAwake);
-        c.lineTo(xSleep, yAwake);
-        c.moveTo(xWake + 1, yAwake);
-        c.lineTo(right, yAwake);
-        const int yAsleep = valueY(readLimit(*asleep));
-        c.moveTo(xSleep + 1, yAsleep);
-        c.lineTo(xWake, yAsleep);
-    }
+    chart::drawLimitLines(*canvas, TProtocolBlock::fromStudy(*study), [this](double v) { return valueY(v); },
+                          plotRect.left, bitmap().width(), xSleep, xWake);
 }
 
 void TSeriesGraphic::drawGraph()
@@ -410,24 +371,10 @@ void TSeriesGraphic::drawCurve(short seriesIndex)
             continue;
         const QPoint p(readingX(t), valueY(readingValue(s.name, j)));
         points.push_back(p);
-        if (fit) {
-            // The fit is in days of 24 hours: sampled at each reading's time of day.
-            const double dayPart = t - std::floor(t);
-            const double v = fit->mesor + fit->amplitude * std::cos(2 * std::numbers::pi * dayPart + fit->acrophase);
-            cosinor.emplace_back(p.x(), valueY(v));
-        }
-        if (points.size() == 1) {
-            c.font.bold = true;
-            c.font.color = s.colour;
-            c.textOut(p.x() + 2, p.y() - 10, QString::fromLatin1(s.name));
-            c.font.bold = false;
-        }
+        if (fit)
+            cosinor.emplace_back(p.x(), valueY(chart::fittedValue(fit->mesor, fit->amplitude, fit->acrophase, t)));
     }
-    if (points.size() >= 2) {
-        c.polyline(points);
-        if (!cosinor.empty())
-            c.polyline(cosinor);
-    }
+    chart::drawCurvePoints(c, points, cosinor, QString::fromLatin1(s.name), s.colour);
 }
 
 void TSeriesGraphic::drawBar(short seriesIndex)
@@ -438,38 +385,15 @@ void TSeriesGraphic::drawBar(short seriesIndex)
     const serieStruct& s = series[seriesIndex];
     c.pen.color = s.colour;
     c.brush = TBrush{s.colour, BrushStyle::Solid};
-    const double dt = 1 / pxPerDay; // the time of one pixel
-    const int y0 = valueY(0);
-    const int n = sampleCount;
-    int j = 0;
-    while (j < n && readingTime(j) <= timeEnd) {
-        const TDateTime tj = readingTime(j);
-        const int vj = readingValue(s.name, j);
-        if (j + 1 < n && readingTime(j + 1) - tj >= dt) {
-            // A bar from the zero line to the value, as wide as the gap to the next reading.
-            c.fillRect(readingX(tj), y0, readingX(readingTime(j + 1)), valueY(vj));
-            ++j;
-            continue;
-        }
-        // Readings closer than a pixel (or the last one): one line from zero to their least and
-        // greatest value.
-        int least = vj;
-        int greatest = vj;
-        int k = j + 1;
-        for (; k < n && readingTime(k) - tj < dt; ++k) {
-            least = std::min(least, readingValue(s.name, k));
-            greatest = std::max(greatest, readingValue(s.name, k));
-        }
-        least = std::min(least, 0);
-        greatest = std::max(greatest, 0);
-        const int x = readingX(tj);
-        c.moveTo(x, y0);
-        c.lineTo(x, valueY(least));
-        c.moveTo(x, y0);
-        c.lineTo(x, valueY(greatest));
-        // The run's last reading starts the next bar.
-        j = std::max(k - 1, j + 1);
-    }
+    chart::BarSeries bars;
+    bars.count = sampleCount;
+    bars.timeEnd = timeEnd;
+    bars.dt = 1 / pxPerDay; // the time of one pixel
+    bars.time = [this](int j) { return readingTime(j); };
+    bars.value = [this, &s](int j) { return readingValue(s.name, j); };
+    bars.x = [this](double t) { return readingX(t); };
+    bars.y = [this](double v) { return valueY(v); };
+    chart::drawBars(c, bars);
 }
 
 void TSeriesGraphic::drawSelectedData()
