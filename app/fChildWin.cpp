@@ -29,6 +29,7 @@
 
 #include <exception>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -47,6 +48,8 @@ void fill(QFrame* panel, QWidget* view)
 }
 
 constexpr int InfoWidth = 230;
+// The hourly averages beside the table: date, hour range and the means.
+constexpr int AveragesWidth = 300;
 
 } // namespace
 
@@ -119,6 +122,7 @@ TMDIChild::TMDIChild(QWidget* owner) : QMdiSubWindow(owner)
     setWidget(Splitters);
     Splitters->setSizes({562, InfoWidth});
     Panel1->setSizes({400, 112});
+    dataSplitter->setSizes({560, AveragesWidth});
 }
 
 void TMDIChild::setStudy(TMAPAStudy* value)
@@ -138,20 +142,14 @@ void TMDIChild::setStudy(TMAPAStudy* value)
 
 QFrame* TMDIChild::viewArea(const QString& name) const
 {
-    if (name == QLatin1String("graphics"))
-        return graphsFrame;
-    if (name == QLatin1String("curves"))
-        return curvesFrame;
-    if (name == QLatin1String("histograms"))
-        return histogramsFrame;
-    if (name == QLatin1String("dispersion"))
-        return dotsFrame;
-    if (name == QLatin1String("cosinor"))
-        return cosinorFrame;
-    if (name == QLatin1String("conclusion"))
-        return conclusionFrame;
-    if (name == QLatin1String("report"))
-        return reportFrame;
+    const std::pair<const char*, QFrame*> views[] = {
+        {"graphics", graphsFrame}, {"curves", curvesFrame},         {"histograms", histogramsFrame},
+        {"dispersion", dotsFrame}, {"cosinor", cosinorFrame},       {"conclusion", conclusionFrame},
+        {"report", reportFrame},
+    };
+    for (const auto& [view, frame] : views)
+        if (name == QLatin1String(view))
+            return frame;
     return nullptr;
 }
 

@@ -46,6 +46,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 TMainForm* MainForm = nullptr;
 
@@ -509,70 +510,82 @@ void TMainForm::FileOpenExecute()
                     });
 }
 
+namespace {
+
+using StudyData = TMAPADatabase::StudyData;
+using PatientData = TMAPADatabase::PatientData;
+
+// The protocol and the recording time between the study and the study-data dialog's record. The
+// study's setters keep the stored widths: 5 characters of a time, 4 of a limit, 16 of a date-time.
+const struct {
+    std::string StudyData::*field;
+    const std::string& (TMAPAStudy::*get)() const;
+    void (TMAPAStudy::*set)(const std::string&);
+} StudyDataProtocol[] = {
+    {&StudyData::sleepTime, &TMAPAStudy::getSleepTime, &TMAPAStudy::setSleepTime},
+    {&StudyData::sleepFrec, &TMAPAStudy::getSleepFrec, &TMAPAStudy::setSleepFrec},
+    {&StudyData::wakeupTime, &TMAPAStudy::getWakeupTime, &TMAPAStudy::setWakeupTime},
+    {&StudyData::wakeupFrec, &TMAPAStudy::getWakeupFrec, &TMAPAStudy::setWakeupFrec},
+    {&StudyData::specialTimeInit, &TMAPAStudy::getSpecialTimeInit, &TMAPAStudy::setSpecialTimeInit},
+    {&StudyData::specialTimeEnd, &TMAPAStudy::getSpecialTimeEnd, &TMAPAStudy::setSpecialTimeEnd},
+    {&StudyData::specialFrec, &TMAPAStudy::getSpecialFrec, &TMAPAStudy::setSpecialFrec},
+    {&StudyData::asleepPD, &TMAPAStudy::getAsleepPD, &TMAPAStudy::setAsleepPD},
+    {&StudyData::asleepPS, &TMAPAStudy::getAsleepPS, &TMAPAStudy::setAsleepPS},
+    {&StudyData::awakePD, &TMAPAStudy::getAwakePD, &TMAPAStudy::setAwakePD},
+    {&StudyData::awakePS, &TMAPAStudy::getAwakePS, &TMAPAStudy::setAwakePS},
+    {&StudyData::recordingDateTime, &TMAPAStudy::getRecordingDateTime, &TMAPAStudy::setRecordingDateTime},
+};
+
+// The study's property texts that the dialog edits.
+const std::pair<const char*, std::string StudyData::*> StudyDataProperties[] = {
+    {"patient/age", &StudyData::patientAge},
+    {"patient/weight", &StudyData::patientWeight},
+    {"patient/height", &StudyData::patientHeight},
+    {"institutionName", &StudyData::institutionName},
+    {"doctorName", &StudyData::doctorName},
+    {"referringDoctorName", &StudyData::referringDoctorName},
+    {"treatment", &StudyData::treatment},
+    {"indication", &StudyData::indication},
+    {"comments", &StudyData::comments},
+};
+
+// The patient's texts, copied into the study's properties after an edit.
+const std::pair<const char*, std::string PatientData::*> PatientProperties[] = {
+    {"patient/name", &PatientData::name},
+    {"patient/surname", &PatientData::surname},
+    {"patient/gender", &PatientData::gender},
+    {"patient/birthDate", &PatientData::birthDate},
+    {"patient/personID", &PatientData::personID},
+    {"patient/hospitalID", &PatientData::hospitalID},
+    {"patient/socialSecurity", &PatientData::socialSecurity},
+    {"patient/address", &PatientData::address},
+    {"patient/city", &PatientData::city},
+    {"patient/state", &PatientData::state},
+    {"patient/phoneNumber", &PatientData::phoneNumber},
+};
+
+} // namespace
+
 void TMainForm::fillStudyRecord(TMAPAStudy& study, TMAPADatabase::StudyData& data)
 {
     data.id = study.getId();
     data.patientId = study.getPatientId();
-    data.sleepTime = study.getSleepTime();
-    data.sleepFrec = study.getSleepFrec();
-    data.wakeupTime = study.getWakeupTime();
-    data.wakeupFrec = study.getWakeupFrec();
-    data.specialTimeInit = study.getSpecialTimeInit();
-    data.specialTimeEnd = study.getSpecialTimeEnd();
-    data.specialFrec = study.getSpecialFrec();
-    data.asleepPD = study.getAsleepPD();
-    data.asleepPS = study.getAsleepPS();
-    data.awakePD = study.getAwakePD();
-    data.awakePS = study.getAwakePS();
-    data.patientAge = study.getProperty("patient/age");
-    data.patientWeight = study.getProperty("patient/weight");
-    data.patientHeight = study.getProperty("patient/height");
-    data.institutionName = study.getProperty("institutionName");
-    data.doctorName = study.getProperty("doctorName");
-    data.referringDoctorName = study.getProperty("referringDoctorName");
-    data.treatment = study.getProperty("treatment");
-    data.indication = study.getProperty("indication");
-    data.comments = study.getProperty("comments");
-    data.recordingDateTime = study.getRecordingDateTime();
+    for (const auto& protocol : StudyDataProtocol)
+        data.*protocol.field = (study.*protocol.get)();
+    for (const auto& [key, field] : StudyDataProperties)
+        data.*field = study.getProperty(key);
 }
 
 void TMainForm::applyStudyRecords(TMAPAStudy& study, const TMAPADatabase::StudyData& data,
                                   const TMAPADatabase::PatientData& patient)
 {
     study.setPatientId(data.patientId);
-    study.setProperty("patient/age", data.patientAge);
-    study.setProperty("patient/weight", data.patientWeight);
-    study.setProperty("patient/height", data.patientHeight);
-    // The setters keep the stored widths: 5 characters of a time, 4 of a limit, 16 of a date-time.
-    study.setSleepTime(data.sleepTime);
-    study.setSleepFrec(data.sleepFrec);
-    study.setWakeupTime(data.wakeupTime);
-    study.setWakeupFrec(data.wakeupFrec);
-    study.setSpecialTimeInit(data.specialTimeInit);
-    study.setSpecialTimeEnd(data.specialTimeEnd);
-    study.setSpecialFrec(data.specialFrec);
-    study.setAsleepPD(data.asleepPD);
-    study.setAsleepPS(data.asleepPS);
-    study.setAwakePD(data.awakePD);
-    study.setAwakePS(data.awakePS);
-    study.setProperty("institutionName", data.institutionName);
-    study.setProperty("doctorName", data.doctorName);
-    study.setProperty("referringDoctorName", data.referringDoctorName);
-    study.setProperty("treatment", data.treatment);
-    study.setProperty("indication", data.indication);
-    study.setProperty("comments", data.comments);
-    study.setRecordingDateTime(data.recordingDateTime);
-    study.setProperty("patient/name", patient.name);
-    study.setProperty("patient/surname", patient.surname);
-    study.setProperty("patient/gender", patient.gender);
-    study.setProperty("patient/birthDate", patient.birthDate);
-    study.setProperty("patient/personID", patient.personID);
-    study.setProperty("patient/hospitalID", patient.hospitalID);
-    study.setProperty("patient/socialSecurity", patient.socialSecurity);
-    study.setProperty("patient/address", patient.address);
-    study.setProperty("patient/city", patient.city);
-    study.setProperty("patient/state", patient.state);
-    study.setProperty("patient/phoneNumber", patient.phoneNumber);
+    for (const auto& protocol : StudyDataProtocol)
+        (study.*protocol.set)(data.*protocol.field);
+    for (const auto& [key, field] : StudyDataProperties)
+        study.setProperty(key, data.*field);
+    for (const auto& [key, field] : PatientProperties)
+        study.setProperty(key, patient.*field);
 }
 
 void TMainForm::FileStudyDataExecute(QAction* source)
@@ -597,23 +610,24 @@ void TMainForm::FileStudyDataExecute(QAction* source)
 void TMainForm::FileSaveReportExecute()
 {
     trace("Click en fmain.Guardar informe");
-    TMDIChild* window = activeStudyWindow();
-    if (!window)
-        return;
-    if (!window->isViewVisible(QStringLiteral("report")))
-        window->showView(QStringLiteral("report"));
-    window->doReportAction(QStringLiteral("saveReport"));
+    runReportAction(QStringLiteral("saveReport"));
 }
 
 void TMainForm::FilePrintReportExecute()
 {
     trace("Click en fmain.Imprimir informe");
+    runReportAction(QStringLiteral("printReport"));
+}
+
+void TMainForm::runReportAction(const QString& action)
+{
     TMDIChild* window = activeStudyWindow();
     if (!window)
         return;
+    // Shown only when hidden: a report on screen is not built again.
     if (!window->isViewVisible(QStringLiteral("report")))
         window->showView(QStringLiteral("report"));
-    window->doReportAction(QStringLiteral("printReport"));
+    window->doReportAction(action);
 }
 
 // ---- Other commands -----------------------------------------------------------------------------

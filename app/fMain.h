@@ -140,6 +140,8 @@ private:
     void buildMenus();
     void buildToolbar();
     void bindActions();
+    // The report view's print or save, the view shown first when it is not.
+    void runReportAction(const QString& action);
     // Shows the view that follows (step 1) or precedes (step -1) the current one in the view cycle.
     void cycleView(int step);
 };

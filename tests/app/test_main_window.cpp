@@ -9,12 +9,6 @@
 #include "app/fStudyData.h"
 #include "app/frConfig.h"
 #include "app/frAverages.h"
-#include "app/frCosinor.h"
-#include "app/frCurves.h"
-#include "app/frData.h"
-#include "app/frDots.h"
-#include "app/frGraphs.h"
-#include "app/frHistograms.h"
 #include "app/frHome.h"
 #include "app/frTables.h"
 #include "core/MAPAStudy.h"
@@ -41,6 +35,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QSplitterHandle>
 #include <QTemporaryDir>
@@ -53,6 +48,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <typeinfo>
 #include <vector>
 
 // Failures print texts, not characters.
@@ -525,25 +521,13 @@ TEST_F(MainWindowTest, OpeningAStudyGivesItsWindowTheStudyInTheViewsOrder)
 
     // The views that watch the study registered in the window's order; the others keep it.
     QStringList order;
+    static const QRegularExpression viewObserver(QStringLiteral("TFrame(\\w+)MAPAStudyObserver"));
     for (IMAPAStudyObserver* observer : study->observers) {
-        if (dynamic_cast<TFrameTablesMAPAStudyObserver*>(observer))
-            order << QStringLiteral("tables");
-        else if (dynamic_cast<TFrameAveragesMAPAStudyObserver*>(observer))
-            order << QStringLiteral("averages");
-        else if (dynamic_cast<TFrameGraphsMAPAStudyObserver*>(observer))
-            order << QStringLiteral("graphs");
-        else if (dynamic_cast<TFrameCurvesMAPAStudyObserver*>(observer))
-            order << QStringLiteral("curves");
-        else if (dynamic_cast<TFrameCosinorMAPAStudyObserver*>(observer))
-            order << QStringLiteral("cosinor");
-        else if (dynamic_cast<TFrameDataMAPAStudyObserver*>(observer))
-            order << QStringLiteral("data");
-        else if (dynamic_cast<TFrameDotsMAPAStudyObserver*>(observer))
-            order << QStringLiteral("dots");
-        else if (dynamic_cast<TFrameHistogramsMAPAStudyObserver*>(observer))
-            order << QStringLiteral("histograms");
+        const QRegularExpressionMatch match = viewObserver.match(QString::fromLatin1(typeid(*observer).name()));
+        if (match.hasMatch())
+            order << match.captured(1);
     }
-    EXPECT_EQ(order, QStringList({"tables", "averages", "graphs", "curves", "cosinor", "data", "dots", "histograms"}));
+    EXPECT_EQ(order, QStringList({"Tables", "Averages", "Graphs", "Curves", "Cosinor", "Data", "Dots", "Histograms"}));
     EXPECT_EQ(window->conclusionFrame->study, study);
     EXPECT_EQ(window->reportFrame->study, study);
 
