@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charts/ChartPanel.h"
 #include "core/MAPAStudyObserver.h"
 #include "platform/core/DateTime.h"
 
@@ -11,7 +12,6 @@
 #include <functional>
 #include <string>
 
-class ChartPanel;
 class QScrollArea;
 class TMAPAStudy;
 
@@ -34,6 +34,15 @@ QScrollArea* makeScrollBox(QFrame* frame, const char* name, bool resizable);
 // at its first size would stay blank. Shrunk to the smallest chart before it gets a parent (nothing
 // is drawn), it lays out and draws when the view gives it its place.
 void startSmallest(ChartPanel* chart);
+
+// updateView of a view: redraws every chart made so far.
+template <class Charts>
+void redrawAll(const Charts& charts)
+{
+    for (ChartPanel* chart : charts)
+        if (chart)
+            chart->updateGraphic();
+}
 
 // A chart's double click: its axis drags switch between moving and zooming. Any chart kind.
 void toggleInteraction(ChartPanel* chart);

@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 
+#include <array>
+
 namespace {
 
 // The channels of both charts with their colours: navy, maroon, teal.
@@ -82,10 +84,7 @@ void TFrameCosinor::createCosinorGraphic()
 
 void TFrameCosinor::updateView()
 {
-    if (seriesGraphic)
-        seriesGraphic->updateGraphic();
-    if (cosinorGraphic)
-        cosinorGraphic->updateGraphic();
+    chartview::redrawAll(std::array<ChartPanel*, 2>{seriesGraphic, cosinorGraphic});
 }
 
 void TFrameCosinor::graphicDblClick(ChartPanel* sender)

@@ -112,9 +112,7 @@ void TFrameCurves::createCurveDP()
 
 void TFrameCurves::updateView()
 {
-    for (TSeriesGraphic* chart : curves)
-        if (chart)
-            chart->updateGraphic();
+    chartview::redrawAll(curves);
 }
 
 void TFrameCurves::graphicDblClick(ChartPanel* sender)

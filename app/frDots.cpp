@@ -87,9 +87,7 @@ void TFrameDots::createPDFCGraphics()
 
 void TFrameDots::updateView()
 {
-    for (TDispersionGraphic* chart : graphics)
-        if (chart)
-            chart->updateGraphic();
+    chartview::redrawAll(graphics);
 }
 
 void TFrameDots::graphicDblClick(ChartPanel* sender)

@@ -114,9 +114,7 @@ void TFrameHistograms::createHistogramsDP()
 
 void TFrameHistograms::updateView()
 {
-    for (THistoGraphic* chart : graphics)
-        if (chart)
-            chart->updateGraphic();
+    chartview::redrawAll(graphics);
 }
 
 void TFrameHistograms::graphicDblClick(ChartPanel* sender)

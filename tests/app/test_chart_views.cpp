@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -279,6 +280,13 @@ TEST(GraphsView, TrendChartAndMenuAreSetUp)
     EXPECT_EQ(frame.acNext->shortcut(), QKeySequence(Qt::Key_F10));
     EXPECT_EQ(frame.acReject->shortcutContext(), Qt::WidgetWithChildrenShortcut);
     EXPECT_TRUE(frame.actions().contains(frame.acNext));
+
+    // A right click on the chart opens the menu.
+    showAt(frame, 600, 300);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(30, 30));
+    QApplication::sendEvent(graphic->paintBox(), &click);
+    EXPECT_TRUE(frame.pmMAPA->isVisible());
+    frame.pmMAPA->hide();
 }
 
 TEST(GraphsView, StyleMenuSwitchesTheTrendChartAndTraces)
