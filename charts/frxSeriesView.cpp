@@ -1,0 +1,310 @@
+#include "charts/frxSeriesView.h"
+
+#include "charts/ChartMath.h"
+#include "charts/ChartStudy.h"
+#include "charts/PeriodWindow.h"
+#include "charts/SeriesDrawing.h"
+#include "core/MAPAAnalyzer.h"
+#include "core/MAPAStudy.h"
+#include "platform/core/Text.h"
+#include "platform/draw/Canvas.h"
+#include "platform/report/ReportViewRegistry.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+[[maybe_unused]] const bool registered =
+    (ReportViewRegistry::registerClass<TfrxSeriesView>(QStringLiteral("TfrxSeriesView")), true);
+
+constexpr TColor White = 0xFFFFFF;
+constexpr TColor AsleepGrey = 0xF1F1F1;
+constexpr TColor SpecialGrey = 0xF5F5F5;
+constexpr double SecondsPerDay = 86400.0;
+
+// The analyzer's result of a channel that has a fitted cosinor ("PS", "PD", "FC"); null otherwise
+// or before the study has been computed.
+const TMAPAAnalyzer::StatStruct* fittedChannel(const TMAPAStudy& study, const std::string& channel)
+{
+    if (!study.completeAnalyzer)
+        return nullptr;
+    for (int k = 0; k < 3; ++k)
+        if (channel == TMAPAAnalyzer::channelNames[k])
+            return &study.completeAnalyzer->stats[k];
+    return nullptr;
+}
+
+} // namespace
+
+TfrxSeriesView::TfrxSeriesView() : TfrxSeriesView(QStringLiteral("TfrxSeriesView")) {}
+
+TfrxSeriesView::TfrxSeriesView(QString className) : TfrxCustomGraphicView(std::move(className)) {}
+
+// ---- set-up -------------------------------------------------------------------------------------
+
+void TfrxSeriesView::setStudy(TMAPAStudy* value)
+{
+    study = value;
+    setTimeLimits(startTime(), endTime());
+}
+
+void TfrxSeriesView::AddSeries(const char* channel, TColor colour, bool visible)
+{
+    series.push_back({viewChannelName(channel), colour, visible});
+}
+
+void TfrxSeriesView::setTimeLimits(TDateTime start, TDateTime end)
+{
+    timeStart = start;
+    timeEnd = end;
+}
+
+void TfrxSeriesView::setValueLimits(double min, double max)
+{
+    valueMin = min;
+    valueMax = max;
+}
+
+void TfrxSeriesView::setScaleInterval(double time, double value)
+{
+    timeInterval = time;
+    valueInterval = value;
+}
+
+void TfrxSeriesView::setNumberFormat(const QString& format)
+{
+    numberFormat = viewText(format, NumberFormatMax);
+}
+
+TDateTime TfrxSeriesView::startTime() const
+{
+    return firstReadingTime(study);
+}
+
+TDateTime TfrxSeriesView::endTime() const
+{
+    return lastReadingTime(study);
+}
+
+void TfrxSeriesView::loadStudyData(TDateTime)
+{
+    if (!study)
+        return;
+    std::vector<std::string> channels;
+    for (const serieStruct& s : series)
+        channels.push_back(s.channel);
+    readings.copyFrom(*study, {channels});
+    protocol = copyProtocol(*study);
+    // Three slots: positions 0 to 2; a channel without a fitted cosinor keeps zeros.
+    for (int s = 0; s < 3; ++s) {
+        const TMAPAAnalyzer::StatStruct* fit =
+            s < readings.seriesCount ? fittedChannel(*study, series[s].channel) : nullptr;
+        mesor[s] = fit ? fit->mesor : 0;
+        amplitude[s] = fit ? fit->amplitude : 0;
+        acrophase[s] = fit ? fit->acrophase : 0;
+    }
+}
+
+// ---- persisted text -----------------------------------------------------------------------------
+
+std::string TfrxSeriesView::SaveState() const
+{
+    TPersistWriter w;
+    w.writeBool(limitLines);
+    w.writeBool(cosVisible);
+    readings.write(w);
+    for (const double* results : {mesor, amplitude, acrophase})
+        for (int i = 0; i < 3; ++i)
+            w.writeDouble(results[i]);
+    for (const double v : {timeInterval, valueInterval, timeStart, timeEnd, valueMin, valueMax})
+        w.writeDouble(v);
+    writeProtocol(w, protocol);
+    w.writeText(numberFormat);
+    w.writeText(title);
+    w.writeInt(labelColour);
+    w.writeInt(style);
+    writeSeries(w, series, readings.seriesCount);
+    return w.text();
+}
+
+void TfrxSeriesView::LoadState()
+{
+    TPersistReader r(persistedText());
+    r.readBool(limitLines);
+    r.readBool(cosVisible);
+    readings.read(r, 1);
+    for (double* results : {mesor, amplitude, acrophase})
+        for (int i = 0; i < 3; ++i)
+            r.readDouble(results[i]);
+    for (double* v : {&timeInterval, &valueInterval, &timeStart, &timeEnd, &valueMin, &valueMax})
+        r.readDouble(*v);
+    readProtocol(r, protocol);
+    r.readText(numberFormat, NumberFormatMax);
+    r.readText(title, TitleMax);
+    r.readInt(labelColour);
+    r.readInt(style);
+    readSeries(r, series, readings.seriesCount);
+}
+
+// ---- coordinates --------------------------------------------------------------------------------
+
+int TfrxSeriesView::timeX(TDateTime t) const
+{
+    return bottomBand.left + chart::truncPixel((t - timeStart) * pxPerDay + 0.5);
+}
+
+int TfrxSeriesView::valueY(double v) const
+{
+    return plotRect.bottom + chart::truncPixel((v - valueMin) * pxPerValue + 0.5);
+}
+
+int TfrxSeriesView::drawnSeriesCount() const
+{
+    return std::min<int>(readings.seriesCount, static_cast<int>(series.size()));
+}
+
+// ---- drawing ------------------------------------------------------------------------------------
+
+void TfrxSeriesView::DrawGraph(TCanvas& canvas)
+{
+    paintInFrame(canvas);
+}
+
+void TfrxSeriesView::layout(TCanvas& canvas, int x, int y, int w, int h)
+{
+    const int th = chart::truncPixel(1.5 * canvas.textHeight(QStringLiteral("1")));
+    const int tw = chart::truncPixel(1.5 * canvas.textWidth(QStringLiteral("000.0")));
+    plotRect = {x + tw, y, x + w, y + h - th};
+    leftBand = {x, y, x + tw, y + h - th};
+    bottomBand = {x + tw, y + h - th, x + w, y + h};
+}
+
+void TfrxSeriesView::PaintGraph(TCanvas& canvas, int x, int y, int w, int h)
+{
+    layout(canvas, x, y, w, h);
+    if (!drawGrid(canvas, x, y, w, h))
+        return;
+    if (style == 0)
+        drawGraph(canvas);
+    else
+        drawBar(canvas);
+}
+
+bool TfrxSeriesView::drawGrid(TCanvas& c, int x, int y, int w, int h)
+{
+    c.brush = TBrush{White, BrushStyle::Solid};
+    c.fillRect(x, y, x + w, y + h);
+    if (!(timeEnd - timeStart > 0) || !(valueMax - valueMin > 0) || plotRect.isEmpty())
+        return false;
+
+    pxPerDay = (bottomBand.right - bottomBand.left) / (timeEnd - timeStart);
+    pxPerValue = (leftBand.top - leftBand.bottom) / (valueMax - valueMin);
+
+    c.brush.style = BrushStyle::Clear;
+    c.font.bold = false;
+    c.pen = TPen{0, 1, PenStyle::Dot};
+    const int hLabel = c.textHeight(QStringLiteral("1"));
+
+    // Fixed greys on paper, whatever the study's colours. One night only, as on the screen.
+    const TBandOffsets asleep = asleepBand(protocol, timeStart);
+    const auto offsetX = [this](double days) { return bottomBand.left + chart::truncPixel(days * pxPerDay + 0.5); };
+    const int xSleep = offsetX(asleep.start);
+    const int xWake = offsetX(asleep.end);
+    c.brush = TBrush{AsleepGrey, BrushStyle::Solid};
+    c.fillRect(xSleep, leftBand.top, xWake, leftBand.bottom);
+    // The special times stay on the axis' first day: a start earlier in the day than the first
+    // reading lies left of the plot.
+    if (const auto special = reportSpecialBand(protocol, timeStart)) {
+        c.brush.color = SpecialGrey;
+        c.fillRect(offsetX(special->start), leftBand.top, offsetX(special->end), leftBand.bottom);
+    }
+    // Labels are written on white.
+    c.brush = TBrush{White, BrushStyle::Solid};
+
+    const int wNum = c.textWidth(QStringLiteral("000.0"));
+    const QString format = fromLatin1(numberFormat);
+    chart::forEachMultiple(valueMin, chart::gridPeriod(1.5 * hLabel, -pxPerValue, valueInterval), [&](double v) {
+        const int yv = valueY(v);
+        if (!(yv > leftBand.top))
+            return false;
+        c.moveTo(bottomBand.left, yv);
+        c.lineTo(bottomBand.right, yv);
+        c.textOut(leftBand.left + wNum / 4, yv - hLabel / 2, FormatFloat(format, v));
+        return true;
+    });
+
+    // The seconds 1.3 labels cover, rounded up to the next of the usual clock steps.
+    const int wT = c.textWidth(QStringLiteral("00:00:00"));
+    timeInterval = chart::timeGridStep(1.3 * wT * SecondsPerDay / pxPerDay) / SecondsPerDay;
+    chart::forEachMultiple(timeStart, chart::gridPeriod(1.3 * wT, pxPerDay, timeInterval), [&](double t) {
+        const int xt = timeX(t);
+        if (!(xt < bottomBand.right))
+            return false;
+        c.moveTo(xt, leftBand.top);
+        c.lineTo(xt, leftBand.bottom + 10);
+        c.textOut(xt - wT / 2, bottomBand.bottom - hLabel, FormatDateTimeQ(QStringLiteral("hh:nn:ss"), t));
+        return true;
+    });
+
+    if (limitLines)
+        chart::drawLimitLines(c, protocol, [this](double v) { return valueY(v); }, plotRect.left, bottomBand.right,
+                              xSleep, xWake);
+
+    // The axes; the pen keeps their width.
+    c.pen = TPen{0, 2, PenStyle::Solid};
+    c.moveTo(leftBand.right, leftBand.top);
+    c.lineTo(leftBand.right, leftBand.bottom);
+    c.moveTo(bottomBand.left, bottomBand.top);
+    c.lineTo(bottomBand.right, bottomBand.top);
+    return true;
+}
+
+void TfrxSeriesView::drawGraph(TCanvas& canvas)
+{
+    for (int s = 0; s < drawnSeriesCount(); ++s)
+        if (series[s].visible)
+            drawCurve(canvas, s);
+}
+
+void TfrxSeriesView::drawCurve(TCanvas& c, int s)
+{
+    if (s < 0 || s >= drawnSeriesCount())
+        return;
+    c.pen = TPen{series[s].colour, 1, PenStyle::Solid};
+    // Only positions 0 to 2 carry cosinor results.
+    const bool fitted = cosVisible && s < 3;
+    std::vector<QPoint> points;
+    std::vector<QPoint> cosinor;
+    for (int i = 0; i < readings.sampleCount && readings.times[i] <= timeEnd; ++i) {
+        if (!readings.valid[i])
+            continue;
+        const TDateTime t = readings.times[i];
+        const QPoint p(timeX(t), valueY(value(s, i)));
+        points.push_back(p);
+        if (fitted)
+            cosinor.emplace_back(p.x(), valueY(chart::fittedValue(mesor[s], amplitude[s], acrophase[s], t)));
+    }
+    chart::drawCurvePoints(c, points, cosinor, fromLatin1(series[s].channel), labelColour);
+}
+
+void TfrxSeriesView::drawBar(TCanvas& c)
+{
+    if (drawnSeriesCount() < 1)
+        return;
+    c.pen = TPen{labelColour, 1, PenStyle::Solid};
+    c.brush = TBrush{labelColour, BrushStyle::Solid};
+    const std::vector<double>& times = readings.times;
+    // From the reading just before the first one at or after the axis' start.
+    const auto from = std::find_if(times.begin(), times.end(), [this](double t) { return t >= timeStart; });
+    chart::BarSeries bars;
+    bars.count = readings.sampleCount;
+    bars.first = std::max<int>(static_cast<int>(from - times.begin()) - 1, 0);
+    bars.timeEnd = timeEnd;
+    bars.dt = 1 / pxPerDay; // the time of one pixel
+    bars.time = [&times](int j) { return times[j]; };
+    bars.value = [this](int j) { return value(0, j); };
+    bars.x = [this](double t) { return timeX(t); };
+    bars.y = [this](double v) { return valueY(v); };
+    chart::drawBars(c, bars);
+}

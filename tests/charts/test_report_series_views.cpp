@@ -1,0 +1,352 @@
+// The report time-series and trend views: their persisted text, the picture a view rebuilt from it
+// draws, and what reaches a printer.
+#include "charts/frxMAPAView.h"
+#include "charts/frxSeriesView.h"
+#include "core/MAPAAnalyzer.h"
+#include "core/MAPAStudy.h"
+#include "platform/core/Text.h"
+#include "platform/draw/Canvas.h"
+#include "platform/draw/Color.h"
+#include "platform/report/ReportViewRegistry.h"
+#include "tests/core/ReadingsFixture.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using zuvo::test::Reading;
+
+namespace {
+
+constexpr TColor Blue = 0xFF0000, Red = 0x0000FF, Green = 0x008000, Fuchsia = 0xFF00FF, Lime = 0x00FF00;
+constexpr double HalfHour = 30.0 / 1440;
+const std::string A = "\xA8 "; // a text's end
+
+// A computed study over hand-made readings; asleep 23:00 to 07:00, limits 135/85 awake, 120/70 asleep.
+struct Study {
+    std::unique_ptr<TRawFileSignal<signed char>> signal;
+    TMAPAStudy study;
+
+    explicit Study(const std::vector<Reading>& rows, const char* specialFrom = "00:00", const char* specialTo = "00:00")
+        : signal(zuvo::test::makeSignal(rows))
+    {
+        study.signal = signal.get();
+        study.sleepTime = "23:00";
+        study.wakeupTime = "07:00";
+        study.specialTimeInit = specialFrom;
+        study.specialTimeEnd = specialTo;
+        study.asleepPD = "70";
+        study.asleepPS = "120";
+        study.awakePD = "85";
+        study.awakePS = "135";
+        study.updateAnalyzers();
+    }
+};
+
+// A day from 09:00, every 30 minutes, the pressures around their limits; reading 9 rejected.
+std::vector<Reading> day()
+{
+    std::vector<Reading> rows;
+    for (int i = 0; i < 48; ++i) {
+        const int hour = 9 + i / 2;
+        rows.push_back({hour / 24, hour % 24, 30 * (i % 2), 110 + (i * 13) % 40, 65 + (i * 7) % 30, 60 + (i * 3) % 20,
+                        0, i == 9});
+    }
+    return rows;
+}
+
+// A series view as the report set-up makes the per-channel and the fitted-curve views.
+std::unique_ptr<TfrxSeriesView> seriesView(TMAPAStudy& study, std::vector<std::pair<const char*, TColor>> channels,
+                                           bool limitLines = true, bool fitted = false)
+{
+    auto view = std::make_unique<TfrxSeriesView>();
+    view->setStudy(&study);
+    view->setValueLimits(0, 200);
+    view->setScaleInterval(HalfHour, 10);
+    for (const auto& [channel, colour] : channels)
+        view->AddSeries(channel, colour, true);
+    view->setMeanVisible(limitLines);
+    view->setCosVisible(fitted);
+    view->setNumberFormat(QStringLiteral("0"));
+    view->loadStudyData(0);
+    return view;
+}
+
+std::unique_ptr<TfrxMAPAView> trendView(TMAPAStudy& study, int style)
+{
+    auto view = std::make_unique<TfrxMAPAView>();
+    view->setStudy(&study);
+    view->setValueLimits(0, 203);
+    view->setScaleInterval(HalfHour, 10);
+    view->setViewStyle(style);
+    view->loadStudyData(0);
+    return view;
+}
+
+// As a finished page builds a view again: by its class name, with the text.
+template <class View>
+std::unique_ptr<View> rebuild(const QString& className, const std::string& text)
+{
+    std::unique_ptr<ReportView> made = ReportViewRegistry::create(className);
+    auto* view = dynamic_cast<View*>(made.get());
+    if (!view)
+        return nullptr;
+    made.release();
+    view->setPersistedText(text);
+    return std::unique_ptr<View>(view);
+}
+
+std::unique_ptr<TfrxSeriesView> rebuildSeries(const std::string& text)
+{
+    return rebuild<TfrxSeriesView>(QStringLiteral("TfrxSeriesView"), text);
+}
+
+std::unique_ptr<TfrxMAPAView> rebuildTrend(const std::string& text)
+{
+    return rebuild<TfrxMAPAView>(QStringLiteral("TfrxMAPAView"), text);
+}
+
+// The view drawn at (10, 10) on a white picture.
+QImage render(ReportView& view, QSize size = QSize(500, 220), bool printing = false, double scale = 1, int dpi = 96)
+{
+    QImage image(size + QSize(20, 20), QImage::Format_RGB32);
+    image.setDotsPerMeterX(std::lround(dpi / 0.0254));
+    image.setDotsPerMeterY(std::lround(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    view.draw(painter, {QRect(QPoint(10, 10), size), scale, printing});
+    return image;
+}
+
+bool isColour(const QImage& image, int x, int y, TColor colour)
+{
+    return image.rect().contains(x, y) && (image.pixel(x, y) & 0xFFFFFF) == (toQRgb(colour) & 0xFFFFFF);
+}
+
+int countColour(const QImage& image, TColor colour, QRect area = {})
+{
+    if (area.isNull())
+        area = image.rect();
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += isColour(image, x, y, colour);
+    return n;
+}
+
+} // namespace
+
+// ---- persisted text -----------------------------------------------------------------------------
+
+TEST(ReportSeriesView, PersistedTextHoldsEveryFieldInOrderAndReadsBackTheSame)
+{
+    Study s({{0, 9, 0, 120, 80, 70}, {0, 12, 0, 130, 85, 75, 0, true}});
+    TMAPAAnalyzer::StatStruct& ps = s.study.completeAnalyzer->stats[0];
+    ps.mesor = 121.5;
+    ps.amplitude = 4.25;
+    ps.acrophase = -0.5;
+    const std::string protocol =
+        "23:00" + A + "07:00" + A + "00:00" + A + "00:00" + A + "70" + A + "120" + A + "85" + A + "135" + A;
+    const std::string expected = "0 0 2 1 45361.375 45361.5 120 130 1 0 121.5 0 0 4.25 0 0 -0.5 0 0 " +
+                                 cFormat("%.20g", HalfHour) + " 10 45361.375 45361.5 0 200 " + protocol + "0" + A +
+                                 A + "0 0 PS" + A + "16711680 1 ";
+    auto view = seriesView(s.study, {{"PS", Blue}}, false);
+    EXPECT_EQ(view->capture(), expected);
+
+    // A drawing replaces the time step; read back and drawn alike, the copy writes the same fields.
+    render(*view);
+    const std::string drawn = view->capture();
+    auto copy = rebuildSeries(drawn);
+    ASSERT_NE(copy, nullptr);
+    render(*copy);
+    EXPECT_EQ(copy->capture(), drawn);
+    EXPECT_FALSE(copy->getMeanVisible());
+    ASSERT_EQ(copy->getReadings().sampleCount, 2);
+    EXPECT_FALSE(copy->getReadings().valid[1]); // the rejected reading is kept, marked
+}
+
+TEST(ReportTrendView, TextIsTheSeriesTextAndTheStyleDigitAndRebuiltViewsKeepTheirOwnSeries)
+{
+    Study s(day());
+    for (int style = 0; style < 4; ++style) {
+        const std::string text = trendView(s.study, style)->capture();
+        // The same four series set up on a series view write the same fields.
+        auto asSeries = seriesView(s.study, {{"PS", Blue}, {"PD", Blue}, {"FC", Fuchsia}, {"PAM", Lime}});
+        asSeries->setValueLimits(0, 203);
+        asSeries->loadStudyData(0);
+        EXPECT_EQ(text, asSeries->capture() + std::to_string(style));
+
+        auto view = trendView(s.study, style);
+        render(*view);
+        const std::string drawn = view->capture();
+        auto copy = rebuildTrend(drawn);
+        ASSERT_NE(copy, nullptr);
+        render(*copy);
+        EXPECT_EQ(copy->capture(), drawn);
+        EXPECT_EQ(copy->getViewStyle(), style);
+        // The constructor's four, then the four read.
+        ASSERT_EQ(copy->getSeries().size(), 8u);
+        EXPECT_EQ(copy->getSeries()[7].channel, "PAM");
+    }
+}
+
+// ---- the picture drawn from the text ------------------------------------------------------------
+
+TEST(ReportSeriesViews, RebuiltViewDrawsThePictureOfTheViewLoadedFromTheStudy)
+{
+    Study s(day(), "12:00", "14:00");
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<TfrxSeriesView>()> make;
+        QString className;
+        TColor shows; // a colour the picture must hold
+    };
+    const Case cases[] = {
+        {"channel", [&] { return seriesView(s.study, {{"PS", Blue}}); }, "TfrxSeriesView", Blue},
+        {"fitted curves",
+         [&] { return seriesView(s.study, {{"PS", 0x800000}, {"PD", 0x000080}, {"FC", 0x808000}}, true, true); },
+         "TfrxSeriesView", 0x000080},
+        {"band", [&] { return trendView(s.study, 0); }, "TfrxMAPAView", 0xFF8000},
+        {"sticks", [&] { return trendView(s.study, 1); }, "TfrxMAPAView", Blue},
+        {"zones", [&] { return trendView(s.study, 2); }, "TfrxMAPAView", Red},
+        {"gradient zones", [&] { return trendView(s.study, 3); }, "TfrxMAPAView", 0x00FDFF},
+    };
+    for (const Case& c : cases) {
+        auto view = c.make();
+        const QImage original = render(*view);
+        std::unique_ptr<ReportView> copy = ReportViewRegistry::create(c.className);
+        ASSERT_NE(copy, nullptr) << c.name;
+        copy->setPersistedText(view->capture());
+        const QImage rebuilt = render(*copy);
+        EXPECT_GT(countColour(original, c.shows), 0) << c.name;
+        EXPECT_TRUE(rebuilt == original) << c.name;
+        // The greys of the periods, not the study's colours.
+        EXPECT_GT(countColour(rebuilt, 0xF1F1F1), 0) << c.name;
+    }
+}
+
+TEST(ReportSeriesView, RejectedReadingIsNotDrawnAndTheCurveJoinsItsNeighbours)
+{
+    std::vector<Reading> rows = day();
+    Study with(rows);
+    rows.erase(rows.begin() + 9);
+    Study without(rows);
+    EXPECT_TRUE(render(*seriesView(with.study, {{"PS", Blue}})) == render(*seriesView(without.study, {{"PS", Blue}})));
+}
+
+TEST(ReportSeriesView, FittedCurvesComeFromTheStoredParametersOfPositionsZeroToTwo)
+{
+    Study s(day());
+    const double mesors[3] = {185, 160, 30};
+    for (int k = 0; k < 3; ++k) {
+        s.study.completeAnalyzer->stats[k].mesor = mesors[k];
+        s.study.completeAnalyzer->stats[k].amplitude = 0; // a level line at the MESOR
+    }
+    const TColor colours[3] = {0x800000, 0x000080, 0x808000};
+    for (const bool fitted : {true, false}) {
+        auto view = rebuildSeries(
+            seriesView(s.study, {{"PS", colours[0]}, {"PD", colours[1]}, {"FC", colours[2]}}, false, fitted)->capture());
+        const QImage image = render(*view);
+        const int x = (view->getPlotRect().left + view->getPlotRect().right) / 2;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(isColour(image, x, view->valueY(mesors[k]), colours[k]), fitted) << k;
+    }
+}
+
+TEST(ReportSeriesView, SpecialBandStaysOnTheFirstDayAndMayReachIntoTheLabels)
+{
+    struct Case {
+        const char *from, *to;
+        bool leftOfPlot, atOne;
+    };
+    // The first reading is at 09:00; a period wrapping midnight has no band.
+    for (const Case c : {Case{"06:00", "10:00", true, false}, Case{"12:00", "14:00", false, true},
+                         Case{"22:00", "06:00", false, false}}) {
+        Study s(day(), c.from, c.to);
+        auto view = rebuildSeries(seriesView(s.study, {{"PS", Blue}})->capture());
+        const QImage image = render(*view);
+        const chart::Rect plot = view->getPlotRect();
+        const auto column = [&](int x) { return countColour(image, 0xF5F5F5, QRect(x, plot.top, 1, plot.bottom - plot.top)); };
+        EXPECT_EQ(column(plot.left - 4) > 20, c.leftOfPlot) << c.from;
+        EXPECT_EQ(column(view->timeX(zuvo::test::readingTime(0, 13, 0)) + 1) > 20, c.atOne) << c.from;
+    }
+}
+
+TEST(ReportSeriesView, OtherStyleDrawsBarsOfTheFirstSeriesInTheLabelColour)
+{
+    Study s(day());
+    std::string text = seriesView(s.study, {{"PS", Blue}, {"PD", Fuchsia}})->capture();
+    // Label colour red, style 1.
+    const std::string head = A + "0 0 PS" + A;
+    text.replace(text.find(head), head.size(), A + "255 1 PS" + A);
+    const QImage image = render(*rebuildSeries(text));
+    EXPECT_GT(countColour(image, Red), 500);
+    EXPECT_EQ(countColour(image, Blue) + countColour(image, Fuchsia), 0);
+}
+
+TEST(ReportTrendView, ZonesReachTheScreenButNeverAPrinter)
+{
+    Study s(day());
+    for (const int style : {2, 3}) {
+        const std::string text = trendView(s.study, style)->capture();
+        const QImage screen = render(*rebuildTrend(text));
+        EXPECT_GT(countColour(screen, style == 2 ? Red : 0x00FDFF), 0) << style;
+        EXPECT_GT(countColour(screen, style == 2 ? Green : 0x00FFFD), 0) << style;
+
+        auto printed = rebuildTrend(text);
+        const QImage paper = render(*printed, QSize(3125, 1375), true, 6.25, 600);
+        EXPECT_EQ(countColour(paper, Red) + countColour(paper, Green) + countColour(paper, 0x00FDFF), 0) << style;
+        // The heart-rate and mean-pressure curves still print, and the margins follow the 8-point font.
+        EXPECT_GT(countColour(paper, Fuchsia), 0);
+        EXPECT_GT(countColour(paper, Lime), 0);
+        QImage probe(1, 1, QImage::Format_RGB32);
+        TCanvas measure(probe);
+        measure.font.name = QStringLiteral("Arial");
+        measure.font.setHeight(-pointsToPixels(8, 600));
+        EXPECT_EQ(printed->getPlotRect().left - 10, int(1.5 * measure.textWidth(QStringLiteral("000.0"))));
+    }
+}
+
+TEST(ReportTrendView, RebuiltViewDrawsWithItsConstructorsColoursAndVisibility)
+{
+    Study s(day());
+    const std::string text = trendView(s.study, 0)->capture();
+    // The records read say FC is red and hidden, PAM hidden: the constructor's series are drawn.
+    std::string altered = text;
+    for (const auto& [from, to] : {std::pair{"FC" + A + "16711935 1 ", "FC" + A + "255 0 "},
+                                   std::pair{"PAM" + A + "65280 1 ", "PAM" + A + "65280 0 "}})
+        altered.replace(altered.find(from), from.size(), to);
+    EXPECT_TRUE(render(*rebuildTrend(altered)) == render(*rebuildTrend(text)));
+    EXPECT_GT(countColour(render(*rebuildTrend(altered)), Fuchsia), 0);
+}
+
+TEST(ReportSeriesViews, EmptyOrDamagedTextDrawsNoDataAndNeverCrashes)
+{
+    Study s(day());
+    const std::string good[] = {seriesView(s.study, {{"PS", Blue}})->capture(), trendView(s.study, 1)->capture()};
+    for (const std::string& text : good) {
+        const bool trend = &text == &good[1];
+        const std::size_t counts = text.find(' ', 2) + 1; // after the two switches: N and M
+        const std::string damaged[] = {
+            "",
+            "garbage",
+            text.substr(0, text.size() / 2),
+            text.substr(0, counts) + "999999999 1 1 2 3",
+            text.substr(0, counts) + "-5 1 " + text.substr(counts + 5),
+            text.substr(0, counts) + "48 -3 " + text.substr(counts + 5),
+            std::string(text.size(), '\xA8'),
+        };
+        for (const std::string& bad : damaged) {
+            std::unique_ptr<ReportView> view =
+                trend ? std::unique_ptr<ReportView>(rebuildTrend(bad)) : std::unique_ptr<ReportView>(rebuildSeries(bad));
+            const QImage image = render(*view);
+            EXPECT_EQ(countColour(image, Blue) + countColour(image, Fuchsia), 0) << trend << " [" << bad.substr(0, 30) << "]";
+        }
+        std::unique_ptr<ReportView> view =
+            trend ? std::unique_ptr<ReportView>(rebuildTrend(text)) : std::unique_ptr<ReportView>(rebuildSeries(text));
+        EXPECT_GT(countColour(render(*view), Blue), 0) << trend;
+    }
+}
