@@ -1,5 +1,10 @@
 #include "report/fMAPAReport.h"
 
+#include "charts/frxCorrelView.h"
+#include "charts/frxCosinorView.h"
+#include "charts/frxHistogramView.h"
+#include "charts/frxMAPAView.h"
+#include "charts/frxSeriesView.h"
 #include "core/MAPAAnalyzer.h"
 #include "core/MAPADatabase.h"
 #include "core/MAPAReportData.h"
@@ -12,15 +17,20 @@
 #include "platform/report/ReportDataSet.h"
 #include "platform/report/ReportMemo.h"
 #include "platform/report/ReportPage.h"
+#include "platform/report/ReportPicture.h"
+#include "platform/report/ReportRichText.h"
 #include "platform/report/ReportTemplate.h"
 #include "platform/report/ReportTemplateReader.h"
 #include "platform/report/ReportUnits.h"
 #include "platform/report/ReportView.h"
 #include "platform/report/ReportViewRegistry.h"
+#include "platform/rtf/RtfReader.h"
+#include "platform/ui/Messages.h"
 #include "report/fReportProgress.h"
 
 #include <QFile>
 #include <QLabel>
+#include <QTextDocument>
 
 #include <cmath>
 #include <cstdio>
@@ -86,6 +96,68 @@ bool isExtraGuarded(const QString& name)
 // The channel prefixes of the statistics names, in the analyzer's channel order.
 const char* const StatChannels[TMAPAAnalyzer::CHANNEL_COUNT] = {"sys", "dia", "fc", "pam", "pp", "dp"};
 const char* const Periods[] = {"Total", "Awake", "Asleep", "Extra"};
+
+// ---- graph views set up before they print
+
+// The grid step of the time axes: half an hour, in days.
+constexpr double HalfHour = 30.0 / 1440;
+constexpr TColor PureBlue = 0xFF0000;
+// The fitted 24-hour curves and the dial: systolic navy, diastolic maroon, heart rate teal.
+const std::pair<const char*, TColor> CircadianSeries[] = {{"PS", 0x800000}, {"PD", 0x000080}, {"FC", 0x808000}};
+
+struct SeriesGraph {
+    const char* view;
+    const char* channel;
+    double upper;
+    bool limitLines;
+};
+const SeriesGraph SeriesGraphs[] = {
+    {"PSGraphic", "PS", 200, true},   {"PDGraphic", "PD", 200, true},  {"FCGraphic", "FC", 200, false},
+    {"MAPGraphic", "PAM", 200, false}, {"PPGraphic", "PP", 200, false}, {"DPGraphic", "DP", 20000, false},
+};
+
+// <V>Histo<P>: the channel and its titles (the mean and pulse pressures have their own for the
+// special period).
+struct HistogramChannel {
+    const char* name;
+    const char* title;
+    const char* specialTitle;
+};
+const HistogramChannel HistogramChannels[] = {
+    {"PS", "Presión Sistólica", "Presión Sistólica"},
+    {"PD", "Presión Diastólica", "Presión Diastólica"},
+    {"FC", "Frecuencia Cardíaca", "Frecuencia Cardíaca"},
+    {"PAM", "Presión Arterial Media", "Presión Arterial"},
+    {"PP", "Presión de Pulso", "Presión de pulso"},
+    {"DP", "Doble Producto", "Doble Producto"},
+};
+
+// The period suffixes of the histogram and correlation views, with the period and its word.
+struct ViewPeriod {
+    const char* histogram;
+    const char* correlation;
+    TViewPeriod period;
+    const char* word;
+};
+const ViewPeriod ViewPeriods[] = {
+    {"All", "All", vpComplete, "Completo"},
+    {"Awake", "Dia", vpAwake, "Despierto"},
+    {"Asleep", "Noc", vpAsleep, "Dormido"},
+    {"Extra", "Esp", vpSpecial, "Especial"},
+};
+
+// Correl<Pair><P>: x and y channels and their ranges.
+struct CorrelationPair {
+    const char* name;
+    const char* x;
+    const char* y;
+    double xMin, xMax, yMin, yMax;
+};
+const CorrelationPair CorrelationPairs[] = {
+    {"PdFc", "PD", "FC", 0, 250, 30, 180},
+    {"PsFc", "PS", "FC", 50, 300, 0, 250},
+    {"PsPd", "PS", "PD", 50, 300, 0, 250},
+};
 
 } // namespace
 
@@ -261,8 +333,131 @@ void TFormMAPAReport::translateTemplate()
 
 void TFormMAPAReport::reportBeforePrint(ReportObject& object)
 {
-    // The pictures, the conclusions and the graph views are set up by name here.
-    (void)object;
+    // Names are compared exactly; any other object prints as it is.
+    const QString& name = object.name();
+    if (name == QLatin1String("PictureLogo")) {
+        if (auto* picture = dynamic_cast<ReportPicture*>(&object))
+            loadPicture(*picture, "institution/logo",
+                        "Advertencia: no se pudo abrir el archivo con el logo de la institucion : ");
+    } else if (name == QLatin1String("PictureSign")) {
+        if (auto* picture = dynamic_cast<ReportPicture*>(&object)) {
+            if (!configText("institution/printSign").startsWith(QLatin1Char('1')))
+                picture->setVisible(false);
+            else
+                loadPicture(*picture, "institution/sign",
+                            "Advertencia: no se pudo abrir el archivo con la imagen de la rúbrica: ");
+        }
+    } else if (name == QLatin1String("RichTextConclusion")) {
+        // The engine always lays rich text out against its reference device, as the printer sees it.
+        if (auto* rich = dynamic_cast<ReportRichText*>(&object); rich && study)
+            readRtf(study->getProperty("conclusions"), rich->document());
+    } else if (auto* view = dynamic_cast<ReportView*>(&object); view && study) {
+        setUpGraphView(*view);
+    }
+}
+
+void TFormMAPAReport::loadPicture(ReportPicture& picture, const char* key, const char* warning)
+{
+    const QString path = configText(key);
+    if (path.isEmpty())
+        return;
+    if (picture.loadFromFile(path)) {
+        picture.setVisible(true);
+        return;
+    }
+    picture.setVisible(false);
+    zuvo::ui::showInformation(qtr(warning) + path);
+}
+
+void TFormMAPAReport::setUpGraphView(ReportView& object)
+{
+    const QString& name = object.name();
+    if (auto* view = dynamic_cast<TfrxMAPAView*>(&object); view && name == QLatin1String("MAPAGraphic")) {
+        view->setStudy(study);
+        view->setValueLimits(0, 203);
+        view->setScaleInterval(HalfHour, 10);
+        view->setViewStyle(viewStyle);
+        view->loadStudyData(recordingStart);
+        return;
+    }
+    if (auto* view = dynamic_cast<TfrxSeriesView*>(&object)) {
+        if (name == QLatin1String("CosinorGraphic")) {
+            view->setStudy(study);
+            view->setValueLimits(0, 200);
+            view->setScaleInterval(HalfHour, 10);
+            if (view->getSeries().empty())
+                for (const auto& [channel, colour] : CircadianSeries)
+                    view->AddSeries(channel, colour, true);
+            view->setCosVisible(true);
+            view->setNumberFormat(QStringLiteral("0"));
+            view->loadStudyData(recordingStart);
+            return;
+        }
+        for (const SeriesGraph& g : SeriesGraphs) {
+            if (name != QLatin1String(g.view))
+                continue;
+            view->setStudy(study);
+            view->setValueLimits(0, g.upper);
+            view->setScaleInterval(HalfHour, 10);
+            if (view->getSeries().empty())
+                view->AddSeries(g.channel, PureBlue, true);
+            if (!g.limitLines)
+                view->setMeanVisible(false);
+            view->setNumberFormat(QStringLiteral("0"));
+            view->loadStudyData(recordingStart);
+            return;
+        }
+        return;
+    }
+    if (auto* view = dynamic_cast<TfrxCosinorView*>(&object); view && name == QLatin1String("PolarGraphic")) {
+        view->setStudy(study);
+        view->setValueLimits(0, 200);
+        view->setScaleInterval(HalfHour, 10);
+        if (view->getSeries().empty())
+            for (const auto& [channel, colour] : CircadianSeries)
+                view->AddSeries(channel, colour, true);
+        view->setNumberFormat(QStringLiteral("0"));
+        view->loadStudyData(recordingStart);
+        return;
+    }
+    if (auto* view = dynamic_cast<TfrxHistogramView*>(&object)) {
+        for (const HistogramChannel& v : HistogramChannels)
+            for (const ViewPeriod& p : ViewPeriods) {
+                if (name != QLatin1String(v.name) + QLatin1String("Histo") + QLatin1String(p.histogram))
+                    continue;
+                view->setStudy(study);
+                view->setValueLimits(0, 200, 0, 46);
+                view->setScaleInterval(HalfHour, 10);
+                if (view->getSeries().empty())
+                    view->AddSeries(v.name, PureBlue, true);
+                view->setNumberFormat(QStringLiteral("0"));
+                // The complete period is the view's own default.
+                if (p.period != vpComplete)
+                    view->setPeriod(p.period);
+                const char* title = p.period == vpSpecial ? v.specialTitle : v.title;
+                view->setTitle(qtr(title) + QLatin1Char(' ') + qtr(p.word));
+                view->loadStudyData(recordingStart);
+                return;
+            }
+        return;
+    }
+    if (auto* view = dynamic_cast<TfrxCorrelView*>(&object)) {
+        for (const CorrelationPair& c : CorrelationPairs)
+            for (const ViewPeriod& p : ViewPeriods) {
+                if (name != QLatin1String("Correl") + QLatin1String(c.name) + QLatin1String(p.correlation))
+                    continue;
+                view->setStudy(study);
+                view->setValueLimits(c.xMin, c.xMax, c.yMin, c.yMax);
+                view->setScaleInterval(10, 10);
+                if (view->getSeries().empty())
+                    view->AddSeries(c.x, c.y, PureBlue, true);
+                view->setNumberFormat(QStringLiteral("0"));
+                view->setPeriod(p.period);
+                view->setTitle(qtr(p.word));
+                view->loadStudyData(recordingStart);
+                return;
+            }
+    }
 }
 
 // ---- data sets

@@ -10,6 +10,7 @@
 
 class ReportDataSet;
 class ReportObject;
+class ReportPicture;
 class ReportTemplate;
 class ReportView;
 class TMAPAAnalyzer;
@@ -84,5 +85,12 @@ private:
     void skipLeftOutReadings();
     void markDippingClass();
     void translateTemplate();
+    // The picture of the configuration value key; when it cannot be loaded, the warning with the path
+    // and the picture hidden. An empty value leaves the picture as it is.
+    void loadPicture(ReportPicture& picture, const char* key, const char* warning);
+    // A graph view recognised by its name and class: the study, ranges, steps, series and switches,
+    // then the copy of the study's data. A view's series are added only while it has none, so that
+    // setting it up again never doubles them.
+    void setUpGraphView(ReportView& view);
     int readingCount() const;
 };

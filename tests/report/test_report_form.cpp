@@ -366,8 +366,12 @@ TEST_F(ReportFixture, RegisteredViewClassesReplaceTheirPlaceholdersAndOthersLeav
     EXPECT_EQ(view->frame().sides, int(ReportFrame::All));
     EXPECT_EQ(form->report->find<ReportMemo>("memoPSGraphic")->bounds(), placeholder.adjusted(-1, -1, 0, 0));
     EXPECT_NE(form->report->find<ReportView>("CosinorGraphic"), nullptr);
-    // No histogram view class yet: the placeholders stay and the report is still prepared.
-    EXPECT_EQ(form->report->find<ReportView>("PSHistoAll"), nullptr);
+    // A class no one has registered leaves its placeholder alone.
+    EXPECT_NE(form->report->find<ReportView>("PSHistoAll"), nullptr);
+    EXPECT_EQ(form->replaceMemoByView(QStringLiteral("memoPSHistoAll"), QStringLiteral("TfrxNoSuchView"),
+                                      QStringLiteral("NoSuchView")),
+              nullptr);
+    EXPECT_EQ(form->report->find<ReportView>("NoSuchView"), nullptr);
     EXPECT_NE(form->report->find<ReportMemo>("memoPSHistoAll"), nullptr);
 
     const PreparedReport report = ReportEngine::prepare(*form->report);
