@@ -47,7 +47,7 @@ TRANSLATION_CALLS = {'_', 'qtr'}
 # Literals that read as texts but are names: fonts, the product, codes of the data.
 NOT_TEXTS = {'Arial', 'MS Sans Serif', 'Courier New', 'Times New Roman', 'Tahoma', 'Tessamond',
              'ZUVO', 'Tessamond ZUVO', 'N.N.', 'Average', 'Comments', 'Image', 'Note', 'Asleep', 'Awake',
-             'Extra', 'ES'}
+             'Extra', 'ES', 'All', 'Dia', 'Noc', 'Esp', 'Histo'}
 NOT_TEXT_PATTERNS = [
     re.compile(r'^Click '),                          # trace lines of the commands
     re.compile(r'^[HhmnsdyY]+([:/. -]+[HhmnsdyY]+)*$'),   # date and time formats
@@ -206,7 +206,7 @@ def looks_like_text(s):
     if not letters[0].isupper():
         return False                    # keys, names, formats and units start in lower case
     if not re.search(r'\s', t):
-        if re.search(r'[a-z][A-Z]', t) or re.search(r'[_\\]', t):
+        if re.search(r'[a-z][A-Z]|[A-Z]{2}[a-z]|[_\\]', t):
             return False                # identifiers, registry paths
         if re.fullmatch(r'[\w*.-]*\.[A-Za-z0-9]{2,4}', t) or not (t[0].isalnum() or t[0] in '&¿¡(%'):
             return False                # file names, masks and paths
