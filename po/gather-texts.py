@@ -203,7 +203,7 @@ def looks_like_text(s):
     letters = [c for c in DIRECTIVE.sub('', t) if c.isalpha()]
     if len(letters) < 2:
         return False                    # a bare format, a mark or a single letter
-    if not letters[0].isupper():
+    if not (letters[0].isupper() or (t[0].isdigit() and re.search(r'\s', t))):
         return False                    # keys, names, formats and units start in lower case
     if not re.search(r'\s', t):
         if re.search(r'[a-z][A-Z]|[A-Z]{2}[a-z]|[_\\]', t):
