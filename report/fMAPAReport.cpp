@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <numbers>
 #include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -115,6 +116,23 @@ const SeriesGraph SeriesGraphs[] = {
     {"PSGraphic", "PS", 200, true},   {"PDGraphic", "PD", 200, true},  {"FCGraphic", "FC", 200, false},
     {"MAPGraphic", "PAM", 200, false}, {"PPGraphic", "PP", 200, false}, {"DPGraphic", "DP", 20000, false},
 };
+
+// The fitted 24-hour curves (a series view, with its cosinor switch on) and the dial: the same
+// ranges and series.
+template <class View>
+void setUpCircadian(View& view, TMAPAStudy* study, TDateTime start)
+{
+    view.setStudy(study);
+    view.setValueLimits(0, 200);
+    view.setScaleInterval(HalfHour, 10);
+    if (view.getSeries().empty())
+        for (const auto& [channel, colour] : CircadianSeries)
+            view.AddSeries(channel, colour, true);
+    if constexpr (std::is_same_v<View, TfrxSeriesView>)
+        view.setCosVisible(true);
+    view.setNumberFormat(QStringLiteral("0"));
+    view.loadStudyData(start);
+}
 
 // <V>Histo<P>: the channel and its titles (the mean and pulse pressures have their own for the
 // special period).
@@ -382,15 +400,7 @@ void TFormMAPAReport::setUpGraphView(ReportView& object)
     }
     if (auto* view = dynamic_cast<TfrxSeriesView*>(&object)) {
         if (name == QLatin1String("CosinorGraphic")) {
-            view->setStudy(study);
-            view->setValueLimits(0, 200);
-            view->setScaleInterval(HalfHour, 10);
-            if (view->getSeries().empty())
-                for (const auto& [channel, colour] : CircadianSeries)
-                    view->AddSeries(channel, colour, true);
-            view->setCosVisible(true);
-            view->setNumberFormat(QStringLiteral("0"));
-            view->loadStudyData(recordingStart);
+            setUpCircadian(*view, study, recordingStart);
             return;
         }
         for (const SeriesGraph& g : SeriesGraphs) {
@@ -410,14 +420,7 @@ void TFormMAPAReport::setUpGraphView(ReportView& object)
         return;
     }
     if (auto* view = dynamic_cast<TfrxCosinorView*>(&object); view && name == QLatin1String("PolarGraphic")) {
-        view->setStudy(study);
-        view->setValueLimits(0, 200);
-        view->setScaleInterval(HalfHour, 10);
-        if (view->getSeries().empty())
-            for (const auto& [channel, colour] : CircadianSeries)
-                view->AddSeries(channel, colour, true);
-        view->setNumberFormat(QStringLiteral("0"));
-        view->loadStudyData(recordingStart);
+        setUpCircadian(*view, study, recordingStart);
         return;
     }
     if (auto* view = dynamic_cast<TfrxHistogramView*>(&object)) {
