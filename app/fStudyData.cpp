@@ -517,6 +517,23 @@ void TFormStudyData::setRecordingPickers(TDateTime value)
     DTPRecordTime->setTimeOfDay(TimeOf(value));
 }
 
+TDateTime TFormStudyData::parseBirthDate(const std::string& text)
+{
+    TDateTime date = 0;
+    if (text.empty() || !TryStrToDate(fromLatin1(text), date))
+        return EncodeDate(1900, 1, 1);
+    return date;
+}
+
+TDateTime TFormStudyData::parseTime(const std::string& text)
+{
+    int hour = 0, minute = 0;
+    char separator = 0;
+    std::sscanf(text.c_str(), "%2d%1c%2d", &hour, &separator, &minute);
+    TDateTime time = 0;
+    return TryEncodeTime(hour, minute, 0, 0, time) ? time : 0.0;
+}
+
 // ---- Pages and buttons -------------------------------------------------------------------------
 
 void TFormStudyData::setOKButton(const QString& caption, bool closes)
