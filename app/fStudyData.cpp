@@ -53,7 +53,10 @@ QString recordingFormat()
 
 bool parseRecordingText(const QString& text, TDateTime& value)
 {
-    const QDateTime read = QLocale::system().toDateTime(text.trimmed(), recordingFormat());
+    // Read as universal time: a clock time that local time skips at a daylight-saving change is
+    // still a valid recording start.
+    const QDateTime read = QLocale::system().toDateTime(text.trimmed() + QStringLiteral(" UTC"),
+                                                        recordingFormat() + QStringLiteral(" t"));
     if (!read.isValid())
         return false;
     const QDate d = read.date();
@@ -514,7 +517,9 @@ void TFormStudyData::setRecordingPickers(TDateTime value)
 {
     DTPRecordDate->setValue(DateOf(value));
     const QSignalBlocker quiet(DTPRecordTime);
-    DTPRecordTime->setTimeOfDay(TimeOf(value));
+    // Only its time of day counts; the recording's own date keeps the picker clear of the earliest
+    // dates, where local time zones had odd offsets the picker would clamp to.
+    DTPRecordTime->setValue(value);
 }
 
 TDateTime TFormStudyData::parseBirthDate(const std::string& text)
@@ -785,17 +790,24 @@ void TFormStudyData::btAddCommentsClick()
 
 void TFormStudyData::memoIndicationExit()
 {
-    memoIndication->setPlainText(memoLineBreaks(limitLineBreaks(storedLineBreaks(memoIndication->toPlainText()), 1)));
+    leaveMemo(memoIndication);
 }
 
 void TFormStudyData::memoTreatmentExit()
 {
-    memoTreatment->setPlainText(memoLineBreaks(limitLineBreaks(storedLineBreaks(memoTreatment->toPlainText()), 1)));
+    leaveMemo(memoTreatment);
 }
 
 void TFormStudyData::memoCommentsExit()
 {
-    memoComments->setPlainText(memoLineBreaks(limitLineBreaks(storedLineBreaks(memoComments->toPlainText()), 1)));
+    leaveMemo(memoComments);
+}
+
+void TFormStudyData::leaveMemo(QPlainTextEdit* memo)
+{
+    const QString text = memoLineBreaks(limitLineBreaks(storedLineBreaks(memo->toPlainText()), 1));
+    if (text != memo->toPlainText())
+        memo->setPlainText(text);
 }
 
 void TFormStudyData::limitMemo(QPlainTextEdit* memo)

@@ -180,6 +180,7 @@ private:
     void setRecordingPickers(TDateTime value);
     void addMemoLine(QComboBox* combo, QPlainTextEdit* memo);
     void limitMemo(QPlainTextEdit* memo);
+    void leaveMemo(QPlainTextEdit* memo);
     void copyToRecords();
     void readRecording();
 
