@@ -145,6 +145,17 @@ protected:
         return *dialog;
     }
 
+    // The editor of a study, shown on the page its command chooses.
+    TFormStudyData& openEditor(const StudyData& study, bool parametersPage)
+    {
+        dialog = std::make_unique<TFormStudyData>(nullptr, false, volumes);
+        dialog->studyData = study;
+        if (parametersPage)
+            dialog->PageControl1->setCurrentWidget(dialog->tsData);
+        dialog->show();
+        return *dialog;
+    }
+
     std::unique_ptr<TRawFileMAPADatabase> database;
     // No box ever waits for a user.
     ScriptedMessages boxes;
@@ -410,11 +421,7 @@ TEST_F(StudyDataDialog, EditorShowsTheStudyAndGivesItBackUnchanged)
     study.comments = "";
     study.conclusions = "Normal";
 
-    dialog = std::make_unique<TFormStudyData>(nullptr, false, volumes);
-    TFormStudyData& d = *dialog;
-    d.studyData = study;
-    d.PageControl1->setCurrentWidget(d.tsData);
-    d.show();
+    TFormStudyData& d = openEditor(study, true);
 
     EXPECT_FALSE(d.PageControl1->tabBar()->isHidden());
     EXPECT_TRUE(d.fAcqFiles->isHidden());
@@ -463,10 +470,7 @@ TEST_F(StudyDataDialog, EditorWithUnreadableStoredValues)
     study.patientWeight = "setenta";
     study.patientHeight = "1,70";
 
-    dialog = std::make_unique<TFormStudyData>(nullptr, false, volumes);
-    TFormStudyData& d = *dialog;
-    d.studyData = study;
-    d.show();
+    TFormStudyData& d = openEditor(study, false);
 
     // The figure that is no number is reported; the rest of the study still comes in.
     ASSERT_EQ(boxes.shown().size(), 1);
