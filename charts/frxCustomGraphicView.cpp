@@ -1,5 +1,8 @@
 #include "charts/frxCustomGraphicView.h"
 
+#include "charts/ChartMath.h"
+#include "charts/ChartStudy.h"
+#include "core/MAPAAnalyzer.h"
 #include "core/MAPAStudy.h"
 #include "core/Signal.h"
 #include "platform/core/Text.h"
@@ -175,4 +178,129 @@ void readSeries(TPersistReader& reader, std::vector<TViewSeries>& series, int co
             return;
         series.push_back(record);
     }
+}
+
+// ---- the clock-time views -----------------------------------------------------------------------
+
+namespace {
+
+// The analyzer's result of a channel that has a fitted cosinor ("PS", "PD", "FC"); null otherwise
+// or before the study has been computed.
+const TMAPAAnalyzer::StatStruct* fittedChannel(const TMAPAStudy& study, const std::string& channel)
+{
+    if (!study.completeAnalyzer)
+        return nullptr;
+    for (int k = 0; k < 3; ++k)
+        if (channel == TMAPAAnalyzer::channelNames[k])
+            return &study.completeAnalyzer->stats[k];
+    return nullptr;
+}
+
+} // namespace
+
+TfrxTimeGraphicView::TfrxTimeGraphicView(QString className) : TfrxCustomGraphicView(std::move(className)) {}
+
+void TfrxTimeGraphicView::setStudy(TMAPAStudy* value)
+{
+    study = value;
+    setTimeLimits(startTime(), endTime());
+}
+
+void TfrxTimeGraphicView::AddSeries(const char* channel, TColor colour, bool visible)
+{
+    series.push_back({viewChannelName(channel), colour, visible});
+}
+
+void TfrxTimeGraphicView::setTimeLimits(TDateTime start, TDateTime end)
+{
+    timeStart = start;
+    timeEnd = end;
+}
+
+void TfrxTimeGraphicView::setValueLimits(double min, double max)
+{
+    valueMin = min;
+    valueMax = max;
+}
+
+void TfrxTimeGraphicView::setScaleInterval(double time, double value)
+{
+    timeInterval = time;
+    valueInterval = value;
+}
+
+void TfrxTimeGraphicView::setNumberFormat(const QString& format)
+{
+    numberFormat = viewText(format, NumberFormatMax);
+}
+
+TDateTime TfrxTimeGraphicView::startTime() const
+{
+    return firstReadingTime(study);
+}
+
+TDateTime TfrxTimeGraphicView::endTime() const
+{
+    return lastReadingTime(study);
+}
+
+void TfrxTimeGraphicView::loadStudyData(TDateTime)
+{
+    if (!study)
+        return;
+    std::vector<std::string> channels;
+    for (const serieStruct& s : series)
+        channels.push_back(s.channel);
+    readings.copyFrom(*study, {channels});
+    protocol = copyProtocol(*study);
+    // Three slots: positions 0 to 2; a channel without a fitted cosinor keeps zeros.
+    for (int s = 0; s < 3; ++s) {
+        const TMAPAAnalyzer::StatStruct* fit =
+            s < readings.seriesCount ? fittedChannel(*study, series[s].channel) : nullptr;
+        mesor[s] = fit ? fit->mesor : 0;
+        amplitude[s] = fit ? fit->amplitude : 0;
+        acrophase[s] = fit ? fit->acrophase : 0;
+    }
+}
+
+void TfrxTimeGraphicView::writeBody(TPersistWriter& w) const
+{
+    readings.write(w);
+    for (const double* results : {mesor, amplitude, acrophase})
+        for (int i = 0; i < 3; ++i)
+            w.writeDouble(results[i]);
+    for (const double v : {timeInterval, valueInterval, timeStart, timeEnd, valueMin, valueMax})
+        w.writeDouble(v);
+    writeProtocol(w, protocol);
+    w.writeText(numberFormat);
+    w.writeText(title);
+    w.writeInt(labelColour);
+}
+
+void TfrxTimeGraphicView::readBody(TPersistReader& r)
+{
+    readings.read(r, 1);
+    for (double* results : {mesor, amplitude, acrophase})
+        for (int i = 0; i < 3; ++i)
+            r.readDouble(results[i]);
+    for (double* v : {&timeInterval, &valueInterval, &timeStart, &timeEnd, &valueMin, &valueMax})
+        r.readDouble(*v);
+    readProtocol(r, protocol);
+    r.readText(numberFormat, NumberFormatMax);
+    r.readText(title, TitleMax);
+    r.readInt(labelColour);
+}
+
+void TfrxTimeGraphicView::DrawGraph(TCanvas& canvas)
+{
+    paintInFrame(canvas);
+}
+
+void TfrxTimeGraphicView::layout(TCanvas& canvas, int x, int y, int w, int h)
+{
+    const int th = chart::truncPixel(1.5 * canvas.textHeight(QStringLiteral("1")));
+    const int tw = chart::truncPixel(1.5 * canvas.textWidth(QStringLiteral("000.0")));
+    plotRect = {x + tw, y, x + w, y + h - th};
+    leftBand = {x, y, x + tw, y + h - th};
+    bottomBand = {x + tw, y + h - th, x + w, y + h};
 }

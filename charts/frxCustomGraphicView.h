@@ -2,8 +2,12 @@
 
 #include "charts/PersistText.h"
 #include "charts/ProtocolBlock.h"
+#include "charts/ValueGrid.h"
 #include "platform/core/Color.h"
+#include "platform/core/DateTime.h"
 #include "platform/report/ReportView.h"
+
+#include <QString>
 
 #include <string>
 #include <vector>
@@ -109,3 +113,71 @@ void readSeries(TPersistReader& reader, std::vector<TViewSeries>& series, int co
 inline constexpr int TitleMax = 40;
 inline constexpr int NumberFormatMax = 10;
 inline constexpr int ChannelMax = 5;
+
+// ---- the clock-time views -----------------------------------------------------------------------
+
+// The time-series and dial views' common part: the readings of their series' channels over clock
+// time, the protocol texts, the cosinor fits of the series at positions 0 to 2, the axis settings and
+// the layout of the plot beside its label bands.
+class TfrxTimeGraphicView : public TfrxCustomGraphicView {
+public:
+    using serieStruct = TViewSeries;
+
+    // Stores the study and takes the time limits from its first and last reading.
+    void setStudy(TMAPAStudy* study);
+    // The name is kept to 4 characters.
+    void AddSeries(const char* channel, TColor colour, bool visible);
+    void setTimeLimits(TDateTime start, TDateTime end);
+    void setValueLimits(double min, double max);
+    void setScaleInterval(double timeInterval, double valueInterval);
+    // Kept to 9 characters.
+    void setNumberFormat(const QString& format);
+
+    // The first (last) reading's time; 0 without a study or readings.
+    TDateTime startTime() const;
+    TDateTime endTime() const;
+
+    // Copies what the view draws out of the study: the readings of its series' channels, the protocol
+    // texts and the cosinor results of the series at positions 0 to 2. Nothing without a study. The
+    // argument is not used.
+    void loadStudyData(TDateTime start);
+
+    const std::vector<serieStruct>& getSeries() const { return series; }
+    const TViewReadings& getReadings() const { return readings; }
+    const chart::Rect& getPlotRect() const { return plotRect; }
+
+protected:
+    explicit TfrxTimeGraphicView(QString className);
+
+    void DrawGraph(TCanvas& canvas) override;
+
+    // The fields between the view's flags and its series records: the readings, the cosinor results,
+    // the time and value settings, the protocol, the number format, the title and the label colour.
+    void writeBody(TPersistWriter& writer) const;
+    void readBody(TPersistReader& reader);
+
+    // The plot right of a band 1.5 labels "000.0" wide and above one 1.5 lines high.
+    void layout(TCanvas& canvas, int x, int y, int width, int height);
+
+    TMAPAStudy* study = nullptr;
+    std::vector<serieStruct> series;
+    TViewReadings readings; // N readings, M series
+    TProtocolBlock protocol;
+    // Cosinor results of the series at positions 0, 1, 2 (acrophase in radians); zeros for a channel
+    // without one.
+    double mesor[3] = {0, 0, 0};
+    double amplitude[3] = {0, 0, 0};
+    double acrophase[3] = {0, 0, 0};
+    TDateTime timeStart = 0;
+    double valueMin = -1.0;
+    TDateTime timeEnd = 0;
+    double valueMax = 1.0;
+    double timeInterval = 10.0 / 86400; // days
+    double valueInterval = 1.0;
+    std::string numberFormat = "0.0";
+    std::string title; // kept and persisted, not drawn
+    TColor labelColour = 0;
+    chart::Rect plotRect;
+    chart::Rect bottomBand;
+    chart::Rect leftBand;
+};

@@ -1,17 +1,13 @@
 #include "charts/frxSeriesView.h"
 
 #include "charts/ChartMath.h"
-#include "charts/ChartStudy.h"
 #include "charts/PeriodWindow.h"
 #include "charts/SeriesDrawing.h"
-#include "core/MAPAAnalyzer.h"
-#include "core/MAPAStudy.h"
 #include "platform/core/Text.h"
 #include "platform/draw/Canvas.h"
 #include "platform/report/ReportViewRegistry.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -23,88 +19,11 @@ constexpr TColor AsleepGrey = 0xF1F1F1;
 constexpr TColor SpecialGrey = 0xF5F5F5;
 constexpr double SecondsPerDay = 86400.0;
 
-// The analyzer's result of a channel that has a fitted cosinor ("PS", "PD", "FC"); null otherwise
-// or before the study has been computed.
-const TMAPAAnalyzer::StatStruct* fittedChannel(const TMAPAStudy& study, const std::string& channel)
-{
-    if (!study.completeAnalyzer)
-        return nullptr;
-    for (int k = 0; k < 3; ++k)
-        if (channel == TMAPAAnalyzer::channelNames[k])
-            return &study.completeAnalyzer->stats[k];
-    return nullptr;
-}
-
 } // namespace
 
 TfrxSeriesView::TfrxSeriesView() : TfrxSeriesView(QStringLiteral("TfrxSeriesView")) {}
 
-TfrxSeriesView::TfrxSeriesView(QString className) : TfrxCustomGraphicView(std::move(className)) {}
-
-// ---- set-up -------------------------------------------------------------------------------------
-
-void TfrxSeriesView::setStudy(TMAPAStudy* value)
-{
-    study = value;
-    setTimeLimits(startTime(), endTime());
-}
-
-void TfrxSeriesView::AddSeries(const char* channel, TColor colour, bool visible)
-{
-    series.push_back({viewChannelName(channel), colour, visible});
-}
-
-void TfrxSeriesView::setTimeLimits(TDateTime start, TDateTime end)
-{
-    timeStart = start;
-    timeEnd = end;
-}
-
-void TfrxSeriesView::setValueLimits(double min, double max)
-{
-    valueMin = min;
-    valueMax = max;
-}
-
-void TfrxSeriesView::setScaleInterval(double time, double value)
-{
-    timeInterval = time;
-    valueInterval = value;
-}
-
-void TfrxSeriesView::setNumberFormat(const QString& format)
-{
-    numberFormat = viewText(format, NumberFormatMax);
-}
-
-TDateTime TfrxSeriesView::startTime() const
-{
-    return firstReadingTime(study);
-}
-
-TDateTime TfrxSeriesView::endTime() const
-{
-    return lastReadingTime(study);
-}
-
-void TfrxSeriesView::loadStudyData(TDateTime)
-{
-    if (!study)
-        return;
-    std::vector<std::string> channels;
-    for (const serieStruct& s : series)
-        channels.push_back(s.channel);
-    readings.copyFrom(*study, {channels});
-    protocol = copyProtocol(*study);
-    // Three slots: positions 0 to 2; a channel without a fitted cosinor keeps zeros.
-    for (int s = 0; s < 3; ++s) {
-        const TMAPAAnalyzer::StatStruct* fit =
-            s < readings.seriesCount ? fittedChannel(*study, series[s].channel) : nullptr;
-        mesor[s] = fit ? fit->mesor : 0;
-        amplitude[s] = fit ? fit->amplitude : 0;
-        acrophase[s] = fit ? fit->acrophase : 0;
-    }
-}
+TfrxSeriesView::TfrxSeriesView(QString className) : TfrxTimeGraphicView(std::move(className)) {}
 
 // ---- persisted text -----------------------------------------------------------------------------
 
@@ -113,16 +32,7 @@ std::string TfrxSeriesView::SaveState() const
     TPersistWriter w;
     w.writeBool(limitLines);
     w.writeBool(cosVisible);
-    readings.write(w);
-    for (const double* results : {mesor, amplitude, acrophase})
-        for (int i = 0; i < 3; ++i)
-            w.writeDouble(results[i]);
-    for (const double v : {timeInterval, valueInterval, timeStart, timeEnd, valueMin, valueMax})
-        w.writeDouble(v);
-    writeProtocol(w, protocol);
-    w.writeText(numberFormat);
-    w.writeText(title);
-    w.writeInt(labelColour);
+    writeBody(w);
     w.writeInt(style);
     writeSeries(w, series, readings.seriesCount);
     return w.text();
@@ -133,16 +43,7 @@ void TfrxSeriesView::LoadState()
     TPersistReader r(persistedText());
     r.readBool(limitLines);
     r.readBool(cosVisible);
-    readings.read(r, 1);
-    for (double* results : {mesor, amplitude, acrophase})
-        for (int i = 0; i < 3; ++i)
-            r.readDouble(results[i]);
-    for (double* v : {&timeInterval, &valueInterval, &timeStart, &timeEnd, &valueMin, &valueMax})
-        r.readDouble(*v);
-    readProtocol(r, protocol);
-    r.readText(numberFormat, NumberFormatMax);
-    r.readText(title, TitleMax);
-    r.readInt(labelColour);
+    readBody(r);
     r.readInt(style);
     readSeries(r, series, readings.seriesCount);
 }
@@ -165,20 +66,6 @@ int TfrxSeriesView::drawnSeriesCount() const
 }
 
 // ---- drawing ------------------------------------------------------------------------------------
-
-void TfrxSeriesView::DrawGraph(TCanvas& canvas)
-{
-    paintInFrame(canvas);
-}
-
-void TfrxSeriesView::layout(TCanvas& canvas, int x, int y, int w, int h)
-{
-    const int th = chart::truncPixel(1.5 * canvas.textHeight(QStringLiteral("1")));
-    const int tw = chart::truncPixel(1.5 * canvas.textWidth(QStringLiteral("000.0")));
-    plotRect = {x + tw, y, x + w, y + h - th};
-    leftBand = {x, y, x + tw, y + h - th};
-    bottomBand = {x + tw, y + h - th, x + w, y + h};
-}
 
 void TfrxSeriesView::PaintGraph(TCanvas& canvas, int x, int y, int w, int h)
 {
