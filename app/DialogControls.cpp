@@ -14,19 +14,24 @@
 
 #include <exception>
 
-void TModalDialog::addAcceptCancelRow(QBoxLayout* layout, QPushButton*& accept, QPushButton*& cancel)
+QHBoxLayout* makeAcceptCancelRow(QDialog* dialog, QPushButton*& accept, QPushButton*& cancel)
 {
     auto* buttons = new QHBoxLayout;
-    accept = new QPushButton(QStringLiteral("Aceptar"), this);
+    accept = new QPushButton(QStringLiteral("Aceptar"), dialog);
     accept->setObjectName(QStringLiteral("btOK"));
     accept->setDefault(true);
-    cancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    cancel = new QPushButton(QStringLiteral("Cancelar"), dialog);
     cancel->setObjectName(QStringLiteral("btCancel"));
-    cancel->setAutoDefault(false);
     buttons->addStretch();
     buttons->addWidget(accept);
     buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    return buttons;
+}
+
+void TModalDialog::addAcceptCancelRow(QBoxLayout* layout, QPushButton*& accept, QPushButton*& cancel)
+{
+    layout->addLayout(makeAcceptCancelRow(this, accept, cancel));
+    cancel->setAutoDefault(false);
     setCancelButton(cancel);
 }
 

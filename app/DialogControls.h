@@ -12,7 +12,12 @@
 
 class QAction;
 class QBoxLayout;
+class QHBoxLayout;
 class QPushButton;
+
+// The dialogs' button row, right-aligned: "Aceptar" (btOK, the default button) and "Cancelar"
+// (btCancel), both owned by dialog and not yet connected.
+QHBoxLayout* makeAcceptCancelRow(QDialog* dialog, QPushButton*& accept, QPushButton*& cancel);
 
 // The program's modal dialogs: FormShow runs (inside the error guard) each time the dialog opens, and
 // the Cancel button answers the Escape key: the key clicks the button, so that its own handler

@@ -13,6 +13,7 @@
 #include "app/fOpenStudy.h"
 #include "app/fPatientData.h"
 #include "app/fPatientList.h"
+#include "app/fRecordData.h"
 #include "app/fStudyOrganizer.h"
 #include "core/Traza.h"
 #include "platform/core/Exceptions.h"
@@ -59,6 +60,8 @@ void createForms()
     // FormStudyData (never shown: the commands make their own) is made here once its dialog exists.
     FormReportOptions = new TFormReportOptions(owner);
     FormReportDataEditor = new TFormReportDataEditor(owner);
+    // Never shown: the measurement table makes its own for each edit.
+    FormRecordData = new TFormRecordData(owner);
     FormPatientList = new TFormPatientList(owner);
     FormPatientData = new TFormPatientData(owner);
     FormOpenStudy = new TFormOpenStudy(owner);
@@ -82,6 +85,7 @@ void destroyForms()
     FormStudyOrganizer = nullptr;
     FormReportOptions = nullptr;
     FormReportDataEditor = nullptr;
+    FormRecordData = nullptr;
     FormPatientList = nullptr;
     FormPatientData = nullptr;
     FormOpenStudy = nullptr;

@@ -1,12 +1,12 @@
 #include "app/fConnectRecorder.h"
 
+#include "app/DialogControls.h"
 #include "core/MAPADatabase.h"
 #include "platform/core/I18n.h"
 #include "platform/ui/ErrorDisplay.h"
 #include "platform/ui/FormTranslation.h"
 #include "platform/ui/Messages.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -23,16 +23,7 @@ TFormConnectRecorder::TFormConnectRecorder(QWidget* owner) : QDialog(owner)
     labelDevice = new QLabel(QStringLiteral("Conexión: ..."), this);
     labelDevice->setObjectName(QStringLiteral("labelDevice"));
     layout->addWidget(labelDevice);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btOK = new QPushButton(QStringLiteral("Aceptar"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = new QPushButton(QStringLiteral("Cancelar"), this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    layout->addLayout(buttons);
+    layout->addLayout(makeAcceptCancelRow(this, btOK, btCancel));
 
     connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);

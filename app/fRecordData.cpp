@@ -1,5 +1,6 @@
 #include "app/fRecordData.h"
 
+#include "app/DialogControls.h"
 #include "core/MAPAStudy.h"
 #include "core/Signal.h"
 #include "core/Traza.h"
@@ -22,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+TFormRecordData* FormRecordData = nullptr;
 
 namespace {
 
@@ -128,16 +131,7 @@ TFormRecordData::TFormRecordData(QWidget* owner, TMAPAStudy* study) : QDialog(ow
     addRow("Rechazado", cbReject);
     layout->addWidget(pnStudy, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btOK = new QPushButton(QStringLiteral("Aceptar"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = new QPushButton(QStringLiteral("Cancelar"), this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    layout->addLayout(buttons);
+    layout->addLayout(makeAcceptCancelRow(this, btOK, btCancel));
     connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -156,7 +150,7 @@ void TFormRecordData::showEvent(QShowEvent* event)
 
 void TFormRecordData::FormShow()
 {
-    const TSignal* signal = study->getSignal();
+    const TSignal* signal = study ? study->getSignal() : nullptr;
     if (!signal)
         return;
     const int i = study->indexOfTime(study->selectedTime);
@@ -212,7 +206,7 @@ void TFormRecordData::done(int result)
 
 void TFormRecordData::writeReading()
 {
-    TSignal* signal = study->getSignal();
+    TSignal* signal = study ? study->getSignal() : nullptr;
     if (!signal)
         return;
     const int i = study->indexOfTime(study->selectedTime);

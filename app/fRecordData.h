@@ -13,10 +13,11 @@ class TMAPAStudy;
 // The measurement editor: the reading at the study's selected time, its pressures, heart rate and
 // comment editable, the derived values recomputed as the user types. Made for one edit by the
 // measurement table and shown modally; an accepted edit writes the reading and tells the study.
+// Without a study it shows and writes nothing.
 class TFormRecordData : public QDialog {
     Q_OBJECT
 public:
-    TFormRecordData(QWidget* owner, TMAPAStudy* study);
+    explicit TFormRecordData(QWidget* owner, TMAPAStudy* study = nullptr);
 
     // Handlers.
     void FormShow();
@@ -53,3 +54,6 @@ private:
     // The value texts as the dialog opened: a field left as it was keeps the stored value.
     QString shown[6];
 };
+
+// Made at start-up without a study; the measurement table makes its own for each edit.
+extern TFormRecordData* FormRecordData;

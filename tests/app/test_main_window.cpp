@@ -3,10 +3,22 @@
 // windows with the save question.
 #include "app/Startup.h"
 #include "app/fAbout.h"
+#include "app/fAcquire.h"
+#include "app/fAuxConfig.h"
 #include "app/fChildWin.h"
+#include "app/fClearRecorder.h"
+#include "app/fConfig.h"
+#include "app/fConnectRecorder.h"
+#include "app/fImport.h"
+#include "app/fInstitutionDataConfig.h"
+#include "app/fLanguageConfig.h"
 #include "app/fMain.h"
 #include "app/fOpenStudy.h"
+#include "app/fPatientData.h"
+#include "app/fPatientList.h"
+#include "app/fRecordData.h"
 #include "app/fStudyData.h"
+#include "app/fStudyOrganizer.h"
 #include "app/frConfig.h"
 #include "app/frAverages.h"
 #include "app/frHome.h"
@@ -20,6 +32,10 @@
 #include "platform/ui/ActionUpdates.h"
 #include "platform/ui/SingleInstance.h"
 #include "platform/ui/WindowSettings.h"
+#include "report/fPhraseEdit.h"
+#include "report/fReportDataEditor.h"
+#include "report/fReportOptions.h"
+#include "report/fReportProgress.h"
 #include "report/frConclusionView.h"
 #include "report/frReport.h"
 #include "tests/core/ReadingsFixture.h"
@@ -232,17 +248,26 @@ TEST_F(MainWindowTest, StartUpMakesTheDatabaseThenEveryDialogOwnedByTheMainWindo
     ASSERT_NE(MAPADatabase, nullptr);
     EXPECT_EQ(MainForm->windowTitle(), QStringLiteral("Tessamond ZUVO"));
 
-    // Children keep their creation order.
+    // Children keep their creation order; each dialog is the one its program-wide pointer holds.
     QStringList made;
+    QList<const QObject*> dialogs;
     for (const QObject* child : MainForm->children())
-        if (qobject_cast<const QDialog*>(child))
+        if (qobject_cast<const QDialog*>(child)) {
             made << child->metaObject()->className();
+            dialogs << child;
+        }
     const QStringList expected = {"TFormStudyOrganizer", "TFormReportOptions", "TFormReportDataEditor",
-                                  "TFormPatientList", "TFormPatientData", "TFormOpenStudy", "TFormLanguageConfig",
-                                  "TFormImport", "TFormConnectRecorder", "TFormConfig", "TFormClearRecorder",
-                                  "TFormAuxConfig", "TFormAcquire", "TAboutBox", "TFormInstitutionDataConfig",
-                                  "TFormReportProgress", "TFormPhraseEdit"};
+                                  "TFormRecordData", "TFormPatientList", "TFormPatientData", "TFormOpenStudy",
+                                  "TFormLanguageConfig", "TFormImport", "TFormConnectRecorder", "TFormConfig",
+                                  "TFormClearRecorder", "TFormAuxConfig", "TFormAcquire", "TAboutBox",
+                                  "TFormInstitutionDataConfig", "TFormReportProgress", "TFormPhraseEdit"};
     EXPECT_EQ(made, expected);
+    const QList<const QObject*> pointers = {FormStudyOrganizer, FormReportOptions, FormReportDataEditor,
+                                            FormRecordData, FormPatientList, FormPatientData, FormOpenStudy,
+                                            FormLanguageConfig, FormImport, FormConnectRecorder, FormConfig,
+                                            FormClearRecorder, FormAuxConfig, FormAcquire, AboutBox,
+                                            FormInstitutionDataConfig, FormReportProgress, FormPhraseEdit};
+    EXPECT_EQ(dialogs, pointers);
     EXPECT_EQ(FormOpenStudy->parent(), MainForm);
     EXPECT_EQ(AboutBox->parent(), MainForm);
 

@@ -552,6 +552,14 @@ TEST(MeasurementEditor, AnUnreadableRecordTimeKeepsTheDialogOpenAndWritesNothing
     EXPECT_TRUE(fresh.validateRecordDateTime());
     fresh.reject();
 
+    // The copy made at start-up has no study: it opens empty and an accepted edit writes nowhere.
+    TFormRecordData unbound(nullptr);
+    unbound.show();
+    EXPECT_TRUE(unbound.edPS->text().isEmpty());
+    unbound.edRecordDateTime->setText("11/03/2024 10:00");
+    unbound.btOK->click();
+    EXPECT_FALSE(unbound.isVisible());
+
     // Edit needs a reading.
     Study empty({});
     TFrameTables frame;
