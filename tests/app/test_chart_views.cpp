@@ -11,9 +11,9 @@
 #include "charts/MAPAGraphic.h"
 #include "core/MAPAStudy.h"
 #include "core/Signal.h"
-#include "core/Traza.h"
 #include "platform/draw/Color.h"
 #include "tests/core/ReadingsFixture.h"
+#include "tests/core/TraceFixture.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -25,7 +25,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -44,6 +43,7 @@ namespace {
 
 using zuvo::test::Reading;
 using zuvo::test::readingTime;
+using zuvo::test::TraceSince;
 
 // A day of hourly readings from 10:00 to 09:00 the next morning, asleep from 23:00 to 07:00, a
 // special period from 14:00 to 16:00, awake limits 135/85 and asleep limits 120/70.
@@ -73,40 +73,6 @@ struct Study {
         study.updateAnalyzers();
     }
     bool rejected(int i) const { return signal->getValue(SignalChannel::Rejected, i) != 0; }
-};
-
-// The trace of the whole run goes to one folder (the trace is configured once per process); a
-// TraceTail reads the lines written since it was made, without their time stamps.
-class TraceTail {
-public:
-    TraceTail() : m_from(text().size()) {}
-    QStringList lines() const
-    {
-        QStringList result;
-        for (const QString& line : text().mid(m_from).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            result << line.mid(line.indexOf(QStringLiteral("  ")) + 2);
-        return result;
-    }
-
-private:
-    static QString text()
-    {
-        static QTemporaryDir root;
-        static const QString folder = [] {
-            const QString path = root.path() + QStringLiteral("/Traza");
-            Traza* trace = Traza::getInstance();
-            trace->setFilePrefix("TrazaGraficas");
-            trace->setPath(path.toStdString());
-            trace->configure("Software\\Norlix\\Tessamond ZUVO\\TrazaAplicacion", {"GUI", "ADQ", "COR"});
-            return path;
-        }();
-        QString all;
-        const QDir dir(folder);
-        for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
-            all += QString::fromUtf8(zuvo::test::readFileBytes(dir.filePath(name)));
-        return all;
-    }
-    qsizetype m_from;
 };
 
 // Marks every chart's bitmap so that a test sees which charts drew since.
@@ -310,10 +276,10 @@ TEST(GraphsView, StyleMenuSwitchesTheTrendChartAndTraces)
     };
     QAction* const items[] = {frame.Distancias1, frame.Bastones1, frame.HipoHiper1, frame.Degrade1};
     for (const Case& c : cases) {
-        TraceTail trace;
+        TraceSince trace;
         c.item->trigger();
         EXPECT_EQ(frame.graphic->getViewStyle(), c.style) << c.trace;
-        EXPECT_EQ(trace.lines(), QStringList({c.trace}));
+        EXPECT_EQ(trace.written(), QStringList({c.trace}));
         for (QAction* item : items)
             EXPECT_EQ(item->isChecked(), item == c.item) << c.trace << " " << item->objectName().toStdString();
     }
@@ -328,7 +294,7 @@ TEST(GraphsView, NextStyleCyclesAndComesBackToTheBand)
     const char* const traces[] = {"Click frGraphs.Bastones", "Click frGraphs.Hipo/Hiper", "Click frGraphs.Degrade",
                                   "Click frGraphs.Distancias"};
     for (int i = 0; i < 4; ++i) {
-        TraceTail trace;
+        TraceSince trace;
         // F10, the menu item and the button all run the same command.
         if (i == 1)
             frame.Siguiente1->trigger();
@@ -337,15 +303,15 @@ TEST(GraphsView, NextStyleCyclesAndComesBackToTheBand)
         else
             frame.acNext->trigger();
         EXPECT_EQ(frame.graphic->getViewStyle(), cycle[i]) << i;
-        EXPECT_EQ(trace.lines(), QStringList({"Click frGraphs.Siguiente", traces[i]}));
+        EXPECT_EQ(trace.written(), QStringList({"Click frGraphs.Siguiente", traces[i]}));
         EXPECT_TRUE(frame.actions().contains(frame.acNext));
     }
 
     // Without a chart no style is checked: only the trace line.
     TFrameGraphs empty;
-    TraceTail trace;
+    TraceSince trace;
     empty.acNext->trigger();
-    EXPECT_EQ(trace.lines(), QStringList({"Click frGraphs.Siguiente"}));
+    EXPECT_EQ(trace.written(), QStringList({"Click frGraphs.Siguiente"}));
 }
 
 TEST(GraphsView, RejectTogglesTheSelectedReadingForEveryView)
@@ -360,7 +326,7 @@ TEST(GraphsView, RejectTogglesTheSelectedReadingForEveryView)
     const int validBefore = histograms.graphics[0]->getPercentBase();
     const bool modifiedBefore = s.study.modified;
 
-    TraceTail trace;
+    TraceSince trace;
     graphs.acReject->trigger(); // F3
     EXPECT_TRUE(s.rejected(2));
     EXPECT_EQ(graphs.Rechazar1->text(), "Aceptar");
@@ -372,7 +338,7 @@ TEST(GraphsView, RejectTogglesTheSelectedReadingForEveryView)
     EXPECT_FALSE(s.rejected(2));
     EXPECT_EQ(graphs.Rechazar1->text(), "Rechazar");
     // Each line names the command carried out.
-    EXPECT_EQ(trace.lines(), QStringList({"Click en frGraph: Rechazar", "Click en frGraph: Aceptar"}));
+    EXPECT_EQ(trace.written(), QStringList({"Click en frGraph: Rechazar", "Click en frGraph: Aceptar"}));
 }
 
 TEST(GraphsView, PeriodColoursGoToTheStudyAlsoAfterCancelTheLineIsWritten)
@@ -385,7 +351,7 @@ TEST(GraphsView, PeriodColoursGoToTheStudyAlsoAfterCancelTheLineIsWritten)
     zuvo::test::ScriptedChoosers choosers;
     const TColor special = s.study.specialColor;
 
-    TraceTail trace;
+    TraceSince trace;
     choosers.answerColour(QColor(0x20, 0x40, 0x80));
     graphs.PerodoNocturno1->trigger();
     EXPECT_EQ(s.study.sleepColor, fromQColor(QColor(0x20, 0x40, 0x80)));
@@ -401,7 +367,7 @@ TEST(GraphsView, PeriodColoursGoToTheStudyAlsoAfterCancelTheLineIsWritten)
     // The dialog opens with the last colour chosen in the view.
     EXPECT_EQ(graphs.ColorDialog1Color, QColor(Qt::yellow));
 
-    EXPECT_EQ(trace.lines(), QStringList({"Click frGraphs.Colores -> Período Nocturno",
+    EXPECT_EQ(trace.written(), QStringList({"Click frGraphs.Colores -> Período Nocturno",
                                           "Click frGraphs.Colores -> Período Especial",
                                           "Click frGraphs.Colores -> Período Especial"}));
 }

@@ -25,7 +25,6 @@
 #include "app/frTables.h"
 #include "core/MAPAStudy.h"
 #include "core/RawFileMAPADatabase.h"
-#include "core/Traza.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Folders.h"
 #include "platform/core/I18n.h"
@@ -39,6 +38,7 @@
 #include "report/frConclusionView.h"
 #include "report/frReport.h"
 #include "tests/core/ReadingsFixture.h"
+#include "tests/core/TraceFixture.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -54,7 +54,6 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QSplitterHandle>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -76,41 +75,8 @@ inline void PrintTo(const QString& text, std::ostream* out)
 namespace {
 
 using zuvo::test::Reading;
+using zuvo::test::TraceSince;
 using zuvo::ui::Answer;
-
-// The trace log is one per process: it is pointed once at a folder of its own, and each check reads
-// the lines written since it began, without the module name and time stamp.
-class TraceSince {
-public:
-    TraceSince() : m_start(lines().size()) {}
-    QStringList written() const { return lines().mid(m_start); }
-
-private:
-    static QString folder()
-    {
-        static QTemporaryDir root;
-        static const bool configured = [] {
-            Traza* trace = Traza::getInstance();
-            trace->setFilePrefix("TrazaVentana");
-            trace->setPath((root.path() + QStringLiteral("/Traza")).toStdString());
-            trace->configure("Software\\Norlix\\Tessamond ZUVO\\TrazaAplicacion", {"GUI", "ADQ", "COR"});
-            return true;
-        }();
-        (void)configured;
-        return root.path() + QStringLiteral("/Traza");
-    }
-    static QStringList lines()
-    {
-        QStringList all;
-        const QDir dir(folder());
-        for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
-            for (const QString& line :
-                 QString::fromUtf8(zuvo::test::readFileBytes(dir.filePath(name))).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-                all << line.mid(line.indexOf(QStringLiteral("  ")) + 2);
-        return all;
-    }
-    qsizetype m_start;
-};
 
 // A runtime folder of the test's own for the single-instance lock.
 void useOwnRuntimeFolder()

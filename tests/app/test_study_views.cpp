@@ -5,24 +5,22 @@
 #include "app/frData.h"
 #include "app/frTables.h"
 #include "core/MAPAStudy.h"
-#include "core/Traza.h"
 #include "platform/core/Text.h"
 #include "platform/draw/Color.h"
 #include "tests/core/ReadingsFixture.h"
+#include "tests/core/TraceFixture.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -43,6 +41,7 @@ void PrintTo(const QString& text, std::ostream* os)
 namespace {
 
 using zuvo::test::Reading;
+using zuvo::test::TraceSince;
 using zuvo::test::readingTime;
 
 // A study over hand-made readings, recomputed as an opened study is.
@@ -73,41 +72,6 @@ struct CountingObserver : IMAPAStudyObserver {
     int selectionChanges = 0;
     void studyChanged(TMAPAStudy*) override { ++dataChanges; }
     void selectionChanged(TMAPAStudy*) override { ++selectionChanges; }
-};
-
-// The trace goes to one folder for the whole run (the trace is configured once per process); each
-// check reads the lines written since it started, without the module and time stamp.
-class TraceLines {
-public:
-    TraceLines() : m_start(all().size()) {}
-    QStringList written() const { return all().mid(m_start); }
-
-private:
-    static QString folder()
-    {
-        static QTemporaryDir root;
-        static const bool configured = [] {
-            Traza* trace = Traza::getInstance();
-            trace->setFilePrefix("TrazaVistas");
-            trace->setPath((root.path() + QStringLiteral("/Traza")).toStdString());
-            trace->configure("Software\\Norlix\\Tessamond ZUVO\\TrazaAplicacion", {"GUI", "ADQ", "COR"});
-            return true;
-        }();
-        (void)configured;
-        return root.path() + QStringLiteral("/Traza");
-    }
-    static QStringList all()
-    {
-        QStringList lines;
-        const QDir dir(folder());
-        for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
-            const QString text = QString::fromUtf8(zuvo::test::readFileBytes(dir.filePath(name)));
-            for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-                lines << line.mid(line.indexOf(QStringLiteral("  ")) + 2);
-        }
-        return lines;
-    }
-    qsizetype m_start;
 };
 
 QStringList rowTexts(const QTableWidget& list, int row)
@@ -305,7 +269,7 @@ TEST(MeasurementTable, RejectTogglesTheReadingMarksTheStudyAndTraces)
     frame.table->setFocus();
     frame.table->selectRow(0);
     EXPECT_EQ(frame.acReject->text(), "Rechazar");
-    const TraceLines trace;
+    const TraceSince trace;
     QTest::keyClick(frame.table, Qt::Key_F3);
     EXPECT_NE(s.reading(0).mode & TSignal::RejectedBit, 0);
     EXPECT_TRUE(s.study.modified);
@@ -351,7 +315,7 @@ TEST(MeasurementTable, RestoreBringsBackTheAcquiredValuesWhereAllThreeExist)
 
     zuvo::test::ScriptedMessages boxes;
     {
-        const TraceLines trace;
+        const TraceSince trace;
         boxes.answer(zuvo::ui::Answer::No);
         frame.acRestoreData->trigger();
         EXPECT_EQ(s.reading(0).PS, 160);
@@ -364,7 +328,7 @@ TEST(MeasurementTable, RestoreBringsBackTheAcquiredValuesWhereAllThreeExist)
         EXPECT_EQ(boxes.shown()[0].buttons, zuvo::ui::MessageButtons::YesNo);
     }
 
-    const TraceLines trace;
+    const TraceSince trace;
     boxes.answer(zuvo::ui::Answer::Yes);
     frame.acRestoreData->trigger();
     EXPECT_EQ(trace.written(), QStringList({"Click en frTables.Restaurar", "Medición restaurada"}));
@@ -406,7 +370,7 @@ TEST(MeasurementEditor, AcceptedEditWritesTheReadingNotifiesAndMarksTheStudy)
     TFrameTables frame;
     frame.setStudy(&s.study);
     frame.table->selectRow(3);
-    const TraceLines trace;
+    const TraceSince trace;
 
     bool opened = false;
     whenEditorShows([&](TFormRecordData& editor) {
@@ -485,7 +449,7 @@ TEST(MeasurementEditor, CancelOrCloseBoxChangesNothing)
         TFrameTables frame;
         frame.setStudy(&s.study);
         frame.table->selectRow(0);
-        const TraceLines trace;
+        const TraceSince trace;
         whenEditorShows([&](TFormRecordData& editor) {
             editor.edPS->setText("999");
             editor.edNote->setText("no");
@@ -564,7 +528,7 @@ TEST(MeasurementEditor, AnUnreadableRecordTimeKeepsTheDialogOpenAndWritesNothing
     Study empty({});
     TFrameTables frame;
     frame.setStudy(&empty.study);
-    const TraceLines trace;
+    const TraceSince trace;
     frame.acEditExecute();
     EXPECT_TRUE(trace.written().isEmpty());
     EXPECT_EQ(frame.table->rowCount(), 0);

@@ -1,6 +1,7 @@
 #include "core/Traza.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Registry.h"
+#include "tests/core/TraceFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -11,14 +12,6 @@
 #include <climits>
 #include <thread>
 #include <unistd.h>
-
-// The clock of the trace, replaced so that a test can cross midnight or age files.
-struct TrazaTestHook {
-    static void setNow(const QDateTime& now)
-    {
-        Traza::s_clock = [now] { return now; };
-    }
-};
 
 namespace {
 
