@@ -35,6 +35,17 @@ QDate pickerDate()
     return QDate(1899, 12, 30);
 }
 
+QDate lastPickerDate()
+{
+    return QDate(9999, 12, 31);
+}
+
+// A clock reading in universal time, where it never moves.
+QDateTime pickerClock(QDate date, qint64 msOfDay)
+{
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(msOfDay)), Qt::UTC);
+}
+
 // The leading decimal number of a text, as "%d" reads it (blanks skipped, a sign allowed); 0 without one.
 int leadingNumber(const QString& text)
 {
@@ -100,11 +111,13 @@ QLabel* fixedLabel(const QString& text, QWidget* parent)
 
 TDateTimePicker::TDateTimePicker(Kind kind, QWidget* parent) : QDateTimeEdit(parent)
 {
-    // Universal time: a time of day never falls into a daylight-saving gap.
+    // The picker holds a clock reading, not an instant: kept in universal time no reading falls into
+    // a daylight-saving gap or repeats. The bounds are given as universal date-times too, since Qt
+    // reads a bare bound date in local time, where its clamp would move the reading.
     setTimeSpec(Qt::UTC);
-    setMinimumDate(pickerDate());
-    setDateTime(QDateTime(pickerDate(), QTime(0, 0), Qt::UTC));
     setDisplayFormat(kind == Kind::Date ? ShortDateFormat() : QStringLiteral("HH:mm"));
+    setDateTimeRange(pickerClock(pickerDate(), 0), pickerClock(lastPickerDate(), MsPerDay - 1));
+    setDateTime(pickerClock(pickerDate(), 0));
 }
 
 TDateTime TDateTimePicker::value() const
@@ -116,18 +129,17 @@ TDateTime TDateTimePicker::value() const
 
 void TDateTimePicker::setValue(TDateTime value)
 {
+    const qint64 lastDay = pickerDate().daysTo(lastPickerDate());
     if (!std::isfinite(value) || value < 0)
         value = 0;
-    double whole = 0;
-    const double fraction = std::modf(value, &whole);
-    setDateTime(QDateTime(pickerDate().addDays(static_cast<qint64>(std::min(whole, 3'000'000.0))), QTime(0, 0), Qt::UTC));
-    setTimeOfDay(fraction);
+    value = std::min(value, static_cast<double>(lastDay) + static_cast<double>(MsPerDay - 1) / MsPerDay);
+    setDateTime(QDateTime(ToQDate(value), ToQTime(value), Qt::UTC));
 }
 
 void TDateTimePicker::setTimeOfDay(TDateTime fraction)
 {
     const qint64 ms = std::clamp<qint64>(std::llround(fraction * MsPerDay), 0, MsPerDay - 1);
-    setTime(QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+    setDateTime(pickerClock(dateTime().date(), ms));
 }
 
 void TDateTimePicker::focusInEvent(QFocusEvent* event)

@@ -15,7 +15,8 @@ class QLineEdit;
 class QStackedWidget;
 class QToolButton;
 
-// A date or time-of-day picker holding a TDateTime. Its date part is its own: loading a time keeps it.
+// A date or time-of-day picker holding a TDateTime as a clock reading, which comes back exactly in any
+// time zone. Its date part is its own: loading a time keeps it.
 class TDateTimePicker : public QDateTimeEdit {
     Q_OBJECT
 public:

@@ -246,6 +246,103 @@ TEST_F(SettingsDialogs, ParametersFrameEnteringAnIntervalSelectsItsMinutes)
     EXPECT_EQ(shown(frame.dtpAsleepInterval), "01:16");
 }
 
+// ---- Clock readings in every time zone ----------------------------------------------------------
+
+struct ClockTime {
+    int hour, minute;
+};
+// 03:00 falls in the hour Pacific/Chatham skips; 02:30 in the one Europe/Madrid skips or repeats.
+constexpr ClockTime StoredTimes[] = {{0, 0}, {0, 10}, {2, 30}, {3, 0}, {23, 0}, {23, 59}};
+
+QString clockText(ClockTime t)
+{
+    return QStringLiteral("%1:%2").arg(t.hour, 2, 10, QLatin1Char('0')).arg(t.minute, 2, 10, QLatin1Char('0'));
+}
+
+TEST(TimePickers, GiveBackStoredDaysAndTimesExactlyInEveryTimeZone)
+{
+    if (!zuvo::test::inEachTimeZoneChild())
+        return;
+    // The pickers' own date, in the local mean time of the early zones, and days on which local time
+    // skipped or repeated readings: summer time in Madrid and Chatham, midnight in Buenos Aires in
+    // 2008, all of 30/12/2011 in Apia.
+    const TDateTime days[] = {0,
+                              EncodeDate(2024, 3, 31),
+                              EncodeDate(2024, 10, 27),
+                              EncodeDate(2024, 9, 29),
+                              EncodeDate(2008, 10, 19),
+                              EncodeDate(2011, 12, 30)};
+    TDateTimePicker date(TDateTimePicker::Kind::Date, nullptr);
+    TDateTimePicker time(TDateTimePicker::Kind::Time, nullptr);
+    for (const TDateTime day : days) {
+        SCOPED_TRACE(DateToStr(day).toStdString());
+        date.setValue(day);
+        EXPECT_EQ(date.value(), day);
+        EXPECT_EQ(date.text().toStdString(), DateToStr(day).toStdString());
+        for (const ClockTime t : StoredTimes) {
+            SCOPED_TRACE(clockText(t).toStdString());
+            const auto expectReading = [&] {
+                EXPECT_EQ(DateOf(time.value()), day);
+                EXPECT_EQ(MillisecondOfDay(time.value()), MillisecondOfDay(hm(t.hour, t.minute)));
+                EXPECT_EQ(time.text().toStdString(), clockText(t).toStdString());
+            };
+            time.setValue(day + hm(t.hour, t.minute));
+            expectReading();
+            time.setValue(day + hm(12, 0));
+            time.setTimeOfDay(hm(t.hour, t.minute));
+            expectReading();
+        }
+    }
+}
+
+TEST_F(SettingsDialogs, ProtocolTimesComeBackExactlyInEveryTimeZone)
+{
+    if (!zuvo::test::inEachTimeZoneChild())
+        return;
+    MAPADatabase->writeConfigString("acquisition/sourceName", "kbn02");
+    const char* const keys[] = {"acquisition/AwakeInit",     "acquisition/AsleepInit",    "acquisition/SpecialInit",
+                                "acquisition/SpecialEnd",    "acquisition/AwakeInterval", "acquisition/AsleepInterval",
+                                "acquisition/SpecialInterval"};
+    const auto expectStored = [&](const char* key, ClockTime t) {
+        const double value = number(key);
+        EXPECT_EQ(DateOf(value), 0.0) << key;
+        EXPECT_EQ(MillisecondOfDay(value), MillisecondOfDay(hm(t.hour, t.minute))) << key;
+    };
+
+    // Loaded, shown and saved again.
+    for (const ClockTime t : StoredTimes) {
+        SCOPED_TRACE(clockText(t).toStdString());
+        for (const char* key : keys)
+            MAPADatabase->writeConfigFloat(key, hm(t.hour, t.minute));
+        TFraConfig frame;
+        frame.loadConfig();
+        for (const TDateTimePicker* p : {frame.dtpAwakeInit, frame.dtpAsleepInit, frame.dtpEspecialInit, frame.dtpEspecialEnd,
+                                         frame.dtpAwakeInterval, frame.dtpAsleepInterval, frame.dtpSpecialInterval})
+            EXPECT_EQ(p->text().toStdString(), (clockText(t) + TimeSeparator()).toStdString()) << p->objectName().toStdString();
+        frame.saveConfig();
+        for (const char* key : keys)
+            expectStored(key, t);
+    }
+
+    // Typed by the user, hours then minutes.
+    TFraConfig frame;
+    frame.loadConfig();
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    TDateTimePicker* picker = frame.dtpAsleepInit;
+    picker->setFocus(Qt::OtherFocusReason);
+    for (const ClockTime t : StoredTimes) {
+        SCOPED_TRACE(clockText(t).toStdString());
+        picker->setSelectedSection(QDateTimeEdit::HourSection);
+        QTest::keyClicks(picker, clockText(t).left(2));
+        picker->setSelectedSection(QDateTimeEdit::MinuteSection);
+        QTest::keyClicks(picker, clockText(t).right(2));
+        frame.saveConfig();
+        expectStored("acquisition/AsleepInit", t);
+    }
+}
+
 TEST_F(SettingsDialogs, DefaultParametersDialogStoresTheLimitsAsTypedOnlyOnSave)
 {
     MAPADatabase->writeConfigFloat("acquisition/AsleepInit", hm(22, 0));

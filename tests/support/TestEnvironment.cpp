@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,25 +93,55 @@ int runInChild(const std::function<int()>& fn)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-bool inCommaLocaleChild()
+namespace {
+
+// Re-runs the current test in a fresh copy of the binary with the given variables set (the marker
+// among them) and expects it to pass.
+void expectPassInChild(const std::vector<std::pair<const char*, QString>>& variables, const QString& label)
 {
-    const char* const marker = "ZUVO_TEST_COMMA_CHILD";
-    if (qEnvironmentVariableIsSet(marker))
-        return true;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("es_ES.UTF-8"));
-    env.insert(QString::fromLatin1(marker), QStringLiteral("1"));
+    for (const auto& [name, value] : variables)
+        env.insert(QString::fromLatin1(name), value);
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(test->test_suite_name()),
                                                            QString::fromLatin1(test->name()))});
-    EXPECT_TRUE(child.waitForFinished(60000));
+    EXPECT_TRUE(child.waitForFinished(60000)) << label.toStdString();
     const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << label.toStdString() << "\n" << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << label.toStdString() << "\n" << output.toStdString();
+}
+
+} // namespace
+
+bool inCommaLocaleChild()
+{
+    const char* const marker = "ZUVO_TEST_COMMA_CHILD";
+    if (qEnvironmentVariableIsSet(marker))
+        return true;
+    expectPassInChild({{"LC_ALL", QStringLiteral("es_ES.UTF-8")}, {marker, QStringLiteral("1")}}, QStringLiteral("LC_ALL=es_ES.UTF-8"));
+    return false;
+}
+
+bool inEachTimeZoneChild()
+{
+    const char* const marker = "ZUVO_TEST_ZONE_CHILD";
+    if (qEnvironmentVariableIsSet(marker))
+        return true;
+    const QString zoneInfo = qEnvironmentVariable("TZDIR", QStringLiteral("/usr/share/zoneinfo"));
+    for (const char* zone : {"UTC", "Europe/Madrid", "Asia/Tokyo", "America/Argentina/Buenos_Aires", "Pacific/Chatham",
+                             "Pacific/Apia"}) {
+        const QString name = QString::fromLatin1(zone);
+        // Without its file the C library silently runs the zone as universal time.
+        if (!QFile::exists(zoneInfo + QLatin1Char('/') + name)) {
+            std::printf("[  SKIPPED ] time zone %s: no data in %s\n", zone, qPrintable(zoneInfo));
+            continue;
+        }
+        expectPassInChild({{"TZ", name}, {marker, name}}, QStringLiteral("TZ=") + name);
+    }
     return false;
 }
 

@@ -32,4 +32,13 @@ int runInChild(const std::function<int()>& fn);
 // copy to pass and answers false; inside the copy it answers true and the test goes on.
 bool inCommaLocaleChild();
 
+// Clock readings must come back the same in every time zone, and the zone, like the locale, is read
+// once per process. A test that must hold everywhere starts with `if (!inEachTimeZoneChild()) return;`:
+// in the test run it re-runs the current test in a fresh copy of the binary under each of UTC,
+// Europe/Madrid (odd local mean time before 1901, summer time), Asia/Tokyo, America/Argentina/Buenos_Aires
+// (once skipped midnight), Pacific/Chatham (quarter-hour offset) and Pacific/Apia (skipped 30/12/2011
+// whole), skipping a zone whose data file is missing; it expects every copy to pass and answers false.
+// Inside a copy it answers true and the test goes on.
+bool inEachTimeZoneChild();
+
 } // namespace zuvo::test
