@@ -134,11 +134,21 @@ TDateTime FromQDateTime(const QDateTime& value)
     return days + static_cast<double>(local.time().msecsSinceStartOfDay()) / MsPerDay;
 }
 
-QDateTime ToQDateTime(TDateTime value)
+QDate ToQDate(TDateTime value)
 {
     qint64 days = 0, ms = 0;
     split(value, days, ms);
-    return QDateTime(epoch().addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+    return epoch().addDays(days);
+}
+
+QTime ToQTime(TDateTime value)
+{
+    return QTime::fromMSecsSinceStartOfDay(MillisecondOfDay(value));
+}
+
+QDateTime ToQDateTime(TDateTime value)
+{
+    return QDateTime(ToQDate(value), ToQTime(value));
 }
 
 TDateTime Now()
@@ -213,7 +223,7 @@ QChar TimeSeparator()
 
 QString DateToStr(TDateTime value)
 {
-    return QLocale::system().toString(ToQDateTime(value).date(), ShortDateFormat());
+    return QLocale::system().toString(ToQDate(value), ShortDateFormat());
 }
 
 bool TryStrToDate(const QString& text, TDateTime& result)
@@ -260,7 +270,7 @@ QString FormatDateTimeQ(const QString& pattern, TDateTime value)
     int year, month, day, hour, minute, second, ms;
     DecodeDateTime(value, year, month, day, hour, minute, second, ms);
     const QLocale locale = QLocale::system();
-    const QDate date = ToQDateTime(value).date();
+    const QDate date = ToQDate(value);
 
     QString out;
     QChar lastToken;
@@ -340,7 +350,7 @@ QString FormatDateTimeQ(const QString& pattern, TDateTime value)
             out += run < 3 ? QString::number(ms) : pad(ms, 3);
             break;
         case 'T':
-            out += locale.toString(ToQDateTime(value).time(), ShortTimeFormat());
+            out += locale.toString(ToQTime(value), ShortTimeFormat());
             break;
         default:
             out += QString(run, c);

@@ -32,7 +32,14 @@ TDateTime TimeOf(TDateTime value);
 TDateTime Now();
 TDateTime Date();
 
-QDateTime ToQDateTime(TDateTime value);        // local time
+// The date and the time of day as the value reads them, tied to no time zone: a clock reading in
+// any zone, including one that local time skips or repeats.
+QDate ToQDate(TDateTime value);
+QTime ToQTime(TDateTime value);
+// As local time: a reading that local time skips gives an invalid QDateTime, so format a reading
+// through ToQDate/ToQTime. FromQDateTime takes an instant (a file time, the clock) to local time; a
+// reading held in universal time, as the pickers hold theirs, is read from its date() and time().
+QDateTime ToQDateTime(TDateTime value);
 TDateTime FromQDateTime(const QDateTime& value);
 
 // The class library's pattern formatting: "yyyy"/"yy" year, "mm"/"m" month (minutes right after an
