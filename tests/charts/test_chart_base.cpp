@@ -6,11 +6,10 @@
 #include "core/MAPAStudy.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Text.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTest>
 #include <QWidget>
 
@@ -209,44 +208,30 @@ TEST(ChartPeriods, BandsShadeOneNightAndTheSpecialStretch)
 
 // ---- numbers under a "," decimal locale ---------------------------------------------------------
 
-// The user's decimal separator comes from the system locale, which Qt reads once per process: the
-// checks run in a fresh copy of this test binary started under a Spanish locale.
+// The checks run in a fresh copy of this test binary started under a Spanish locale.
 TEST(ChartNumbers, CommaLocaleReachesLabelsButNeverThePersistedText)
 {
-    if (qEnvironmentVariableIsSet("ZUVO_TEST_COMMA_CHILD")) {
-        ASSERT_EQ(DecimalSeparator(), QLatin1Char(',')); // otherwise this test would prove nothing
-        EXPECT_EQ(FormatFloat(QStringLiteral("0.0"), 2.25), QStringLiteral("2,3"));
-        EXPECT_EQ(FormatFloat(QStringLiteral("0"), 132.5), QStringLiteral("133"));
-        EXPECT_EQ(Format(QStringLiteral("R\u00B2: %0.4f"), {0.98765}), QStringLiteral("R\u00B2: 0,9877"));
-        EXPECT_EQ(Format(QStringLiteral("%5.2f (\u00B1%3.1f)"), {120.456, 3.25}), QStringLiteral("120,46 (\u00B13,3)"));
-        EXPECT_EQ(FormatDateTimeQ(QStringLiteral("hh:nn:ss"), at(1, 14, 30) - 1e-11), QStringLiteral("14:30:00"));
-
-        TPersistWriter w;
-        w.writeDouble(41234.375);
-        w.writeDouble(0.5);
-        w.writeText("12:30");
-        EXPECT_EQ(w.text(), "41234.375 0.5 12:30\xA8 ");
-        TPersistReader r(w.text());
-        double a = 0, b = 0;
-        std::string text;
-        EXPECT_TRUE(r.readDouble(a) && r.readDouble(b) && r.readText(text, 10));
-        EXPECT_EQ(a, 41234.375);
-        EXPECT_EQ(b, 0.5);
-        EXPECT_EQ(readClockTime(text).minuteOfDay(), 12 * 60 + 30);
+    if (!zuvo::test::inCommaLocaleChild())
         return;
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("es_ES.UTF-8"));
-    env.insert(QStringLiteral("ZUVO_TEST_COMMA_CHILD"), QStringLiteral("1"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=ChartNumbers.CommaLocaleReachesLabelsButNeverThePersistedText")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    ASSERT_EQ(DecimalSeparator(), QLatin1Char(',')); // otherwise this test would prove nothing
+    EXPECT_EQ(FormatFloat(QStringLiteral("0.0"), 2.25), QStringLiteral("2,3"));
+    EXPECT_EQ(FormatFloat(QStringLiteral("0"), 132.5), QStringLiteral("133"));
+    EXPECT_EQ(Format(QStringLiteral("R\u00B2: %0.4f"), {0.98765}), QStringLiteral("R\u00B2: 0,9877"));
+    EXPECT_EQ(Format(QStringLiteral("%5.2f (\u00B1%3.1f)"), {120.456, 3.25}), QStringLiteral("120,46 (\u00B13,3)"));
+    EXPECT_EQ(FormatDateTimeQ(QStringLiteral("hh:nn:ss"), at(1, 14, 30) - 1e-11), QStringLiteral("14:30:00"));
+
+    TPersistWriter w;
+    w.writeDouble(41234.375);
+    w.writeDouble(0.5);
+    w.writeText("12:30");
+    EXPECT_EQ(w.text(), "41234.375 0.5 12:30\xA8 ");
+    TPersistReader r(w.text());
+    double a = 0, b = 0;
+    std::string text;
+    EXPECT_TRUE(r.readDouble(a) && r.readDouble(b) && r.readText(text, 10));
+    EXPECT_EQ(a, 41234.375);
+    EXPECT_EQ(b, 0.5);
+    EXPECT_EQ(readClockTime(text).minuteOfDay(), 12 * 60 + 30);
 }
 
 // ---- persisted text -----------------------------------------------------------------------------

@@ -8,15 +8,17 @@
 #include "platform/draw/Canvas.h"
 #include "platform/draw/Color.h"
 #include "platform/report/ReportViewRegistry.h"
+#include "tests/charts/PictureChecks.h"
 #include "tests/core/ReadingsFixture.h"
 
-#include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
+using zuvo::test::countColour;
+using zuvo::test::isColour;
 using zuvo::test::Reading;
 
 namespace {
@@ -112,29 +114,7 @@ std::unique_ptr<TfrxMAPAView> rebuildTrend(const std::string& text)
 // The view drawn at (10, 10) on a white picture.
 QImage render(ReportView& view, QSize size = QSize(500, 220), bool printing = false, double scale = 1, int dpi = 96)
 {
-    QImage image(size + QSize(20, 20), QImage::Format_RGB32);
-    image.setDotsPerMeterX(std::lround(dpi / 0.0254));
-    image.setDotsPerMeterY(std::lround(dpi / 0.0254));
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    view.draw(painter, {QRect(QPoint(10, 10), size), scale, printing});
-    return image;
-}
-
-bool isColour(const QImage& image, int x, int y, TColor colour)
-{
-    return image.rect().contains(x, y) && (image.pixel(x, y) & 0xFFFFFF) == (toQRgb(colour) & 0xFFFFFF);
-}
-
-int countColour(const QImage& image, TColor colour, QRect area = {})
-{
-    if (area.isNull())
-        area = image.rect();
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            n += isColour(image, x, y, colour);
-    return n;
+    return zuvo::test::renderView(view, size, printing, scale, dpi);
 }
 
 } // namespace

@@ -10,10 +10,10 @@
 #include "platform/report/ReportPdfExport.h"
 #include "platform/report/ReportTemplate.h"
 #include "platform/report/ReportViewRegistry.h"
+#include "tests/charts/PictureChecks.h"
 #include "tests/core/ReadingsFixture.h"
 #include "tests/support/TestEnvironment.h"
 
-#include <QPainter>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -24,7 +24,11 @@
 #include <numbers>
 #include <vector>
 
+using zuvo::test::colourNear;
+using zuvo::test::hasColour;
+using zuvo::test::isColour;
 using zuvo::test::Reading;
+using zuvo::test::renderView;
 
 namespace {
 
@@ -100,18 +104,6 @@ std::unique_ptr<TfrxCorrelView> correlView(TMAPAStudy& study, const char* x = "P
     return view;
 }
 
-// The view drawn at (10, 10) on a white picture of the given resolution.
-QImage render(ReportView& view, QSize size, bool printing = false, double scaleY = 1, int dpi = 96)
-{
-    QImage image(size + QSize(20, 20), QImage::Format_RGB32);
-    image.setDotsPerMeterX(std::lround(dpi / 0.0254));
-    image.setDotsPerMeterY(std::lround(dpi / 0.0254));
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    view.draw(painter, {QRect(QPoint(10, 10), size), scaleY, printing});
-    return image;
-}
-
 // A view of the class rebuilt from a persisted text, as a finished page rebuilds it.
 template <class View>
 std::unique_ptr<View> rebuild(const std::string& text)
@@ -125,68 +117,13 @@ std::unique_ptr<View> rebuild(const std::string& text)
     return typed;
 }
 
-bool isColour(const QImage& image, int x, int y, TColor colour)
-{
-    return image.rect().contains(x, y) && (image.pixel(x, y) & 0xFFFFFF) == (toQRgb(colour) & 0xFFFFFF);
-}
-
-bool colourNear(const QImage& image, int x, int y, TColor colour, int r = 1)
-{
-    for (int dy = -r; dy <= r; ++dy)
-        for (int dx = -r; dx <= r; ++dx)
-            if (isColour(image, x + dx, y + dy, colour))
-                return true;
-    return false;
-}
-
-bool hasColour(const QImage& image, TColor colour)
-{
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (isColour(image, x, y, colour))
-                return true;
-    return false;
-}
-
-// Whether text in the views' preview font (Arial, 10 pixels) stands with its cell's top-left corner
-// at `at`: the glyphs' solid pixels are dark in the picture and the pixels around them are not.
+// Text in the views' preview font: Arial, 10 pixels.
 bool textAt(const QImage& image, QPoint at, const QString& text)
 {
     TFont font;
     font.name = QStringLiteral("Arial");
     font.setHeight(-10);
-    QImage probe = newBitmap(1, 1);
-    QSize size;
-    {
-        TCanvas c(probe);
-        c.font = font;
-        size = QSize(c.textWidth(text), c.textHeight(text));
-    }
-    QImage reference = newBitmap(size.width(), size.height());
-    {
-        TCanvas c(reference);
-        c.font = font;
-        c.brush.style = BrushStyle::Clear;
-        c.textOut(0, 0, text);
-    }
-    const auto level = [](QRgb p) { return std::max({qRed(p), qGreen(p), qBlue(p)}); };
-    int glyph = 0;
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x) {
-            const QPoint p = at + QPoint(x, y);
-            if (!image.rect().contains(p))
-                continue;
-            const int want = level(reference.pixel(x, y));
-            const int got = level(image.pixel(p));
-            if (want < 0x50) {
-                ++glyph;
-                if (got >= 0x80)
-                    return false;
-            } else if (want > 0xF0 && got < 0x90) {
-                return false;
-            }
-        }
-    return glyph > 0;
+    return zuvo::test::textAt(image, at, text, font);
 }
 
 // Whether everything outside the view's rectangle at (10, 10) is still white.
@@ -288,7 +225,7 @@ TEST(ReportViews, PersistedTextHoldsEveryFieldInItsOrderAndReadsBackTheSame)
         EXPECT_EQ(view->capture(), c.expected) << c.name;
         // Read back and written again: the same fields.
         auto copy = c.rebuilt(c.expected);
-        render(*copy, QSize(300, 200));
+        renderView(*copy, QSize(300, 200));
         EXPECT_EQ(copy->capture(), c.expected) << c.name;
     }
 }
@@ -304,7 +241,7 @@ TEST(ReportViews, DoublesReadBackExactlyAndEverySeriesCarriesItsValues)
     auto view = cosinorView(f.study);
     const std::string text = view->capture();
     auto copy = rebuild<TfrxCosinorView>(text);
-    render(*copy, QSize(300, 330));
+    renderView(*copy, QSize(300, 330));
     const TViewReadings& a = view->getReadings();
     const TViewReadings& b = copy->getReadings();
     EXPECT_EQ(b.sampleCount, 48);
@@ -332,7 +269,7 @@ TEST(ReportViews, TextsAreKeptToWhatTheReaderTakes)
     view->setTitle(title39 + QStringLiteral("more"));
     view->setNumberFormat(QStringLiteral("0.000000000"));
     auto copy = rebuild<TfrxHistogramView>(view->capture());
-    render(*copy, QSize(300, 200));
+    renderView(*copy, QSize(300, 200));
     EXPECT_EQ(copy->capture(), view->capture());
     ASSERT_EQ(copy->getSeries().size(), 1u);
     EXPECT_EQ(copy->getSeries()[0].channel, "PSXY");
@@ -365,21 +302,21 @@ TEST(ReportViews, RebuiltViewDrawsWhatTheViewFilledFromTheStudyDraws)
     };
     for (Case& c : cases) {
         // Drawn before it is stored, the filled view keeps its own data.
-        const QImage original = render(*c.view, c.size);
+        const QImage original = renderView(*c.view, c.size);
         auto copy = c.rebuilt(c.view->capture());
         EXPECT_TRUE(copy->isEmpty());
-        const QImage first = render(*copy, c.size);
+        const QImage first = renderView(*copy, c.size);
         EXPECT_FALSE(copy->isEmpty());
         EXPECT_TRUE(hasColour(original, c.colour)) << c.name;
         EXPECT_TRUE(first == original) << c.name;
         // Later draws use the parsed data; nothing is drawn outside the view's rectangle.
-        EXPECT_TRUE(render(*copy, c.size) == first) << c.name;
+        EXPECT_TRUE(renderView(*copy, c.size) == first) << c.name;
         EXPECT_TRUE(whiteAround(first)) << c.name;
 
         // A copy made with Assign parses the text at its own first draw, even after the source drew.
         auto assigned = c.rebuilt("");
         assigned->Assign(*copy);
-        EXPECT_TRUE(render(*assigned, c.size) == first) << c.name;
+        EXPECT_TRUE(renderView(*assigned, c.size) == first) << c.name;
     }
 }
 
@@ -419,12 +356,12 @@ TEST(ReportViews, EmptyOrDamagedTextDrawsNoDataAndNeverCrashes)
         };
         for (const std::string& text : damaged) {
             auto view = c.rebuilt(text);
-            const QImage image = render(*view, QSize(300, 330));
+            const QImage image = renderView(*view, QSize(300, 330));
             EXPECT_FALSE(hasColour(image, c.colour)) << c.name << " [" << text.substr(0, 40) << "]";
             EXPECT_FALSE(view->isEmpty());
         }
         // The good text draws its data.
-        EXPECT_TRUE(hasColour(render(*c.rebuilt(c.good), QSize(300, 330)), c.colour)) << c.name;
+        EXPECT_TRUE(hasColour(renderView(*c.rebuilt(c.good), QSize(300, 330)), c.colour)) << c.name;
     }
 }
 
@@ -455,7 +392,7 @@ TEST(ReportViews, PrinterScaleKeepsTheLayoutInItsOwnPixels)
                           Scale{false, 3.125, 300, 31}}) {
         const QSize cosinorSize(int(300 * s.factor), int(330 * s.factor));
         auto c = rebuild<TfrxCosinorView>(cosinor->capture());
-        const QImage dial = render(*c, cosinorSize, s.printing, s.factor, s.dpi);
+        const QImage dial = renderView(*c, cosinorSize, s.printing, s.factor, s.dpi);
 
         // The margins come from the text extents in the view's font.
         TFont font;
@@ -480,7 +417,7 @@ TEST(ReportViews, PrinterScaleKeepsTheLayoutInItsOwnPixels)
 
         const QSize histogramSize(int(300 * s.factor), int(200 * s.factor));
         auto h = rebuild<TfrxHistogramView>(histogram->capture());
-        const QImage bars = render(*h, histogramSize, s.printing, s.factor, s.dpi);
+        const QImage bars = renderView(*h, histogramSize, s.printing, s.factor, s.dpi);
         const chart::ValueScale& scale = h->getScale();
         EXPECT_NEAR(barTop(bars, scale, 24), scale.y(25), 1) << s.dpi;
         EXPECT_NEAR(barTop(bars, scale, 25), scale.y(75), 1) << s.dpi;
@@ -512,7 +449,7 @@ TEST(ReportHistogramView, PeriodCodesAndTheReportsOwnAsleepWindow)
     for (const Case& c : cases) {
         StudyFixture f({{0, 9, 0, 120, 80, 70}}, c.sleep, c.wake);
         auto view = rebuild<TfrxHistogramView>(histogramView(f.study, "PS", c.period)->capture());
-        render(*view, QSize(300, 200));
+        renderView(*view, QSize(300, 200));
         EXPECT_EQ(view->InRange(zuvo::test::readingTime(c.day, c.hour, c.minute)), c.in)
             << c.sleep << "-" << c.wake << " period " << c.period << " day " << c.day << " " << c.hour;
     }
@@ -523,7 +460,7 @@ TEST(ReportHistogramView, PeriodCodesAndTheReportsOwnAsleepWindow)
     const std::string period = "PS Todo" + A + "0 1 2 ";
     text.replace(text.find(period), period.size(), "PS Todo" + A + "0 1 9 ");
     auto unknown = rebuild<TfrxHistogramView>(text);
-    const QImage image = render(*unknown, QSize(300, 200));
+    const QImage image = renderView(*unknown, QSize(300, 200));
     EXPECT_FALSE(unknown->InRange(zuvo::test::readingTime(0, 9, 0)));
     EXPECT_FALSE(hasColour(image, BarColour));
     EXPECT_TRUE(textAt(image, QPoint(12, 12), QStringLiteral("PS Todo")));
@@ -566,7 +503,7 @@ TEST(ReportCorrelationView, RegressionTextsAndEveryValidReadingCounts)
         auto view = rebuild<TfrxCorrelView>(
             correlView(f.study, c.x, c.y, c.title, vpComplete, psOnX ? 200 : 140)->capture());
         const QSize size(400, 300);
-        const QImage image = render(*view, size);
+        const QImage image = renderView(*view, size);
         const chart::Rect& plot = view->getLayout().plot;
         const QPoint r2(int(plot.right - 0.22 * size.width()), int(plot.top + 0.05 * size.height()));
         const QPoint aasi(int(plot.right - 0.28 * size.width()), int(plot.top + 0.11 * size.height()));
@@ -600,7 +537,7 @@ TEST(ReportCosinorView, SpecialSectorOnlyWithASpecialPeriodAndNoVectorsWithoutAT
         StudyFixture f(c.rows, "23:00", "07:00", c.from, c.to);
         f.study.completeAnalyzer->stats[0].amplitude = 30;
         auto view = rebuild<TfrxCosinorView>(cosinorView(f.study)->capture());
-        const QImage image = render(*view, QSize(300, 330));
+        const QImage image = renderView(*view, QSize(300, 330));
         // Points in the middle of the ring at a clock time.
         const chart::Rect plot = view->getPlotRect();
         const int L = plot.left, m = int(0.05 * (plot.right - 30 - L)), T = int(plot.top + 3.2 * m);

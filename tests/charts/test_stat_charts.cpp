@@ -5,6 +5,7 @@
 #include "platform/core/Text.h"
 #include "platform/draw/Canvas.h"
 #include "platform/draw/Color.h"
+#include "tests/charts/PictureChecks.h"
 #include "tests/core/ReadingsFixture.h"
 
 #include <QCoreApplication>
@@ -21,8 +22,12 @@
 #include <numbers>
 #include <vector>
 
+using zuvo::test::colourNear;
+using zuvo::test::hasColour;
+using zuvo::test::isColour;
 using zuvo::test::Reading;
 using zuvo::test::readingTime;
+using zuvo::test::textAt;
 
 namespace {
 
@@ -44,70 +49,9 @@ struct StudyFixture {
     }
 };
 
-bool isColour(const QImage& image, int x, int y, TColor colour)
-{
-    return image.rect().contains(x, y) && (image.pixel(x, y) & 0xFFFFFF) == (toQRgb(colour) & 0xFFFFFF);
-}
-
-// Whether any pixel of the (2r + 1)-square around (x, y) has the colour.
-bool colourNear(const QImage& image, int x, int y, TColor colour, int r = 1)
-{
-    for (int dy = -r; dy <= r; ++dy)
-        for (int dx = -r; dx <= r; ++dx)
-            if (isColour(image, x + dx, y + dy, colour))
-                return true;
-    return false;
-}
-
-bool hasColour(const QImage& image, QRect area, TColor colour)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (isColour(image, x, y, colour))
-                return true;
-    return false;
-}
-
 bool allWhite(const QImage& image)
 {
     return !image.isNull() && image == newBitmap(image.width(), image.height());
-}
-
-// Whether text, written in the charts' default font, stands with its cell's top-left corner at `at`:
-// the glyphs' solid pixels are dark in the picture and the pixels around them are not, whatever
-// light grid or shading lies under the text. Pixels beyond the picture are not compared.
-bool textAt(const QImage& image, QPoint at, const QString& text)
-{
-    QImage probe = newBitmap(1, 1);
-    QSize size;
-    {
-        TCanvas c(probe);
-        size = QSize(c.textWidth(text), c.textHeight(text));
-    }
-    QImage reference = newBitmap(size.width(), size.height());
-    {
-        TCanvas c(reference);
-        c.brush.style = BrushStyle::Clear;
-        c.textOut(0, 0, text);
-    }
-    const auto level = [](QRgb p) { return std::max({qRed(p), qGreen(p), qBlue(p)}); };
-    int glyph = 0;
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x) {
-            const QPoint p = at + QPoint(x, y);
-            if (!image.rect().contains(p))
-                continue;
-            const int want = level(reference.pixel(x, y));
-            const int got = level(image.pixel(p));
-            if (want < 0x50) {
-                ++glyph;
-                if (got >= 0x80)
-                    return false;
-            } else if (want > 0xF0 && got < 0x90) {
-                return false;
-            }
-        }
-    return glyph > 0;
 }
 
 // A number text with the user's decimal separator.
