@@ -20,6 +20,7 @@
 #include "report/fReportProgress.h"
 #include "report/frReport.h"
 #include "tests/core/ReadingsFixture.h"
+#include "tests/report/ReportFormFixture.h"
 #include "tests/support/ExternalTool.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestEnvironment.h"
@@ -98,57 +99,24 @@ QStringList pagesOf(const PreparedReport& report)
     return out;
 }
 
-struct ReportFixture : ::testing::Test {
+struct ReportFixture : zuvo::test::ReportFormFixture {
     void SetUp() override
     {
-        zuvo::i18n::initialize(zuvo::test::localeDir());
-        zuvo::i18n::useLanguage("es");
-        database = std::make_unique<TRawFileMAPADatabase>();
-        MAPADatabase = database.get();
-        database->writeConfigString("language/report", "es");
+        ReportFormFixture::SetUp();
         makeStudy(Night);
     }
-    void TearDown() override
-    {
-        MAPADatabase = nullptr;
-        database.reset();
-        zuvo::i18n::initialize(zuvo::test::localeDir());
-        zuvo::i18n::useLanguage("es");
-    }
 
+    // The shared study with its dates, patient and doctor.
     void makeStudy(const std::vector<Reading>& rows, const char* specialFrom = "00:00", const char* specialTo = "00:00")
     {
-        TMAPADatabase::StudyData row;
-        study = database->createStudy(row, zuvo::test::makeSignal(rows).release());
-        study->setRecordingDateTime("20240310075500");
+        ReportFormFixture::makeStudy(rows, specialFrom, specialTo);
         study->setStudyDateTime("20240311093000");
-        study->setSleepTime("23:00");
-        study->setWakeupTime("07:00");
-        study->setSpecialTimeInit(specialFrom);
-        study->setSpecialTimeEnd(specialTo);
-        study->setAwakePS("135");
-        study->setAwakePD("85");
-        study->setAsleepPS("120");
-        study->setAsleepPD("70");
         study->setProperty("patient/name", "Ana");
         study->setProperty("patient/surname", "P\xe9rez");   // Latin-1, as the core keeps it
         study->setProperty("patient/phoneNumber", "   ");
         study->setProperty("doctorName", "Dr. Sosa");
-        study->updateAnalyzers();
     }
     TMAPAReportData& settings() { return *study->getReportData(); }
-
-    PreparedReport prepare(int style = 0)
-    {
-        form = std::make_unique<TFormMAPAReport>();
-        form->setViewStyle(style);
-        form->setStudy(study);
-        return ReportEngine::prepare(*form->report);
-    }
-
-    std::unique_ptr<TRawFileMAPADatabase> database;
-    TMAPAStudy* study = nullptr;
-    std::unique_ptr<TFormMAPAReport> form;
 };
 
 // ---- the prepared report

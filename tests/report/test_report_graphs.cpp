@@ -15,6 +15,7 @@
 #include "platform/report/ReportViewRegistry.h"
 #include "report/fMAPAReport.h"
 #include "tests/core/ReadingsFixture.h"
+#include "tests/report/ReportFormFixture.h"
 #include "tests/support/ExternalTool.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestEnvironment.h"
@@ -34,57 +35,24 @@ using zuvo::test::Reading;
 
 const std::string A = "\xA8 "; // a text's end in a view's persisted text
 
-struct ReportGraphs : ::testing::Test {
+struct ReportGraphs : zuvo::test::ReportFormFixture {
     void SetUp() override
     {
-        zuvo::i18n::initialize(zuvo::test::localeDir());
-        zuvo::i18n::useLanguage("es");
-        database = std::make_unique<TRawFileMAPADatabase>();
-        MAPADatabase = database.get();
-        database->writeConfigString("language/report", "es");
-        TMAPADatabase::StudyData row;
-        study = database->createStudy(row, zuvo::test::makeSignal(std::vector<Reading>{
-                                                  {0, 8, 0, 120, 80, 70},
-                                                  {0, 10, 0, 130, 85, 75},
-                                                  {0, 12, 0, 140, 90, 80, 0, true},
-                                                  {0, 16, 0, 125, 82, 72},
-                                                  {0, 23, 30, 110, 70, 65},
-                                                  {1, 2, 0, 100, 60, 60},
-                                                  {1, 8, 30, 128, 84, 74},
-                                              })
-                                                  .release());
-        study->setRecordingDateTime("20240310075500");
-        study->setSleepTime("23:00");
-        study->setWakeupTime("07:00");
-        study->setSpecialTimeInit("09:00");
-        study->setSpecialTimeEnd("13:00");
-        study->setAwakePS("135");
-        study->setAwakePD("85");
-        study->setAsleepPS("120");
-        study->setAsleepPD("70");
-        study->updateAnalyzers();
+        ReportFormFixture::SetUp();
+        makeStudy({
+                      {0, 8, 0, 120, 80, 70},
+                      {0, 10, 0, 130, 85, 75},
+                      {0, 12, 0, 140, 90, 80, 0, true},
+                      {0, 16, 0, 125, 82, 72},
+                      {0, 23, 30, 110, 70, 65},
+                      {1, 2, 0, 100, 60, 60},
+                      {1, 8, 30, 128, 84, 74},
+                  },
+                  "09:00", "13:00");
         for (const char* option : {"printCorrelationGraphic", "printCircadianGraphic"})
             study->getReportData()->setOption(option, "true");
     }
-    void TearDown() override
-    {
-        MAPADatabase = nullptr;
-        database.reset();
-        zuvo::i18n::initialize(zuvo::test::localeDir());
-        zuvo::i18n::useLanguage("es");
-    }
 
-    PreparedReport prepare(int style = 0)
-    {
-        form = std::make_unique<TFormMAPAReport>();
-        form->setViewStyle(style);
-        form->setStudy(study);
-        return ReportEngine::prepare(*form->report);
-    }
-
-    std::unique_ptr<TRawFileMAPADatabase> database;
-    TMAPAStudy* study = nullptr;
-    std::unique_ptr<TFormMAPAReport> form;
     zuvo::test::ScriptedMessages boxes;
 };
 
