@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/CardVolumes.h"
+
 #include <QByteArray>
 
 #include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace zuvo::test {
 
@@ -54,5 +57,17 @@ inline std::string thrownText(const std::function<void()>& fn)
     }
     return "(nothing thrown)";
 }
+
+// The mounted volumes a test gives: its list, or a failure to list them.
+class FakeVolumes : public ICardVolumeSource {
+public:
+    bool volumes(std::vector<CardVolume>& out) override
+    {
+        out = list;
+        return !fail;
+    }
+    std::vector<CardVolume> list;
+    bool fail = false;
+};
 
 } // namespace zuvo::test

@@ -20,22 +20,12 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+using zuvo::test::FakeVolumes;
 using zuvo::test::makeTempFolder;
 using zuvo::test::thrownText;
 using zuvo::test::writeFileBytes;
 
 namespace {
-
-class FakeVolumes : public ICardVolumeSource {
-public:
-    bool volumes(std::vector<CardVolume>& out) override
-    {
-        out = list;
-        return !fail;
-    }
-    std::vector<CardVolume> list;
-    bool fail = false;
-};
 
 // A card file whose awake period starts at the given hour; the first reading is on 21 May 2013 at 08:30.
 QByteArray cardFile(int awakeHour)
