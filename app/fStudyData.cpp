@@ -31,6 +31,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimeZone>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -55,7 +56,8 @@ bool parseRecordingText(const QString& text, TDateTime& value)
 {
     // Read as universal time: a clock time that local time skips at a daylight-saving change is
     // still a valid recording start.
-    const QDateTime read = QLocale::system().toDateTime(text.trimmed() + QStringLiteral(" UTC"),
+    const QString utc = QString::fromLatin1(QTimeZone::utc().id());
+    const QDateTime read = QLocale::system().toDateTime(text.trimmed() + QLatin1Char(' ') + utc,
                                                         recordingFormat() + QStringLiteral(" t"));
     if (!read.isValid())
         return false;

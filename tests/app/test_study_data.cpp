@@ -108,13 +108,12 @@ QString timeShown(const TDateTimePicker* picker)
     return FormatDateTimeQ(QStringLiteral("hh:nn"), picker->value());
 }
 
-// The recording label's text for a date-time, in the user's formats.
+// The recording label's text for a date-time, in the user's formats; no time zone takes part.
 QString recordingLabel(TDateTime value)
 {
-    int y, mo, d, h, mi, s, ms;
-    DecodeDateTime(value, y, mo, d, h, mi, s, ms);
-    return QLocale::system().toString(QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC),
-                                      ShortDateFormat() + QLatin1Char(' ') + ShortTimeFormat());
+    const QLocale locale = QLocale::system();
+    return locale.toString(ToQDate(value), ShortDateFormat()) + QLatin1Char(' ')
+           + locale.toString(ToQTime(value), ShortTimeFormat());
 }
 
 class StudyDataDialog : public ::testing::Test {
@@ -454,6 +453,53 @@ TEST_F(StudyDataDialog, EditorShowsTheStudyAndGivesItBackUnchanged)
     EXPECT_EQ(d.signal, nullptr);
     EXPECT_EQ(d.studyData, study);
     EXPECT_EQ(d.patientData, patient);
+}
+
+TEST_F(StudyDataDialog, EditorGivesBackItsClockTimesExactlyInEveryTimeZone)
+{
+    if (!zuvo::test::inEachTimeZoneChild())
+        return;
+    PatientData patient;
+    patient.surname = "Ruiz";
+    MAPADatabase->addPatient(patient);
+    struct ClockTime {
+        int hour, minute;
+    };
+    // 03:00 falls in the hour Pacific/Chatham skips; 02:30 in the one Europe/Madrid skips or repeats.
+    const ClockTime times[] = {{0, 0}, {0, 10}, {2, 30}, {3, 0}, {23, 0}, {23, 59}};
+    // Days on which local time skipped or repeated readings in one of the zones.
+    const TDateTime days[] = {EncodeDate(2024, 3, 31), EncodeDate(2024, 10, 27), EncodeDate(2024, 9, 29),
+                              EncodeDate(2008, 10, 19), EncodeDate(2011, 12, 30), EncodeDate(2024, 3, 31)};
+    const std::size_t n = std::size(times);
+    for (std::size_t i = 0; i < n; ++i) {
+        const ClockTime t = times[i], next = times[(i + 1) % n];
+        const TDateTime recording = days[i] + hm(t.hour, t.minute);
+        SCOPED_TRACE(FormatDateTime("dd/mm/yyyy hh:nn", recording));
+        StudyData study;
+        study.patientId = patient.id;
+        study.recordingDateTime = FormatDateTime("yyyymmddhhnnss", recording);
+        study.wakeupTime = hhnn(t.hour, t.minute);
+        study.wakeupFrec = hhnn(t.hour, t.minute);
+        study.sleepTime = hhnn(next.hour, next.minute);
+        study.sleepFrec = hhnn(next.hour, next.minute);
+        study.specialTimeInit = hhnn(t.hour, t.minute);
+        study.specialTimeEnd = hhnn(23, 59);
+        study.specialFrec = hhnn(t.hour, t.minute);
+
+        TFormStudyData& d = openEditor(study, true);
+        EXPECT_EQ(d.lbRecordingDateTime->text().toStdString(), recordingLabel(recording).toStdString());
+        // The label read back through the recording pickers.
+        d.DTPRecordDateChange();
+        EXPECT_EQ(d.lbRecordingDateTime->text().toStdString(), recordingLabel(recording).toStdString());
+        d.btOK->click();
+        ASSERT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
+        EXPECT_EQ(d.studyData.recordingDateTime, study.recordingDateTime);
+        for (const auto& [saved, stored] : {std::pair{d.studyData.wakeupTime, study.wakeupTime}, {d.studyData.wakeupFrec, study.wakeupFrec},
+                                            {d.studyData.sleepTime, study.sleepTime}, {d.studyData.sleepFrec, study.sleepFrec},
+                                            {d.studyData.specialTimeInit, study.specialTimeInit},
+                                            {d.studyData.specialTimeEnd, study.specialTimeEnd}, {d.studyData.specialFrec, study.specialFrec}})
+            EXPECT_EQ(saved, stored);
+    }
 }
 
 TEST_F(StudyDataDialog, EditorWithUnreadableStoredValues)

@@ -1,7 +1,10 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <QLocale>
 
 #include <cstdlib>
 
@@ -69,4 +72,31 @@ TEST(DateTime, CLocaleShortDateFormatIsDayMonthYear)
     EXPECT_EQ(DateToStr(EncodeDate(2024, 2, 3)), QStringLiteral("03/02/2024"));
     EXPECT_DOUBLE_EQ(StrToDate(QStringLiteral("03/02/2024")), EncodeDate(2024, 2, 3));
     EXPECT_THROW(StrToDate(QStringLiteral("31/02/2024")), EConvertError);
+}
+
+TEST(DateTime, ReadingsLocalTimeSkipsOrRepeatsFormatAsTheyAreInEveryTimeZone)
+{
+    if (!zuvo::test::inEachTimeZoneChild())
+        return;
+    struct Case {
+        QDate date;
+        QTime time;
+    };
+    // Summer time in Madrid and Chatham, midnight skipped in Buenos Aires, all of 30/12/2011 in Apia, and
+    // a reading in the local mean time of the early zones.
+    const Case cases[] = {{QDate(2024, 3, 31), QTime(2, 30)},  {QDate(2024, 10, 27), QTime(2, 30)},
+                          {QDate(2024, 9, 29), QTime(3, 0)},   {QDate(2008, 10, 19), QTime(0, 0)},
+                          {QDate(2011, 12, 30), QTime(12, 0)}, {QDate(1899, 12, 30), QTime(0, 10)}};
+    const QLocale locale = QLocale::system();
+    for (const Case& c : cases) {
+        const TDateTime value = EncodeDate(c.date.year(), c.date.month(), c.date.day())
+                                + EncodeTime(c.time.hour(), c.time.minute(), 0, 0);
+        SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString() + " " + c.time.toString().toStdString());
+        EXPECT_EQ(ToQDate(value), c.date);
+        EXPECT_EQ(ToQTime(value), c.time);
+        EXPECT_EQ(DateToStr(value).toStdString(), locale.toString(c.date, ShortDateFormat()).toStdString());
+        EXPECT_EQ(FormatDateTimeQ(QStringLiteral("t"), value).toStdString(), locale.toString(c.time, ShortTimeFormat()).toStdString());
+        EXPECT_EQ(FormatDateTimeQ(QStringLiteral("yyyymmddhhnn ddd"), value).toStdString(),
+                  (c.date.toString(QStringLiteral("yyyyMMdd")) + c.time.toString(QStringLiteral("HHmm ")) + locale.dayName(c.date.dayOfWeek(), QLocale::ShortFormat)).toStdString());
+    }
 }

@@ -115,6 +115,12 @@ void expectPassInChild(const std::vector<std::pair<const char*, QString>>& varia
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << label.toStdString() << "\n" << output.toStdString();
 }
 
+// A skip recorded here marks the running test skipped once it returns.
+void skipCurrentTest(const std::string& reason)
+{
+    GTEST_SKIP() << reason;
+}
+
 } // namespace
 
 bool inCommaLocaleChild()
@@ -122,7 +128,8 @@ bool inCommaLocaleChild()
     const char* const marker = "ZUVO_TEST_COMMA_CHILD";
     if (qEnvironmentVariableIsSet(marker))
         return true;
-    expectPassInChild({{"LC_ALL", QStringLiteral("es_ES.UTF-8")}, {marker, QStringLiteral("1")}}, QStringLiteral("LC_ALL=es_ES.UTF-8"));
+    expectPassInChild({{"LC_ALL", QStringLiteral("es_ES.UTF-8")}, {marker, QStringLiteral("1")}},
+                      QStringLiteral("LC_ALL=es_ES.UTF-8"));
     return false;
 }
 
@@ -132,6 +139,7 @@ bool inEachTimeZoneChild()
     if (qEnvironmentVariableIsSet(marker))
         return true;
     const QString zoneInfo = qEnvironmentVariable("TZDIR", QStringLiteral("/usr/share/zoneinfo"));
+    bool ran = false;
     for (const char* zone : {"UTC", "Europe/Madrid", "Asia/Tokyo", "America/Argentina/Buenos_Aires", "Pacific/Chatham",
                              "Pacific/Apia"}) {
         const QString name = QString::fromLatin1(zone);
@@ -141,7 +149,10 @@ bool inEachTimeZoneChild()
             continue;
         }
         expectPassInChild({{"TZ", name}, {marker, name}}, QStringLiteral("TZ=") + name);
+        ran = true;
     }
+    if (!ran)
+        skipCurrentTest("no time-zone data in " + zoneInfo.toStdString());
     return false;
 }
 

@@ -37,7 +37,8 @@ bool inCommaLocaleChild();
 // in the test run it re-runs the current test in a fresh copy of the binary under each of UTC,
 // Europe/Madrid (odd local mean time before 1901, summer time), Asia/Tokyo, America/Argentina/Buenos_Aires
 // (once skipped midnight), Pacific/Chatham (quarter-hour offset) and Pacific/Apia (skipped 30/12/2011
-// whole), skipping a zone whose data file is missing; it expects every copy to pass and answers false.
+// whole), skipping a zone whose data file is missing (the test is skipped when all are); it expects
+// every copy to pass and answers false.
 // Inside a copy it answers true and the test goes on.
 bool inEachTimeZoneChild();
 
