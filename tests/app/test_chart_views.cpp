@@ -45,33 +45,23 @@ using zuvo::test::Reading;
 using zuvo::test::readingTime;
 using zuvo::test::TraceSince;
 
-// A day of hourly readings from 10:00 to 09:00 the next morning, asleep from 23:00 to 07:00, a
-// special period from 14:00 to 16:00, awake limits 135/85 and asleep limits 120/70.
-struct Study {
-    std::unique_ptr<TRawFileSignal<signed char>> signal;
-    TMAPAStudy study;
-
-    Study()
-    {
-        std::vector<Reading> rows;
-        for (int k = 0; k < 24; ++k) {
-            const int hour = (10 + k) % 24;
-            const bool asleep = hour >= 23 || hour < 7;
-            rows.push_back({k < 14 ? 0 : 1, hour, 0, (asleep ? 112 : 138) + k % 5, (asleep ? 66 : 88) + k % 3,
-                            (asleep ? 58 : 76) + k % 4});
-        }
-        signal = zuvo::test::makeSignal(rows);
-        study.setSignal(signal.get());
-        study.setSleepTime("23:00");
-        study.setWakeupTime("07:00");
-        study.setSpecialTimeInit("14:00");
-        study.setSpecialTimeEnd("16:00");
-        study.setAwakePS("135");
-        study.setAwakePD("85");
-        study.setAsleepPS("120");
-        study.setAsleepPD("70");
-        study.updateAnalyzers();
+// A day of hourly readings from 10:00 to 09:00 the next morning, lower while asleep.
+std::vector<Reading> dayRows()
+{
+    std::vector<Reading> rows;
+    for (int k = 0; k < 24; ++k) {
+        const int hour = (10 + k) % 24;
+        const bool asleep = hour >= 23 || hour < 7;
+        rows.push_back({k < 14 ? 0 : 1, hour, 0, (asleep ? 112 : 138) + k % 5, (asleep ? 66 : 88) + k % 3,
+                        (asleep ? 58 : 76) + k % 4});
     }
+    return rows;
+}
+
+// The day asleep from 23:00 to 07:00, a special period from 14:00 to 16:00, awake limits 135/85 and
+// asleep limits 120/70.
+struct Study : zuvo::test::ComputedStudy {
+    Study() : ComputedStudy(dayRows(), "23:00", "07:00", "14:00", "16:00") {}
     bool rejected(int i) const { return signal->getValue(SignalChannel::Rejected, i) != 0; }
 };
 

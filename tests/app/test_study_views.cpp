@@ -44,28 +44,7 @@ using zuvo::test::Reading;
 using zuvo::test::TraceSince;
 using zuvo::test::readingTime;
 
-// A study over hand-made readings, recomputed as an opened study is.
-struct Study {
-    std::unique_ptr<TRawFileSignal<signed char>> signal;
-    TMAPAStudy study;
-
-    explicit Study(const std::vector<Reading>& rows, const char* sleep = "23:00", const char* wakeup = "07:00",
-                   const char* specialFrom = "00:00", const char* specialTo = "00:00")
-        : signal(zuvo::test::makeSignal(rows))
-    {
-        study.setSignal(signal.get());
-        study.setSleepTime(sleep);
-        study.setWakeupTime(wakeup);
-        study.setSpecialTimeInit(specialFrom);
-        study.setSpecialTimeEnd(specialTo);
-        study.setAwakePS("135");
-        study.setAwakePD("85");
-        study.setAsleepPS("120");
-        study.setAsleepPD("70");
-        study.updateAnalyzers();
-    }
-    TSignal::dataStruct& reading(int i) { return signal->data[static_cast<std::size_t>(i)]; }
-};
+using Study = zuvo::test::ComputedStudy;
 
 struct CountingObserver : IMAPAStudyObserver {
     int dataChanges = 0;

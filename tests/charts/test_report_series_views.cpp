@@ -28,23 +28,10 @@ constexpr double HalfHour = 30.0 / 1440;
 const std::string A = "\xA8 "; // a text's end
 
 // A computed study over hand-made readings; asleep 23:00 to 07:00, limits 135/85 awake, 120/70 asleep.
-struct Study {
-    std::unique_ptr<TRawFileSignal<signed char>> signal;
-    TMAPAStudy study;
-
+struct Study : zuvo::test::ComputedStudy {
     explicit Study(const std::vector<Reading>& rows, const char* specialFrom = "00:00", const char* specialTo = "00:00")
-        : signal(zuvo::test::makeSignal(rows))
+        : ComputedStudy(rows, "23:00", "07:00", specialFrom, specialTo)
     {
-        study.signal = signal.get();
-        study.sleepTime = "23:00";
-        study.wakeupTime = "07:00";
-        study.specialTimeInit = specialFrom;
-        study.specialTimeEnd = specialTo;
-        study.asleepPD = "70";
-        study.asleepPS = "120";
-        study.awakePD = "85";
-        study.awakePS = "135";
-        study.updateAnalyzers();
     }
 };
 

@@ -32,25 +32,12 @@ using zuvo::test::renderView;
 
 namespace {
 
-// A study over hand-made readings with its analyzers computed and its pressure limits set.
-struct StudyFixture {
-    std::unique_ptr<TRawFileSignal<signed char>> signal;
-    TMAPAStudy study;
-
+// A computed study with a special period from 12:00 to 14:00.
+struct StudyFixture : zuvo::test::ComputedStudy {
     explicit StudyFixture(const std::vector<Reading>& rows, const char* sleep = "23:00", const char* wake = "07:00",
                           const char* specialFrom = "12:00", const char* specialTo = "14:00")
-        : signal(zuvo::test::makeSignal(rows))
+        : ComputedStudy(rows, sleep, wake, specialFrom, specialTo)
     {
-        study.signal = signal.get();
-        study.sleepTime = sleep;
-        study.wakeupTime = wake;
-        study.specialTimeInit = specialFrom;
-        study.specialTimeEnd = specialTo;
-        study.asleepPD = "70";
-        study.asleepPS = "120";
-        study.awakePD = "85";
-        study.awakePS = "135";
-        study.updateAnalyzers();
     }
 };
 

@@ -31,21 +31,12 @@ using zuvo::test::textAt;
 
 namespace {
 
-// A study over hand-made readings with its analyzers computed, as the study window shows one.
-struct StudyFixture {
-    std::unique_ptr<TRawFileSignal<signed char>> signal;
-    TMAPAStudy study;
-
+// A computed study with a special period from 12:00 to 14:00 and no pressure limits.
+struct StudyFixture : zuvo::test::ComputedStudy {
     explicit StudyFixture(const std::vector<Reading>& rows, const char* sleep = "23:00", const char* wake = "07:00",
                           const char* specialFrom = "12:00", const char* specialTo = "14:00")
-        : signal(zuvo::test::makeSignal(rows))
+        : ComputedStudy(rows, sleep, wake, specialFrom, specialTo, false)
     {
-        study.signal = signal.get();
-        study.sleepTime = sleep;
-        study.wakeupTime = wake;
-        study.specialTimeInit = specialFrom;
-        study.specialTimeEnd = specialTo;
-        study.updateAnalyzers();
     }
 };
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/MAPAStudy.h"
 #include "core/RawFileSignal.h"
 #include "platform/core/DateTime.h"
 
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace zuvo::test {
 
@@ -52,5 +54,31 @@ inline std::unique_ptr<TRawFileSignal<signed char>> makeSignal(std::initializer_
 {
     return makeSignal<std::initializer_list<Reading>>(rows);
 }
+
+// A study over hand-made readings with its analyzers computed, as an opened study is: asleep from
+// sleep to wake, the special period given and, with limits, 135/85 awake and 120/70 asleep.
+struct ComputedStudy {
+    std::unique_ptr<TRawFileSignal<signed char>> signal;
+    TMAPAStudy study;
+
+    explicit ComputedStudy(const std::vector<Reading>& rows, const char* sleep = "23:00", const char* wake = "07:00",
+                           const char* specialFrom = "00:00", const char* specialTo = "00:00", bool limits = true)
+        : signal(makeSignal(rows))
+    {
+        study.setSignal(signal.get());
+        study.setSleepTime(sleep);
+        study.setWakeupTime(wake);
+        study.setSpecialTimeInit(specialFrom);
+        study.setSpecialTimeEnd(specialTo);
+        if (limits) {
+            study.setAwakePS("135");
+            study.setAwakePD("85");
+            study.setAsleepPS("120");
+            study.setAsleepPD("70");
+        }
+        study.updateAnalyzers();
+    }
+    TSignal::dataStruct& reading(int i) { return signal->data[static_cast<std::size_t>(i)]; }
+};
 
 } // namespace zuvo::test
