@@ -14,6 +14,7 @@
 #include "app/fPatientData.h"
 #include "app/fPatientList.h"
 #include "app/fRecordData.h"
+#include "app/fStudyData.h"
 #include "app/fStudyOrganizer.h"
 #include "core/Traza.h"
 #include "platform/core/Exceptions.h"
@@ -57,7 +58,8 @@ void createForms()
     MainForm = new TMainForm;
     QWidget* owner = MainForm;
     FormStudyOrganizer = new TFormStudyOrganizer(owner);
-    // FormStudyData (never shown: the commands make their own) is made here once its dialog exists.
+    // Never shown: the study commands make their own.
+    FormStudyData = new TFormStudyData(owner, false);
     FormReportOptions = new TFormReportOptions(owner);
     FormReportDataEditor = new TFormReportDataEditor(owner);
     // Never shown: the measurement table makes its own for each edit.
@@ -83,6 +85,7 @@ void destroyForms()
     delete MainForm;
     MainForm = nullptr;
     FormStudyOrganizer = nullptr;
+    FormStudyData = nullptr;
     FormReportOptions = nullptr;
     FormReportDataEditor = nullptr;
     FormRecordData = nullptr;

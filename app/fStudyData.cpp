@@ -145,6 +145,8 @@ void setComboText(QComboBox* combo, const std::string& text)
 
 } // namespace
 
+TFormStudyData* FormStudyData = nullptr;
+
 TFormStudyData::TFormStudyData(QWidget* owner, bool newStudy, std::shared_ptr<ICardVolumeSource> volumes)
     : TModalDialog(owner), newStudy(newStudy), m_mounts(new TMountChangeNotifier(this))
 {

@@ -190,3 +190,6 @@ private:
     // Whether btOK now closes the dialog with OK ("&Siguiente" closes nothing).
     bool m_okCloses = false;
 };
+
+// Made at start-up as the editor and never shown: the commands make their own.
+extern TFormStudyData* FormStudyData;

@@ -222,16 +222,16 @@ TEST_F(MainWindowTest, StartUpMakesTheDatabaseThenEveryDialogOwnedByTheMainWindo
             made << child->metaObject()->className();
             dialogs << child;
         }
-    const QStringList expected = {"TFormStudyOrganizer", "TFormReportOptions", "TFormReportDataEditor",
-                                  "TFormRecordData", "TFormPatientList", "TFormPatientData", "TFormOpenStudy",
-                                  "TFormLanguageConfig", "TFormImport", "TFormConnectRecorder", "TFormConfig",
-                                  "TFormClearRecorder", "TFormAuxConfig", "TFormAcquire", "TAboutBox",
+    const QStringList expected = {"TFormStudyOrganizer", "TFormStudyData", "TFormReportOptions",
+                                  "TFormReportDataEditor", "TFormRecordData", "TFormPatientList", "TFormPatientData",
+                                  "TFormOpenStudy", "TFormLanguageConfig", "TFormImport", "TFormConnectRecorder",
+                                  "TFormConfig", "TFormClearRecorder", "TFormAuxConfig", "TFormAcquire", "TAboutBox",
                                   "TFormInstitutionDataConfig", "TFormReportProgress", "TFormPhraseEdit"};
     EXPECT_EQ(made, expected);
-    const QList<const QObject*> pointers = {FormStudyOrganizer, FormReportOptions, FormReportDataEditor,
-                                            FormRecordData, FormPatientList, FormPatientData, FormOpenStudy,
-                                            FormLanguageConfig, FormImport, FormConnectRecorder, FormConfig,
-                                            FormClearRecorder, FormAuxConfig, FormAcquire, AboutBox,
+    const QList<const QObject*> pointers = {FormStudyOrganizer, FormStudyData, FormReportOptions,
+                                            FormReportDataEditor, FormRecordData, FormPatientList, FormPatientData,
+                                            FormOpenStudy, FormLanguageConfig, FormImport, FormConnectRecorder,
+                                            FormConfig, FormClearRecorder, FormAuxConfig, FormAcquire, AboutBox,
                                             FormInstitutionDataConfig, FormReportProgress, FormPhraseEdit};
     EXPECT_EQ(dialogs, pointers);
     EXPECT_EQ(FormOpenStudy->parent(), MainForm);
