@@ -10,10 +10,10 @@
 #include "core/MemoryCardMAPADevice.h"
 #include "core/MountChangeNotifier.h"
 #include "core/RawFileMAPADatabase.h"
-#include "core/Traza.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Registry.h"
 #include "tests/core/CardFixture.h"
+#include "tests/core/TraceFixture.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -34,19 +34,12 @@
 
 #include <memory>
 
+using zuvo::test::FakeVolumes;
 using zuvo::test::makeTempFolder;
 using zuvo::test::ScriptedChoosers;
 using zuvo::test::ScriptedMessages;
 using zuvo::test::writeFileBytes;
 using zuvo::ui::Answer;
-
-// The trace's clock, replaced so that the trace opens a file of its own day.
-struct TrazaTestHook {
-    static void setNow(const QDateTime& now)
-    {
-        Traza::s_clock = [now] { return now; };
-    }
-};
 
 namespace {
 
@@ -393,17 +386,6 @@ TEST_F(SettingsDialogs, UpDownStepsWithinItsRangeFromWhatTheEditShows)
 }
 
 // ---- Card recordings -----------------------------------------------------------------------------
-
-class FakeVolumes : public ICardVolumeSource {
-public:
-    bool volumes(std::vector<CardVolume>& out) override
-    {
-        out = list;
-        return !fail;
-    }
-    std::vector<CardVolume> list;
-    bool fail = false;
-};
 
 // A card holding the given files, each a valid recording.
 CardVolume card(const QString& name, std::initializer_list<const char*> files)
@@ -807,11 +789,7 @@ TEST_F(SettingsDialogs, SavingAndDeclinedDeletionWriteTheirTraceLines)
     // The trace is configured once per process, and lines logged before that keep today's file
     // closed: the scenario runs in a fresh process on another day.
     const int rc = zuvo::test::runInChild([&] {
-        TrazaTestHook::setNow(QDateTime(QDate(2014, 3, 7), QTime(10, 0)));
-        Traza* trace = Traza::getInstance();
-        trace->setFilePrefix("Prueba");
-        trace->setPath(folder.toStdString());
-        trace->configure("Software\\Norlix\\Tessamond ZUVO\\TrazaPrueba", {"GUI"});
+        zuvo::test::traceInto(folder);
 
         TFormConfig dialog;
         dialog.FraConfig1->PageControl1->setCurrentWidget(dialog.FraConfig1->tsValues);
@@ -830,12 +808,7 @@ TEST_F(SettingsDialogs, SavingAndDeclinedDeletionWriteTheirTraceLines)
     });
     ASSERT_EQ(rc, 0);
 
-    const QStringList traceFiles = QDir(folder).entryList(QDir::Files);
-    ASSERT_EQ(traceFiles.size(), 1);
-    QStringList lines = QString::fromUtf8(zuvo::test::readFileBytes(folder + QLatin1Char('/') + traceFiles[0]))
-                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    // Each line ends with the text; the stamp before it is the trace's own.
-    const QStringList expected = {
+    zuvo::test::expectTraceFileLines(folder, {
         "Click en fConfig.Grabar",
         "Valor seteado acquisition/AwakePS :140",
         "Valor seteado acquisition/AwakePD :90",
@@ -849,10 +822,7 @@ TEST_F(SettingsDialogs, SavingAndDeclinedDeletionWriteTheirTraceLines)
         "Valor seteado acquisition/AsleepInterval: 30/12/1899",
         "Valor seteado acquisition/SpecialInterval: 30/12/1899",
         "Click en frAcqFiles.Borrar estudio",
-    };
-    ASSERT_EQ(lines.size(), expected.size()) << lines.join('\n').toStdString();
-    for (int i = 0; i < expected.size(); ++i)
-        EXPECT_TRUE(lines[i].endsWith(expected[i])) << lines[i].toStdString();
+    });
 }
 
 } // namespace

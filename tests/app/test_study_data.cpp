@@ -8,18 +8,17 @@
 #include "core/MountChangeNotifier.h"
 #include "core/RawFileMAPADatabase.h"
 #include "core/RawFileSignal.h"
-#include "core/Traza.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Text.h"
 #include "tests/core/CardFixture.h"
+#include "tests/core/TraceFixture.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +36,7 @@
 
 #include <memory>
 
+using zuvo::test::FakeVolumes;
 using zuvo::test::makeTempFolder;
 using zuvo::test::ScriptedMessages;
 using zuvo::test::writeFileBytes;
@@ -44,25 +44,7 @@ using zuvo::ui::MessageKind;
 using PatientData = TMAPADatabase::PatientData;
 using StudyData = TMAPADatabase::StudyData;
 
-// The trace's clock, replaced so that the trace opens a file of its own day.
-struct TrazaTestHook {
-    static void setNow(const QDateTime& now)
-    {
-        Traza::s_clock = [now] { return now; };
-    }
-};
-
 namespace {
-
-class Volumes : public ICardVolumeSource {
-public:
-    bool volumes(std::vector<CardVolume>& out) override
-    {
-        out = list;
-        return true;
-    }
-    std::vector<CardVolume> list;
-};
 
 TDateTime hm(int hour, int minute)
 {
@@ -158,7 +140,7 @@ protected:
     std::unique_ptr<TRawFileMAPADatabase> database;
     // No box ever waits for a user.
     ScriptedMessages boxes;
-    std::shared_ptr<Volumes> volumes = std::make_shared<Volumes>();
+    std::shared_ptr<FakeVolumes> volumes = std::make_shared<FakeVolumes>();
     std::unique_ptr<TFormStudyData> dialog;
 };
 
@@ -766,11 +748,7 @@ TEST_F(StudyDataDialog, TraceLinesOfAgeAcceptAndCancel)
     const QString folder = makeTempFolder(QStringLiteral("trace"));
     // The trace is configured once per process: the scenario runs in a fresh one.
     const int rc = zuvo::test::runInChild([&] {
-        TrazaTestHook::setNow(QDateTime(QDate(2014, 3, 7), QTime(10, 0)));
-        Traza* trace = Traza::getInstance();
-        trace->setFilePrefix("Prueba");
-        trace->setPath(folder.toStdString());
-        trace->configure("Software\\Norlix\\Tessamond ZUVO\\TrazaPrueba", {"GUI"});
+        zuvo::test::traceInto(folder);
         MAPADatabase->writeConfigString("acquisition/sourceName", "kbn02");
         // Never shown: painting after a fork can wait for drawing threads the child does not have.
         TFormStudyData d(nullptr, true, volumes);
@@ -788,16 +766,9 @@ TEST_F(StudyDataDialog, TraceLinesOfAgeAcceptAndCancel)
     });
     ASSERT_EQ(rc, 0);
 
-    const QStringList files = QDir(folder).entryList(QDir::Files);
-    ASSERT_EQ(files.size(), 1);
-    const QStringList lines = QString::fromUtf8(zuvo::test::readFileBytes(folder + QLatin1Char('/') + files[0]))
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const QStringList expected = {
+    zuvo::test::expectTraceFileLines(folder, {
         "DTPRecordDate: 2024/3/9", "dateTime: 1970/3/10", "age=53", "Click en fStudyData.Aceptar", "Click en fStudyData.Cancelar",
-    };
-    ASSERT_EQ(lines.size(), expected.size()) << lines.join('\n').toStdString();
-    for (int i = 0; i < expected.size(); ++i)
-        EXPECT_TRUE(lines[i].endsWith(expected[i])) << lines[i].toStdString();
+    });
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 // The trace's clock, replaced so that a test can cross midnight, age files or open a file of its
 // own day.
 struct TrazaTestHook {
@@ -62,5 +64,28 @@ private:
     }
     qsizetype m_start;
 };
+
+// For a scenario in a fresh process (runInChild), where the trace is not yet configured: its lines go
+// to folder, file prefix "Prueba", module "GUI" only, on 7 March 2014 so that they open a file of
+// that day of their own.
+inline void traceInto(const QString& folder)
+{
+    TrazaTestHook::setNow(QDateTime(QDate(2014, 3, 7), QTime(10, 0)));
+    Traza* trace = Traza::getInstance();
+    trace->setFilePrefix("Prueba");
+    trace->setPath(folder.toStdString());
+    trace->configure("Software\\Norlix\\Tessamond ZUVO\\TrazaPrueba", {"GUI"});
+}
+
+// Expects folder to hold one trace file whose lines end, in order, with the expected texts (the
+// stamp before each text is the trace's own).
+inline void expectTraceFileLines(const QString& folder, const QStringList& expected)
+{
+    ASSERT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+    const QStringList lines = traceFileLines(folder);
+    ASSERT_EQ(lines.size(), expected.size()) << lines.join('\n').toStdString();
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(lines[i].endsWith(expected[i])) << lines[i].toStdString();
+}
 
 } // namespace zuvo::test
