@@ -93,7 +93,19 @@ void ChartPanel::applySize(int width, int height)
         return;
     m_bitmap = newBitmap(box.width(), box.height());
     layoutBitmap(box.width(), box.height());
+    m_laidOut = true;
     updateGraphic();
+}
+
+void ChartPanel::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    if (!m_laidOut) {
+        layoutBitmap(m_bitmap.width(), m_bitmap.height());
+        m_laidOut = true;
+    }
+    if (m_drawPending)
+        updateGraphic();
 }
 
 void ChartPanel::setTitle(const QString& title)
@@ -106,8 +118,11 @@ void ChartPanel::setTitle(const QString& title)
 
 void ChartPanel::updateGraphic()
 {
-    if (!parentWidget() || m_bitmap.isNull())
+    if (!parentWidget() || m_bitmap.isNull()) {
+        m_drawPending = true;
         return;
+    }
+    m_drawPending = false;
     draw();
     m_paintBox->update();
 }

@@ -75,6 +75,7 @@ protected:
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -85,6 +86,11 @@ private:
     PaintBox* m_paintBox;
     QImage m_bitmap;
     QString m_title;
+    // The construction's sizing runs before the chart's own class exists, so its first bitmap was
+    // never laid out; and a redraw asked for before the chart had a parent was skipped. Both are
+    // made good when the chart is shown, whatever size its view gives it.
+    bool m_laidOut = false;
+    bool m_drawPending = true;
 };
 
 // The study observer of a chart. The study keeps its observers for its whole life and offers no way

@@ -21,8 +21,18 @@
 #include "app/fStudyOrganizer.h"
 #include "app/frConfig.h"
 #include "app/frAverages.h"
+#include "app/frCosinor.h"
+#include "app/frCurves.h"
+#include "app/frDots.h"
+#include "app/frGraphs.h"
+#include "app/frHistograms.h"
 #include "app/frHome.h"
 #include "app/frTables.h"
+#include "charts/CosinorGraphic.h"
+#include "charts/DispersionGraphic.h"
+#include "charts/HistoGraphic.h"
+#include "charts/MAPAGraphic.h"
+#include "charts/SeriesGraphic.h"
 #include "core/MAPAStudy.h"
 #include "core/RawFileMAPADatabase.h"
 #include "platform/core/DateTime.h"
@@ -490,6 +500,58 @@ TEST_F(MainWindowTest, StudyWindowShowsAndHidesItsBandsByViewName)
     window->resize(700, 600);
     QApplication::processEvents();
     EXPECT_EQ(window->panelData->height(), 198);
+}
+
+// A picture of one colour only: nothing was drawn on it.
+bool blank(const QImage& picture)
+{
+    if (picture.isNull())
+        return true;
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != image.pixel(0, 0))
+                return false;
+    return true;
+}
+
+TEST_F(MainWindowTest, EveryViewsChartsAreDrawnWhenTheyFirstAppear)
+{
+    start();
+    MainForm->resize(1100, 750);
+    TMDIChild* window = openWindow(addStudy(readings(40, 40)));
+    ASSERT_NE(window, nullptr);
+    QApplication::processEvents();
+
+    // The trend chart, shown as the window opens, on screen as well as in its bitmap.
+    TMAPAGraphic* graphic = window->graphsFrame->graphic;
+    ASSERT_NE(graphic, nullptr);
+    EXPECT_TRUE(graphic->isVisible());
+    EXPECT_GT(graphic->paintBox()->width(), 300);
+    EXPECT_FALSE(blank(graphic->bitmap()));
+    EXPECT_FALSE(blank(window->panelView->grab().toImage()));
+    EXPECT_FALSE(blank(graphic->paintBox()->grab().toImage()));
+
+    struct View {
+        const char* name;
+        std::vector<ChartPanel*> charts;
+    };
+    const auto all = [](const auto& charts) { return std::vector<ChartPanel*>(charts.begin(), charts.end()); };
+    const View views[] = {
+        {"curves", all(window->curvesFrame->curves)},
+        {"cosinor", {window->cosinorFrame->seriesGraphic, window->cosinorFrame->cosinorGraphic}},
+        {"dispersion", all(window->dotsFrame->graphics)},
+        {"histograms", all(window->histogramsFrame->graphics)},
+    };
+    for (const View& view : views) {
+        window->showView(QString::fromLatin1(view.name));
+        QApplication::processEvents();
+        for (ChartPanel* chart : view.charts) {
+            ASSERT_NE(chart, nullptr) << view.name;
+            EXPECT_TRUE(chart->isVisible()) << view.name << " " << chart->objectName().toStdString();
+            EXPECT_FALSE(blank(chart->bitmap())) << view.name << " " << chart->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(MainWindowTest, OpeningAStudyGivesItsWindowTheStudyInTheViewsOrder)

@@ -8,6 +8,7 @@
 #include "platform/core/Text.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTest>
@@ -529,6 +530,29 @@ TEST(ChartPanelBase, LaysOutAndRedrawsOnlyWhenThePaintBoxSizeChanges)
     QCoreApplication::sendEvent(chart, &resize);
     EXPECT_EQ(chart->bitmap().size(), QSize(492, 375));
     EXPECT_EQ(chart->draws, draws + 1);
+}
+
+TEST(ChartPanelBase, AChartLeftAtItsFirstSizeIsLaidOutAndDrawnWhenShown)
+{
+    // Given its parent only after its study, and placed at exactly the size it was made with.
+    QWidget host;
+    host.resize(300, 200);
+    auto* chart = new ProbePanel;
+    chart->updateGraphic();
+    chart->setParent(&host);
+    chart->setGeometry(0, 0, 300, 200);
+    EXPECT_EQ(chart->draws, 0);
+    host.show();
+    QApplication::processEvents();
+    EXPECT_EQ(chart->layouts, 1);
+    EXPECT_EQ(chart->laidOut, QSize(292, 175));
+    EXPECT_EQ(chart->draws, 1);
+
+    // Shown again with nothing changed, it does not redraw.
+    host.hide();
+    host.show();
+    QApplication::processEvents();
+    EXPECT_EQ(chart->draws, 1);
 }
 
 TEST(ChartPanelBase, ClicksDoubleClicksAndKeys)
