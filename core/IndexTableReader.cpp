@@ -1,5 +1,9 @@
 #include "core/IndexTableReader.h"
 
+#include <array>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <string_view>
 
@@ -8,19 +12,47 @@ namespace {
 // Thrown inside the reader for anything outside the shape it reads; the caller then uses the DOM.
 struct NotHandled {};
 
+// Character classes by table: the reader looks at every byte of files of megabytes.
+enum : unsigned char { kBlank = 1, kNameStart = 2, kNameChar = 4, kOrdinary = 8 };
+
+constexpr std::array<unsigned char, 256> makeClasses()
+{
+    std::array<unsigned char, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        unsigned char k = 0;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            k |= kBlank;
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':')
+            k |= kNameStart | kNameChar;
+        if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+            k |= kNameChar;
+        // Text copied as it stands: not markup, a reference, a possible "]]>", CR or a control.
+        if ((c >= 0x20 && c != '<' && c != '&' && c != ']') || c == '\n' || c == '\t')
+            k |= kOrdinary;
+        classes[c] = k;
+    }
+    return classes;
+}
+constexpr std::array<unsigned char, 256> kClasses = makeClasses();
+
+bool is(char c, unsigned char klass)
+{
+    return (kClasses[static_cast<unsigned char>(c)] & klass) != 0;
+}
+
 bool isBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return is(c, kBlank);
 }
 
 bool isNameStart(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+    return is(c, kNameStart);
 }
 
 bool isNameChar(char c)
 {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return is(c, kNameChar);
 }
 
 class Reader {
@@ -30,8 +62,10 @@ public:
     {
     }
 
-    std::vector<IndexTableRow> read(const char* rowName, const std::vector<const char*>& fieldNames)
+    std::vector<IndexTableRow> read(std::string_view rowName, const std::vector<const char*>& fieldNamesAsked)
     {
+        const std::vector<std::string_view> fieldNames(fieldNamesAsked.begin(), fieldNamesAsked.end());
+        m_seen.resize(fieldNames.size());
         // Only the system's own declaration: without one, or with another encoding, the bytes would
         // not be Latin-1.
         expect("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
@@ -70,9 +104,10 @@ public:
 
 private:
     // Children of a row: elements holding plain text only.
-    void readRowContent(std::string_view rowName, IndexTableRow* row, const std::vector<const char*>& fieldNames)
+    void readRowContent(std::string_view rowName, IndexTableRow* row, const std::vector<std::string_view>& fieldNames)
     {
-        std::vector<bool> seen(fieldNames.size(), false);
+        std::fill(m_seen.begin(), m_seen.end(), 0);
+        std::vector<char>& seen = m_seen;
         for (;;) {
             skipText(nullptr);
             if (peek("</")) {
@@ -99,7 +134,7 @@ private:
                 continue;
             for (size_t i = 0; i < fieldNames.size(); ++i) {
                 if (!seen[i] && name == fieldNames[i]) {
-                    seen[i] = true;
+                    seen[i] = 1;
                     row->fields[i] = std::move(value);
                     break;
                 }
@@ -107,17 +142,18 @@ private:
         }
     }
 
-    bool peek(const char* text) const
+    template <size_t N>
+    bool peek(const char (&text)[N]) const
     {
-        const size_t n = std::strlen(text);
-        return static_cast<size_t>(m_end - m_p) >= n && std::memcmp(m_p, text, n) == 0;
+        return static_cast<size_t>(m_end - m_p) >= N - 1 && std::memcmp(m_p, text, N - 1) == 0;
     }
 
-    void expect(const char* text)
+    template <size_t N>
+    void expect(const char (&text)[N])
     {
         if (!peek(text))
             throw NotHandled();
-        m_p += std::strlen(text);
+        m_p += N - 1;
     }
 
     void skipBlanks()
@@ -142,7 +178,8 @@ private:
     {
         expect("<");
         tagName = name();
-        std::vector<std::string_view> attributeNames;
+        std::vector<std::string_view>& attributeNames = m_attributeNames;
+        attributeNames.clear();
         for (;;) {
             const char* before = m_p;
             skipBlanks();
@@ -225,8 +262,7 @@ private:
         for (;;) {
             // The run of ordinary characters, copied in one go.
             const char* run = m_p;
-            while (m_p < m_end && isOrdinary(*m_p))
-                ++m_p;
+            skipOrdinary();
             if (value)
                 out.append(run, m_p);
             if (m_p >= m_end)
@@ -254,22 +290,52 @@ private:
                 out.clear();
         }
     }
+    // Most of a file is ordinary text: look at it sixteen bytes at a time where the processor can.
+    void skipOrdinary()
+    {
+#ifdef __SSE2__
+        const __m128i lt = _mm_set1_epi8('<');
+        const __m128i amp = _mm_set1_epi8('&');
+        const __m128i bracket = _mm_set1_epi8(']');
+        const __m128i space = _mm_set1_epi8(' ');
+        while (m_end - m_p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p));
+            // Below a space (unsigned): the control characters, line ends and tabs included.
+            const __m128i control = _mm_xor_si128(_mm_cmpeq_epi8(_mm_max_epu8(bytes, space), bytes), _mm_set1_epi8(-1));
+            const __m128i special = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, lt), _mm_cmpeq_epi8(bytes, amp)),
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, bracket), control));
+            const int mask = _mm_movemask_epi8(special);
+            if (mask == 0) {
+                m_p += 16;
+                continue;
+            }
+            m_p += __builtin_ctz(static_cast<unsigned>(mask));
+            // A line end or a tab is ordinary after all: go on past it.
+            if (*m_p != '\n' && *m_p != '\t')
+                return;
+            ++m_p;
+        }
+#endif
+        while (m_p < m_end && isOrdinary(*m_p))
+            ++m_p;
+    }
 
     static bool isOrdinary(char c)
     {
-        const unsigned char u = static_cast<unsigned char>(c);
-        return (u >= 0x20 && c != '<' && c != '&' && c != ']') || c == '\n' || c == '\t';
+        return is(c, kOrdinary);
     }
 
     void reference(std::string& value)
     {
-        static const struct {
-            const char* text;
+        static constexpr struct {
+            std::string_view text;
             char c;
         } named[] = {{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
+        const std::string_view rest(m_p, static_cast<size_t>(m_end - m_p));
         for (const auto& entity : named) {
-            if (peek(entity.text)) {
-                m_p += std::strlen(entity.text);
+            if (rest.starts_with(entity.text)) {
+                m_p += entity.text.size();
                 value += entity.c;
                 return;
             }
@@ -306,6 +372,9 @@ private:
     const char* m_start;
     const char* m_p;
     const char* m_end;
+    // Kept between elements so that no element costs an allocation of its own.
+    std::vector<char> m_seen;
+    std::vector<std::string_view> m_attributeNames;
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -33,17 +34,18 @@ void forEachName(const QString& folder, F f)
 }
 
 // The id of a data-folder file named by eight (or more) digits and an extension; 0 for any other.
-int idOfFileName(const QString& name)
+// The name is raw file-system bytes: the digits and the dot are the same bytes in any encoding.
+int idOfFileName(std::string_view name)
 {
-    const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    if (dot < 8 || dot > 10)
+    const size_t dot = name.find('.');
+    if (dot == std::string_view::npos || dot < 8 || dot > 10)
         return 0;
     long long id = 0;
-    for (qsizetype i = 0; i < dot; ++i) {
-        const QChar c = name[i];
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+    for (size_t i = 0; i < dot; ++i) {
+        const char c = name[i];
+        if (c < '0' || c > '9')
             return 0;
-        id = id * 10 + (c.unicode() - '0');
+        id = id * 10 + (c - '0');
     }
     return id < INT_MAX ? static_cast<int>(id) : 0;
 }
@@ -402,7 +404,7 @@ int TRawFileMAPADatabase::nextIdBeside(int ignoredPatientId) const
     for (const PatientData& row : m_patientRows)
         if (row.id != ignoredPatientId)
             highest = std::max(highest, row.id);
-    forEachName(m_rootPath, [&](const QString& name) { highest = std::max(highest, idOfFileName(name)); });
+    forEachFolderEntry(m_rootPath, [&](std::string_view name) { highest = std::max(highest, idOfFileName(name)); });
     return highest + 1;
 }
 
@@ -518,11 +520,12 @@ void TRawFileMAPADatabase::deleteStudy(int id)
     // delete can still be found by a rebuild.
     eraseRow(m_studyRows, id, [this] { saveStudyTable(); });
     // "%08d.*": the id in eight digits, a dot and any extension.
-    const QString prefix = QStringLiteral("%1.").arg(id, 8, 10, QLatin1Char('0'));
+    // Compared as raw bytes: the prefix is ASCII, which every file-system encoding keeps as it is.
+    const std::string prefix = cFormat("%08d.", id);
     QStringList names;
-    forEachName(m_rootPath, [&](const QString& name) {
-        if (name.startsWith(prefix))
-            names.append(name);
+    forEachFolderEntry(m_rootPath, [&](std::string_view name) {
+        if (name.starts_with(prefix))
+            names.append(QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))));
     });
     QDir folder(m_rootPath);
     for (const QString& name : names)

@@ -46,6 +46,21 @@ int idAttribute(const QDomElement& element)
     return id.isNull() ? 0 : StrToInt(id);
 }
 
+// A row's id as StrToInt reads it; the plain digits the system writes are read without the detour
+// through QString, which costs more than the rest of the row.
+int rowId(const std::string& text)
+{
+    if (text.empty() || text.size() > 9)
+        return StrToInt(text);
+    int id = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return StrToInt(text);
+        id = id * 10 + (c - '0');
+    }
+    return id;
+}
+
 // Texts the user typed are stored without surrounding blanks and control characters.
 void trimmedElement(XmlWriter& w, const char* name, const std::string& text)
 {
@@ -211,7 +226,7 @@ std::vector<StudyData> TRawFileMAPADatabase::readStudyTable(const QString& path,
         path, rowXml, "study", names,
         [](IndexTableRow&& row) {
             StudyData d;
-            d.id = d.patientId = StrToInt(row.id);
+            d.id = d.patientId = rowId(row.id);
             setStatus(d, row.fields[0]);
             for (std::size_t i = 0; i < std::size(kStudyTexts); ++i)
                 d.*kStudyTexts[i].member = std::move(row.fields[i + 1]);
@@ -230,7 +245,7 @@ std::vector<PatientData> TRawFileMAPADatabase::readPatientTable(const QString& p
         path, rowXml, "patient", names,
         [](IndexTableRow&& row) {
             PatientData d;
-            d.id = StrToInt(row.id);
+            d.id = rowId(row.id);
             for (std::size_t i = 0; i < std::size(kPatientTexts); ++i)
                 d.*kPatientTexts[i].member = std::move(row.fields[i]);
             d.fitToWidths();

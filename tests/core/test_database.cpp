@@ -577,6 +577,11 @@ TEST(Database, FastIndexReaderAgreesWithTheDomOrStepsAside)
         {"bad reference", decl + "<t><study id=\"1\"><a>&#0;&nbsp;</a></study></t>", false},
         {"after the root", decl + "<t/><t/>", false},
         {"less-than in attribute", decl + "<t><study id=\"<\"/></t>", false},
+        // Long texts, read many bytes at a time: what stops a run must be found wherever it lies.
+        {"long texts", decl + "<t><study id=\"007\"><a>abcdefghijklmnopqrst\xE9\xFFuvw\tx]y]z&amp;0123456789abcdef\n"
+                              "0123456789abcdef</a><c>0123456789abcdef0123456789abcdef</c></study></t>", true},
+        {"late control character", decl + "<t><study id=\"1\"><a>0123456789abcdef0123\x1F</a></study></t>", false},
+        {"late CDATA end", decl + "<t><study id=\"1\"><a>0123456789abcdef012]]>4</a></study></t>", false},
     };
     const std::vector<const char*> names = {"a", "b", "c"};
     for (const auto& c : cases) {
