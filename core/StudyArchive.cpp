@@ -148,8 +148,10 @@ void StudyArchive::importStudyFiles(const QString& pattern)
         removeFiles(made);
         throw;
     }
-    if (!made.isEmpty())
-        registerStudy(newId, made);
+    // A study file that cannot be brought in leaves nothing behind, and the caller is told: the import
+    // must not look as if it had worked.
+    if (!made.isEmpty() && !registerStudy(newId, made))
+        throw EArchiveError(std::string(_("El archivo no es válido.")) + " (" + where.filePath().toStdString() + ")");
 }
 
 // ---- Registration -------------------------------------------------------------------------------

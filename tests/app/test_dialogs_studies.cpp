@@ -454,6 +454,17 @@ TEST_F(DialogTest, FolderImportListsStudyFilesAndBringsTheChosenIn)
     EXPECT_EQ(indexedStudies(), (std::vector<int>{source, before, before + 1}));
     EXPECT_TRUE(dialog.fileList->selectedItems().isEmpty());
 
+    // A study file that lists but cannot be brought in (no readings, no protocol) is reported too.
+    boxes.clear();
+    db->failImport = nullptr;
+    const int next = db->nextStudyId();
+    selectRows(dialog.fileList, {"solo.MAPA"});
+    dialog.btImport->click();
+    EXPECT_EQ(boxes.texts(), (QStringList{"Error al cargar estudio de archivo: El archivo no es válido. (" + folder
+                                              + "/solo.*)",
+                                          "Los estudios han sido importados"}));
+    EXPECT_EQ(db->nextStudyId(), next) << "nothing of it is left in the data folder";
+
     // The next visit scans the remembered folder again.
     dialog.hide();
     dialog.fileList->clear();

@@ -363,7 +363,7 @@ TEST_F(StudyArchives, FolderImportCopiesOneStudyUnderTheNextId)
     writeFileBytes(folder + "/roto.mapa", "<mapaStudy");
     writeFileBytes(folder + "/roto.report", "<r/>");
     const QStringList filesBefore = dataFolderFiles();
-    db->importStudyFiles(folder + "/roto.*");
+    EXPECT_THROW(db->importStudyFiles(folder + "/roto.*"), EArchiveError) << "a skipped study is reported";
     EXPECT_EQ(dataFolderFiles(), filesBefore);
     EXPECT_EQ(studyIds(*db), (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_TRUE(QFile::exists(folder + "/roto.mapa") && QFile::exists(folder + "/roto.report"));
