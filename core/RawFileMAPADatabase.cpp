@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -196,8 +197,24 @@ bool nextRow(const std::vector<Row>& rows, int& cursor, Row& out)
     return true;
 }
 
+// A row's written form, with the row it was written from. A row read from the index file and not
+// touched since has no copy of itself here (its id was left out of the cache as soon as any row of
+// that id changed, came or went): copying every row at start-up cost as much as reading them.
 template <typename Row>
-using RowXml = std::unordered_map<int, std::pair<Row, QByteArray>>;
+struct CachedRow {
+    std::optional<Row> row; // none: as read, unchanged since
+    QByteArray xml;
+};
+template <typename Row>
+using RowXml = std::unordered_map<int, CachedRow<Row>>;
+
+// Before any row of that id changes, comes or goes: its written form as read no longer stands.
+template <typename Row>
+void forgetReadRow(RowXml<Row>& cache, int id)
+{
+    if (const auto c = cache.find(id); c != cache.end() && !c->second.row)
+        cache.erase(c);
+}
 
 // The whole index file. A row whose written form is in the cache and that has not changed since is
 // not written again; the cache keeps only the rows of this index afterwards.
@@ -211,17 +228,17 @@ QByteArray indexFileBytes(const char* rootName, const std::vector<Row>& rows, Ro
     qsizetype size = 0;
     for (const Row& row : rows) {
         QByteArray xml;
-        if (auto c = cache.find(row.id); c != cache.end() && c->second.first == row) {
-            xml = c->second.second;
+        if (auto c = cache.find(row.id); c != cache.end() && (!c->second.row || *c->second.row == row)) {
+            xml = c->second.xml;
             used.insert(cache.extract(c));
-        } else if (auto u = used.find(row.id); u != used.end() && u->second.first == row) {
-            xml = u->second.second;
+        } else if (auto u = used.find(row.id); u != used.end() && u->second.row && *u->second.row == row) {
+            xml = u->second.xml;
         } else {
             XmlWriter piece(1);
             piece.reserve(1024);
             write(piece, row);
             xml = piece.fragment();
-            used.insert_or_assign(row.id, std::pair<Row, QByteArray>(row, xml));
+            used.insert_or_assign(row.id, CachedRow<Row>{row, xml});
         }
         size += xml.size() + 3; // with its line end and indentation
         pieces.push_back(std::move(xml));
@@ -240,17 +257,24 @@ QByteArray indexFileBytes(const char* rootName, const std::vector<Row>& rows, Ro
 // The file stays as it is and is copied aside before the first rewrite. A row read by the fast reader
 // is written back as it stood until it changes: its element reads back as the same row, and the
 // first rewrite after start-up then costs no more than any other.
+// An id found on more than one row is not cached: its rows are told apart by their contents only.
 template <typename Row>
-void readIndexOrKeepIt(const QString& path, std::vector<Row>& rows, RowXml<Row>& cache, DamagedFileKeeper& damaged,
-                       std::vector<Row> (*read)(const QString&, std::vector<QByteArray>&))
+void readIndexOrKeepIt(const QString& path, std::vector<Row>& rows, RowXml<Row>& cache, QByteArray& fileBytes,
+                       DamagedFileKeeper& damaged,
+                       std::vector<Row> (*read)(const QString&, std::vector<QByteArray>&, QByteArray&))
 {
     rows.clear();
     cache.clear();
     try {
         std::vector<QByteArray> rowXml;
-        rows = read(path, rowXml);
+        rows = read(path, rowXml, fileBytes);
+        cache.reserve(rowXml.size());
+        std::vector<int> repeated;
         for (size_t i = 0; i < rowXml.size(); ++i)
-            cache.try_emplace(rows[i].id, rows[i], rowXml[i]);
+            if (!cache.try_emplace(rows[i].id, CachedRow<Row>{std::nullopt, std::move(rowXml[i])}).second)
+                repeated.push_back(rows[i].id);
+        for (const int id : repeated)
+            cache.erase(id);
     } catch (const Exception&) {
         rows.clear();
         cache.clear();
@@ -263,6 +287,9 @@ void readIndexOrKeepIt(const QString& path, std::vector<Row>& rows, RowXml<Row>&
 struct TRawFileMAPADatabase::XmlCache {
     RowXml<StudyData> studies;
     RowXml<PatientData> patients;
+    // The index files as read: the rows read from them are written back from these bytes.
+    QByteArray studiesRead;
+    QByteArray patientsRead;
 };
 
 namespace {
@@ -321,7 +348,8 @@ void TRawFileMAPADatabase::loadStudyTable()
 {
     const QString path = indexPath("STUDIES");
     if (QFileInfo::exists(path))
-        readIndexOrKeepIt(path, m_studyRows, m_xmlCache->studies, m_studiesDamaged, readStudyTable);
+        readIndexOrKeepIt(path, m_studyRows, m_xmlCache->studies, m_xmlCache->studiesRead, m_studiesDamaged,
+                          readStudyTable);
     else
         rebuildStudyTable();
 }
@@ -330,7 +358,8 @@ void TRawFileMAPADatabase::loadPatientTable()
 {
     const QString path = indexPath("PATIENTS");
     if (QFileInfo::exists(path))
-        readIndexOrKeepIt(path, m_patientRows, m_xmlCache->patients, m_patientsDamaged, readPatientTable);
+        readIndexOrKeepIt(path, m_patientRows, m_xmlCache->patients, m_xmlCache->patientsRead, m_patientsDamaged,
+                          readPatientTable);
     else
         rebuildPatientTable();
 }
@@ -368,6 +397,7 @@ void TRawFileMAPADatabase::rebuildStudyTable()
         }
     }
     m_studyRows = std::move(rows);
+    m_xmlCache->studies.clear();
     saveStudyTable();
 }
 
@@ -388,6 +418,7 @@ void TRawFileMAPADatabase::rebuildPatientTable()
         }
     }
     m_patientRows = std::move(rows);
+    m_xmlCache->patients.clear();
     savePatientTable();
 }
 
@@ -433,6 +464,7 @@ TMAPAStudy* TRawFileMAPADatabase::createStudy(StudyData& data, TSignal* signal)
 
     StudyData row = data;
     row.fitToWidths();
+    forgetReadRow(m_xmlCache->studies, row.id);
     appendRow(m_studyRows, row, [this] { saveStudyTable(); });
     m_pendingPatientId = 0;
     study->setSignal(signal);
@@ -499,6 +531,8 @@ void TRawFileMAPADatabase::saveStudy(TMAPAStudy* study)
 
     writeStudyFile(studyFilePath(d.id, QStringLiteral("mapa")), d, patient, study->getSignal());
 
+    forgetReadRow(m_xmlCache->studies, d.id);
+    forgetReadRow(m_xmlCache->patients, patient.id);
     replaceRow(m_studyRows, d, [this] { saveStudyTable(); });
     replaceRow(m_patientRows, patient, [this] { savePatientTable(); });
 }
@@ -518,6 +552,7 @@ void TRawFileMAPADatabase::deleteStudy(int id)
         return;
     // The index first: a failed rewrite then deletes nothing, and files left behind by a failed
     // delete can still be found by a rebuild.
+    forgetReadRow(m_xmlCache->studies, id);
     eraseRow(m_studyRows, id, [this] { saveStudyTable(); });
     // "%08d.*": the id in eight digits, a dot and any extension.
     // Compared as raw bytes: the prefix is ASCII, which every file-system encoding keeps as it is.
@@ -545,6 +580,7 @@ void TRawFileMAPADatabase::addPatient(PatientData& patient)
     patient.id = nextStudyId();
     PatientData row = patient;
     row.fitToWidths();
+    forgetReadRow(m_xmlCache->patients, row.id);
     appendRow(m_patientRows, row, [this] { savePatientTable(); });
     m_pendingPatientId = patient.id;
 }
@@ -553,11 +589,13 @@ void TRawFileMAPADatabase::updatePatient(const PatientData& patient)
 {
     PatientData row = patient;
     row.fitToWidths();
+    forgetReadRow(m_xmlCache->patients, row.id);
     replaceRow(m_patientRows, row, [this] { savePatientTable(); });
 }
 
 void TRawFileMAPADatabase::deletePatient(int id)
 {
+    forgetReadRow(m_xmlCache->patients, id);
     eraseRow(m_patientRows, id, [this] { savePatientTable(); });
 }
 
@@ -659,6 +697,7 @@ void TRawFileMAPADatabase::addImportedStudy(const StudyData& study, const Patien
         PatientData row = *patient;
         row.id = study.id;
         row.fitToWidths();
+        forgetReadRow(m_xmlCache->patients, row.id);
         m_patientRows.push_back(row);
         try {
             savePatientTable();
@@ -670,6 +709,7 @@ void TRawFileMAPADatabase::addImportedStudy(const StudyData& study, const Patien
     StudyData row = study;
     row.patientId = row.id;
     row.fitToWidths();
+    forgetReadRow(m_xmlCache->studies, row.id);
     m_studyRows.push_back(row);
     try {
         saveStudyTable();

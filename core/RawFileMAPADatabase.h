@@ -110,9 +110,12 @@ private:
     void savePatientTable();
     QString indexPath(const char* name) const;
     // The rows of an index file; throws on any error (a row without an id included). rowXml receives
-    // each row's element as it stands in the file when the fast reader could read it, else nothing.
-    static std::vector<StudyData> readStudyTable(const QString& path, std::vector<QByteArray>& rowXml);
-    static std::vector<PatientData> readPatientTable(const QString& path, std::vector<QByteArray>& rowXml);
+    // each row's element as it stands in the file when the fast reader could read it, else nothing:
+    // views into fileBytes, the file as read, which must outlive them.
+    static std::vector<StudyData> readStudyTable(const QString& path, std::vector<QByteArray>& rowXml,
+                                                 QByteArray& fileBytes);
+    static std::vector<PatientData> readPatientTable(const QString& path, std::vector<QByteArray>& rowXml,
+                                                     QByteArray& fileBytes);
     std::unique_ptr<TMAPAReportData> makeReportData(int id, bool createNew) const;
     QStringList studyFileNames() const;
     int nextIdBeside(int ignoredPatientId) const;

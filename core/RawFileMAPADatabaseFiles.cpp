@@ -149,11 +149,12 @@ void setStatus(StudyData& d, const std::string& word)
 // The index rows, read by the fast reader when the file has the system's own shape, else by the DOM.
 // Any error throws: a row without an id makes the whole index unreadable.
 template <typename Row, typename FromFast>
-std::vector<Row> readIndex(const QString& path, std::vector<QByteArray>& rowXml, const char* rowName,
-                           const std::vector<const char*>& fieldNames, FromFast fromFast,
+std::vector<Row> readIndex(const QString& path, std::vector<QByteArray>& rowXml, QByteArray& fileBytes,
+                           const char* rowName, const std::vector<const char*>& fieldNames, FromFast fromFast,
                            void (*fromDom)(const QDomElement&, Row&))
 {
-    const QByteArray bytes = readWholeFile(path);
+    fileBytes = readWholeFile(path);
+    const QByteArray& bytes = fileBytes;
     std::vector<Row> rows;
     rowXml.clear();
     if (auto table = readIndexTable(bytes, rowName, fieldNames)) {
@@ -162,7 +163,8 @@ std::vector<Row> readIndex(const QString& path, std::vector<QByteArray>& rowXml,
         for (IndexTableRow& row : *table) {
             if (!row.hasId)
                 throw EConvertError("row without id");
-            rowXml.push_back(bytes.mid(row.begin, row.end - row.begin));
+            // Views into the bytes read, which the caller keeps: no copy of each row.
+            rowXml.push_back(QByteArray::fromRawData(bytes.constData() + row.begin, row.end - row.begin));
             rows.push_back(fromFast(std::move(row)));
         }
         return rows;
@@ -217,13 +219,14 @@ void TRawFileMAPADatabase::readPatientElement(const QDomElement& e, PatientData&
     d.fitToWidths();
 }
 
-std::vector<StudyData> TRawFileMAPADatabase::readStudyTable(const QString& path, std::vector<QByteArray>& rowXml)
+std::vector<StudyData> TRawFileMAPADatabase::readStudyTable(const QString& path, std::vector<QByteArray>& rowXml,
+                                                            QByteArray& fileBytes)
 {
     std::vector<const char*> names = {"status"};
     for (const StudyText& t : kStudyTexts)
         names.push_back(t.name);
     return readIndex<StudyData>(
-        path, rowXml, "study", names,
+        path, rowXml, fileBytes, "study", names,
         [](IndexTableRow&& row) {
             StudyData d;
             d.id = d.patientId = rowId(row.id);
@@ -236,13 +239,14 @@ std::vector<StudyData> TRawFileMAPADatabase::readStudyTable(const QString& path,
         readStudyElement);
 }
 
-std::vector<PatientData> TRawFileMAPADatabase::readPatientTable(const QString& path, std::vector<QByteArray>& rowXml)
+std::vector<PatientData> TRawFileMAPADatabase::readPatientTable(const QString& path, std::vector<QByteArray>& rowXml,
+                                                                QByteArray& fileBytes)
 {
     std::vector<const char*> names;
     for (const PatientText& t : kPatientTexts)
         names.push_back(t.name);
     return readIndex<PatientData>(
-        path, rowXml, "patient", names,
+        path, rowXml, fileBytes, "patient", names,
         [](IndexTableRow&& row) {
             PatientData d;
             d.id = rowId(row.id);

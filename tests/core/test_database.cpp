@@ -548,6 +548,35 @@ TEST(Database, UnchangedRowsReadBackTheSameAfterARewrite)
     EXPECT_TRUE(after == before);
 }
 
+// A row kept in its form as read must be written anew once it changes, also when its id appears twice.
+TEST(Database, ChangedRowsAreWrittenAnewAfterStart)
+{
+    QDir().mkpath(dataFolderPath());
+    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
+    writeFileBytes(dataFile("PATIENTS"), decl + "<patientTable version=\"1\">"
+                                                "<patient id=\"1\"><surname>Uno</surname><foo/></patient>"
+                                                "<patient id=\"2\"><surname>Dos</surname></patient>"
+                                                "<patient id=\"2\"><surname>Otro dos</surname></patient>"
+                                                "<patient id=\"3\"><surname>Tres</surname></patient></patientTable>");
+    {
+        TRawFileMAPADatabase db;
+        PatientData p;
+        ASSERT_TRUE(db.findPatient(1, p));
+        p.surname = "Cambiado";
+        db.updatePatient(p);
+        p.id = 2;
+        p.surname = "Nuevo dos";
+        db.updatePatient(p);
+        db.deletePatient(3);
+    }
+    TRawFileMAPADatabase db;
+    std::vector<std::string> surnames;
+    PatientData p;
+    for (bool more = db.firstPatient(p); more; more = db.nextPatient(p))
+        surnames.push_back(std::to_string(p.id) + " " + p.surname);
+    EXPECT_EQ(surnames, (std::vector<std::string>{"1 Cambiado", "2 Nuevo dos", "2 Otro dos"}));
+}
+
 // The fast index reader must give exactly what the DOM gives, or step aside.
 TEST(Database, FastIndexReaderAgreesWithTheDomOrStepsAside)
 {
