@@ -352,12 +352,16 @@ void readIndexOrKeepIt(const QString& path, IndexRows<Row>& rows, RowXml<Row>& c
 
 } // namespace
 
-struct TRawFileMAPADatabase::XmlCache {
-    RowXml<StudyData> studies;
-    RowXml<PatientData> patients;
-    // The index files as read: the rows read from them are written back from these bytes.
-    QByteArray studiesRead;
-    QByteArray patientsRead;
+template <typename Row>
+struct TRawFileMAPADatabase::Index {
+    IndexRows<Row> rows;
+    // The written form of each row, reused while the row does not change: an index of 10 000 rows is
+    // then rewritten in a few milliseconds.
+    RowXml<Row> xml;
+    // The index file as read: the rows read from it are written back from these bytes.
+    QByteArray fileBytes;
+    // An index that failed to read is copied aside before it is first replaced.
+    DamagedFileKeeper damaged;
 };
 
 namespace {
@@ -376,7 +380,9 @@ QString preparedDataFolder()
 
 TRawFileMAPADatabase::TRawFileMAPADatabase()
     : TMAPADatabase(preparedDataFolder()), m_rootPath(preparedDataFolder()),
-      m_folderLock(m_rootPath + QStringLiteral("/LOCK")), m_xmlCache(std::make_unique<XmlCache>())
+      m_folderLock(m_rootPath + QStringLiteral("/LOCK")),
+      m_studies([this](Index<StudyData>& index) { readStudyIndex(index); }),
+      m_patients([this](Index<PatientData>& index) { readPatientIndex(index); })
 {
     if (!m_folderLock.tryLock()) {
         const QString folder = QDir::toNativeSeparators(m_rootPath);
@@ -389,8 +395,11 @@ TRawFileMAPADatabase::TRawFileMAPADatabase()
             qtr("No se pudo bloquear la carpeta de datos %1: %2").arg(folder, m_folderLock.errorText()).toStdString());
     }
     removeStaleTemporaries();
-    loadStudyTable();
-    loadPatientTable();
+    // A missing index is rebuilt now, as the program starts; one that is there waits for its first use.
+    if (!QFileInfo::exists(indexPath("STUDIES")))
+        studies();
+    if (!QFileInfo::exists(indexPath("PATIENTS")))
+        patients();
     m_headings.loadHeadingTable();
     m_auxTables.loadAuxTables();
 }
@@ -463,37 +472,37 @@ QStringList TRawFileMAPADatabase::studyFileNames() const
 
 // ---- Indexes ------------------------------------------------------------------------------------
 
-void TRawFileMAPADatabase::loadStudyTable()
+// A rebuild run from here finds the index being read through studies() as it is, and fills it.
+void TRawFileMAPADatabase::readStudyIndex(Index<StudyData>& index)
 {
     const QString path = indexPath("STUDIES");
     if (QFileInfo::exists(path))
-        readIndexOrKeepIt(path, m_studyRows, m_xmlCache->studies, m_xmlCache->studiesRead, m_studiesDamaged,
-                          readStudyTable);
+        readIndexOrKeepIt(path, index.rows, index.xml, index.fileBytes, index.damaged, readStudyTable);
     else
         rebuildStudyTable();
 }
 
-void TRawFileMAPADatabase::loadPatientTable()
+void TRawFileMAPADatabase::readPatientIndex(Index<PatientData>& index)
 {
     const QString path = indexPath("PATIENTS");
     if (QFileInfo::exists(path))
-        readIndexOrKeepIt(path, m_patientRows, m_xmlCache->patients, m_xmlCache->patientsRead, m_patientsDamaged,
-                          readPatientTable);
+        readIndexOrKeepIt(path, index.rows, index.xml, index.fileBytes, index.damaged, readPatientTable);
     else
         rebuildPatientTable();
 }
 
 void TRawFileMAPADatabase::saveStudyTable()
 {
-    m_studiesDamaged.keepBeforeSave(indexPath("STUDIES"));
-    saveFileAtomically(indexPath("STUDIES"), indexFileBytes("studyTable", m_studyRows, m_xmlCache->studies, writeStudyElement));
+    Index<StudyData>& index = studies();
+    index.damaged.keepBeforeSave(indexPath("STUDIES"));
+    saveFileAtomically(indexPath("STUDIES"), indexFileBytes("studyTable", index.rows, index.xml, writeStudyElement));
 }
 
 void TRawFileMAPADatabase::savePatientTable()
 {
-    m_patientsDamaged.keepBeforeSave(indexPath("PATIENTS"));
-    saveFileAtomically(indexPath("PATIENTS"),
-                       indexFileBytes("patientTable", m_patientRows, m_xmlCache->patients, writePatientElement));
+    Index<PatientData>& index = patients();
+    index.damaged.keepBeforeSave(indexPath("PATIENTS"));
+    saveFileAtomically(indexPath("PATIENTS"), indexFileBytes("patientTable", index.rows, index.xml, writePatientElement));
 }
 
 // A study file that cannot be read is passed over: one bad file must not cost the others.
@@ -515,8 +524,8 @@ void TRawFileMAPADatabase::rebuildStudyTable()
         } catch (const Exception&) {
         }
     }
-    m_studyRows.assign(std::move(rows));
-    m_xmlCache->studies.clear();
+    studies().rows.assign(std::move(rows));
+    studies().xml.clear();
     saveStudyTable();
 }
 
@@ -536,8 +545,8 @@ void TRawFileMAPADatabase::rebuildPatientTable()
         } catch (const Exception&) {
         }
     }
-    m_patientRows.assign(std::move(rows));
-    m_xmlCache->patients.clear();
+    patients().rows.assign(std::move(rows));
+    patients().xml.clear();
     savePatientTable();
 }
 
@@ -548,7 +557,7 @@ int TRawFileMAPADatabase::nextStudyId() const
 
 int TRawFileMAPADatabase::nextIdBeside(int ignoredPatientId) const
 {
-    int highest = std::max(m_studyRows.highestIdBeside(0), m_patientRows.highestIdBeside(ignoredPatientId));
+    int highest = std::max(studies().rows.highestIdBeside(0), patients().rows.highestIdBeside(ignoredPatientId));
     forEachFolderEntry(m_rootPath, [&](std::string_view name) { highest = std::max(highest, idOfFileName(name)); });
     // A row of a damaged or hand-made index may carry the largest id: past it the next id would wrap
     // round and be given again on every call.
@@ -593,8 +602,8 @@ TMAPAStudy* TRawFileMAPADatabase::createStudy(StudyData& data, TSignal* signal)
         writeStudyFile(mapaPath, studyRecordOf(*study), patientRecordOf(*study), signal);
         StudyData row = data;
         row.fitToWidths();
-        forgetReadRow(m_xmlCache->studies, row.id);
-        appendRow(m_studyRows, row, [this] { saveStudyTable(); });
+        forgetReadRow(studies().xml, row.id);
+        appendRow(studies().rows, row, [this] { saveStudyTable(); });
     } catch (...) {
         reportData.reset();
         QFile::remove(mapaPath);
@@ -619,10 +628,10 @@ TMAPAStudy* TRawFileMAPADatabase::createStudy(StudyData& data, TSignal* signal)
 
 TMAPAStudy* TRawFileMAPADatabase::openStudy(int id)
 {
-    const size_t position = m_studyRows.find(id);
+    const size_t position = studies().rows.find(id);
     if (position == IndexRows<StudyData>::npos)
         return nullptr;
-    StudyData row = m_studyRows[position];
+    StudyData row = studies().rows[position];
     PatientData patient;
     findPatient(row.patientId, patient);
 
@@ -650,10 +659,10 @@ void TRawFileMAPADatabase::saveStudy(TMAPAStudy* study)
     const PatientData patient = patientRecordOf(*study);
     writeStudyFile(studyFilePath(d.id, QStringLiteral("mapa")), d, patient, study->getSignal());
 
-    forgetReadRow(m_xmlCache->studies, d.id);
-    forgetReadRow(m_xmlCache->patients, patient.id);
-    replaceRow(m_studyRows, d, [this] { saveStudyTable(); });
-    replaceRow(m_patientRows, patient, [this] { savePatientTable(); });
+    forgetReadRow(studies().xml, d.id);
+    forgetReadRow(patients().xml, patient.id);
+    replaceRow(studies().rows, d, [this] { saveStudyTable(); });
+    replaceRow(patients().rows, patient, [this] { savePatientTable(); });
 }
 
 void TRawFileMAPADatabase::closeStudy(TMAPAStudy* study)
@@ -671,9 +680,9 @@ void TRawFileMAPADatabase::deleteStudy(int id)
         return;
     // The index first: a failed rewrite then deletes nothing, and files left behind by a failed
     // delete can still be found by a rebuild.
-    forgetReadRow(m_xmlCache->studies, id);
+    forgetReadRow(studies().xml, id);
     // Every row of the id: each opens the files deleted below.
-    eraseRow(m_studyRows, id, true, [this] { saveStudyTable(); });
+    eraseRow(studies().rows, id, true, [this] { saveStudyTable(); });
     // "%08d.*": the id in eight digits, a dot and any extension.
     // Compared as raw bytes: the prefix is ASCII, which every file-system encoding keeps as it is.
     const std::string prefix = cFormat("%08d.", id);
@@ -700,8 +709,8 @@ void TRawFileMAPADatabase::addPatient(PatientData& patient)
     patient.id = nextStudyId();
     PatientData row = patient;
     row.fitToWidths();
-    forgetReadRow(m_xmlCache->patients, row.id);
-    appendRow(m_patientRows, row, [this] { savePatientTable(); });
+    forgetReadRow(patients().xml, row.id);
+    appendRow(patients().rows, row, [this] { savePatientTable(); });
     m_pendingPatientId = patient.id;
 }
 
@@ -709,24 +718,24 @@ void TRawFileMAPADatabase::updatePatient(const PatientData& patient)
 {
     PatientData row = patient;
     row.fitToWidths();
-    forgetReadRow(m_xmlCache->patients, row.id);
-    replaceRow(m_patientRows, row, [this] { savePatientTable(); });
+    forgetReadRow(patients().xml, row.id);
+    replaceRow(patients().rows, row, [this] { savePatientTable(); });
 }
 
 void TRawFileMAPADatabase::deletePatient(int id)
 {
-    forgetReadRow(m_xmlCache->patients, id);
-    eraseRow(m_patientRows, id, false, [this] { savePatientTable(); });
+    forgetReadRow(patients().xml, id);
+    eraseRow(patients().rows, id, false, [this] { savePatientTable(); });
 }
 
 bool TRawFileMAPADatabase::findPatient(int id, PatientData& out)
 {
-    const size_t position = m_patientRows.find(id);
+    const size_t position = patients().rows.find(id);
     if (position == IndexRows<PatientData>::npos) {
         out = PatientData();
         return false;
     }
-    m_patientRows.copyTo(position, out);
+    patients().rows.copyTo(position, out);
     return true;
 }
 
@@ -734,22 +743,22 @@ bool TRawFileMAPADatabase::findPatient(int id, PatientData& out)
 
 bool TRawFileMAPADatabase::firstStudy(StudyData& out)
 {
-    return firstRow(m_studyRows, m_studyCursor, out);
+    return firstRow(studies().rows, m_studyCursor, out);
 }
 
 bool TRawFileMAPADatabase::nextStudy(StudyData& out)
 {
-    return nextRow(m_studyRows, m_studyCursor, out);
+    return nextRow(studies().rows, m_studyCursor, out);
 }
 
 bool TRawFileMAPADatabase::firstPatient(PatientData& out)
 {
-    return firstRow(m_patientRows, m_patientCursor, out);
+    return firstRow(patients().rows, m_patientCursor, out);
 }
 
 bool TRawFileMAPADatabase::nextPatient(PatientData& out)
 {
-    return nextRow(m_patientRows, m_patientCursor, out);
+    return nextRow(patients().rows, m_patientCursor, out);
 }
 
 // ---- Headings, word lists, configuration --------------------------------------------------------
@@ -817,26 +826,26 @@ void TRawFileMAPADatabase::addImportedStudy(const StudyData& study, const Patien
         PatientData row = *patient;
         row.id = study.id;
         row.fitToWidths();
-        forgetReadRow(m_xmlCache->patients, row.id);
-        m_patientRows.push_back(row);
+        forgetReadRow(patients().xml, row.id);
+        patients().rows.push_back(row);
         try {
             savePatientTable();
         } catch (...) {
-            m_patientRows.pop_back();
+            patients().rows.pop_back();
             throw;
         }
     }
     StudyData row = study;
     row.patientId = row.id;
     row.fitToWidths();
-    forgetReadRow(m_xmlCache->studies, row.id);
-    m_studyRows.push_back(row);
+    forgetReadRow(studies().xml, row.id);
+    studies().rows.push_back(row);
     try {
         saveStudyTable();
     } catch (...) {
-        m_studyRows.pop_back();
+        studies().rows.pop_back();
         if (patient) {
-            m_patientRows.pop_back();
+            patients().rows.pop_back();
             try {
                 savePatientTable();
             } catch (...) {

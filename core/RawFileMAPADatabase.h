@@ -6,6 +6,7 @@
 #include "core/MAPADatabase.h"
 #include "core/StudyArchive.h"
 #include "platform/core/FileLock.h"
+#include "platform/core/MadeOnFirstUse.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,15 +22,17 @@ template <typename T> class TRawFileSignal;
 
 // The study database on XML files in the data folder: the indexes "STUDIES" and "PATIENTS" and one
 // study file "%08d.mapa" per study, with its report settings "%08d.report" beside it. The indexes
-// live whole in memory and are rewritten whole (atomically) after every change.
+// live whole in memory from their first use and are rewritten whole (atomically) after every change.
 class TRawFileMAPADatabase : public TMAPADatabase, public StudyArchiveStore {
 public:
     using StudyData = TMAPADatabase::StudyData;
     using PatientData = TMAPADatabase::PatientData;
 
-    // Creates the data folder when it is missing, locks it and loads both indexes. An index that cannot
-    // be read leaves that index empty and is kept aside before it is first rewritten; a missing index
-    // is rebuilt from the study files. Throws EFOpenError, with nothing read or written, when another
+    // Creates the data folder when it is missing and locks it; a missing index is rebuilt from the
+    // study files. Each index present is read when first used: the folder is locked from now on, so
+    // no other copy can change it in between, and start-up does not read thousands of rows it does
+    // not show. An index that cannot be read leaves that index empty and is kept aside before it is
+    // first rewritten. Throws EFOpenError, with nothing read or written, when another
     // database (of this process or another copy of the program) holds the folder: each rewrites the
     // indexes whole from its own rows, and two of them would lose each other's studies.
     TRawFileMAPADatabase();
@@ -123,8 +126,13 @@ public:
                                 bool& hasPatient) const override;
 
 private:
-    void loadStudyTable();
-    void loadPatientTable();
+    // An index as held in memory, defined with the database.
+    template <typename Row>
+    struct Index;
+    void readStudyIndex(Index<StudyData>& index);
+    void readPatientIndex(Index<PatientData>& index);
+    Index<StudyData>& studies() const { return m_studies.get(); }
+    Index<PatientData>& patients() const { return m_patients.get(); }
     void saveStudyTable();
     void savePatientTable();
     QString indexPath(const char* name) const;
@@ -146,19 +154,13 @@ private:
     QString m_rootPath;
     // "LOCK" in the data folder, held while this object lives.
     FileLock m_folderLock;
-    IndexRows<StudyData> m_studyRows;
-    IndexRows<PatientData> m_patientRows;
+    // Only through studies() and patients(), which read the index on first use.
+    MadeOnFirstUse<Index<StudyData>> m_studies;
+    MadeOnFirstUse<Index<PatientData>> m_patients;
     int m_studyCursor = 0;
     int m_patientCursor = 0;
     std::vector<TMAPAStudy*> m_openStudies;
-    // An index that failed to load is copied aside before it is first replaced.
-    DamagedFileKeeper m_studiesDamaged;
-    DamagedFileKeeper m_patientsDamaged;
     ConfigStore m_settings;
     // The patient added last, until its study is created: that study shares its id.
     int m_pendingPatientId = 0;
-    // The written form of each index row, reused while the row does not change: an index of 10 000
-    // rows is then rewritten in a few milliseconds.
-    struct XmlCache;
-    std::unique_ptr<XmlCache> m_xmlCache;
 };

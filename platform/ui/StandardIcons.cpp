@@ -32,6 +32,8 @@ const char* pictureName(QStyle::StandardPixmap icon)
         return "refresh";
     case QStyle::SP_FileIcon:
         return "file";
+    case QStyle::SP_DirHomeIcon: // the style draws home as a closed folder
+        return "dirclosed";
     default:
         return nullptr;
     }

@@ -320,6 +320,7 @@ TEST(Database, DeletingAStudyListedTwiceUnlistsBothRows)
     for (int id : {1, 2, 3})
         writeFileBytes(dataFile(QString::asprintf("%08d.mapa", id)), studyFileBytes(id, "Uno"));
     TRawFileMAPADatabase db;
+    ASSERT_EQ(studyIds(db), (std::vector<int>{1, 2, 3, 2})) << "the index read before its file goes";
 
     const QByteArray studies = readFileBytes(dataFile("STUDIES"));
     QFile::remove(dataFile("STUDIES"));
@@ -419,6 +420,77 @@ TEST(Database, DamagedStudyIndexIsKeptAndNothingIsOverwritten)
     TMAPAStudy* first = db.openStudy(1);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->getProperty("patient/surname"), "Uno");
+}
+
+// The indexes are read on their first use, not when the database starts: whichever operation comes
+// first works on every row of the files, and a damaged index is kept aside before a first use that
+// rewrites it.
+TEST(Database, TheFirstOperationAfterStartWorksOnEveryRowOfTheIndexes)
+{
+    using Ids = std::vector<int>;
+    const struct {
+        const char* name;
+        std::function<void(TRawFileMAPADatabase&)> first;
+        Ids studies;
+        Ids patients;
+    } cases[] = {
+        {"addPatient", [](auto& db) { PatientData p; db.addPatient(p); }, {1, 2, 3}, {1, 2, 3, 4}},
+        {"updatePatient",
+         [](auto& db) {
+             PatientData p;
+             p.id = 2;
+             p.surname = "Otro";
+             db.updatePatient(p);
+         },
+         {1, 2, 3}, {1, 2, 3}},
+        {"deletePatient", [](auto& db) { db.deletePatient(2); }, {1, 2, 3}, {1, 3}},
+        {"new study", [](auto& db) { db.closeStudy(newStudy(db, "Cuatro")); }, {1, 2, 3, 4}, {1, 2, 3, 4}},
+        {"deleteStudy", [](auto& db) { db.deleteStudy(2); }, {1, 3}, {1, 2, 3}},
+        {"openStudy and saveStudy",
+         [](auto& db) {
+             TMAPAStudy* study = db.openStudy(2);
+             ASSERT_NE(study, nullptr);
+             db.saveStudy(study);
+             db.closeStudy(study);
+         },
+         {1, 2, 3}, {1, 2, 3}},
+        {"addImportedStudy",
+         [](auto& db) {
+             StudyData study;
+             study.id = db.nextStudyId();
+             PatientData patient;
+             db.addImportedStudy(study, &patient);
+         },
+         {1, 2, 3, 4}, {1, 2, 3, 4}},
+        {"nextStudyId", [](auto& db) { EXPECT_EQ(db.nextStudyId(), 4); }, {1, 2, 3}, {1, 2, 3}},
+        {"findPatient", [](auto& db) { PatientData p; EXPECT_TRUE(db.findPatient(3, p)); }, {1, 2, 3}, {1, 2, 3}},
+        {"rebuildPatientTable", [](auto& db) { db.rebuildPatientTable(); }, {1, 2, 3}, {1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dataFolderPath()).removeRecursively();
+        {
+            TRawFileMAPADatabase db;
+            for (const char* surname : {"Uno", "Dos", "Tres"})
+                db.closeStudy(newStudy(db, surname));
+        }
+        {
+            TRawFileMAPADatabase db;
+            c.first(db);
+        }
+        TRawFileMAPADatabase db;
+        EXPECT_EQ(studyIds(db), c.studies);
+        EXPECT_EQ(patientIds(db), c.patients);
+    }
+
+    // A damaged index whose first use rewrites it.
+    const QByteArray damaged = readFileBytes(dataFile("STUDIES")).left(120);
+    writeFileBytes(dataFile("STUDIES"), damaged);
+    {
+        TRawFileMAPADatabase db;
+        db.closeStudy(newStudy(db, "Cinco"));
+    }
+    EXPECT_EQ(readFileBytes(dataFile("STUDIES.damaged")), damaged);
 }
 
 // Every kind of unreadable index lets the program start with that index empty and keeps the file.
