@@ -1,15 +1,14 @@
 // Start-up of the program as a user sees it, from the process starting to the main window shown and
-// painted, with an empty data folder and with the indexes of 10 000 studies: trace set-up, the main
-// window with the study database, and every dialog the program makes at start. The floor is a bare
-// Qt program, started the same way, that shows and paints an empty QMainWindow. All run as child
-// processes of this one (this same program with another argument), timed by the processor time they
-// use. "ratio" is start-up's time over the floor's.
+// painted, with an empty data folder and with the indexes of 10 000 and 100 000 studies: trace
+// set-up, the main window with the study database, and every dialog the program makes at start. The
+// floor is a bare Qt program, started the same way, that shows and paints an empty QMainWindow. All
+// run as child processes of this one (this same program with another argument), timed by the
+// processor time they use. "ratio" is start-up's time over the floor's.
 //
 // An empty window draws no text, so it never loads the system's font list nor shapes a word: costs
 // that any Qt program showing a menu pays, whatever it does. "ratio_text" is start-up's time over a
 // second floor that pays them too: a QMainWindow with a menu bar of a few menus, a toolbar of a few
-// text buttons and a status bar message, shown and painted the same way. Both ratios are printed;
-// the first stays the measure of record.
+// text buttons and a status bar message, shown and painted the same way. Both ratios are printed.
 #include "app/main/Startup.h"
 #include "app/main/fMain.h"
 #include "bench/DataFolderFixture.h"
@@ -115,7 +114,7 @@ void BM_StartUp(benchmark::State& state)
     state.counters["ratio"] = measured / floor;
     state.counters["ratio_text"] = measured / textFloor;
 }
-BENCHMARK(BM_StartUp)->ArgName("studies")->Arg(0)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUp)->ArgName("studies")->Arg(0)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -22,7 +22,6 @@ public:
         }
         return *m_value;
     }
-    bool made() const { return !m_make; }
 
 private:
     mutable std::function<void(T&)> m_make;
