@@ -52,7 +52,7 @@ void nameAndTitleBeforeControls(QDialog* dialog, const QString& name, const QStr
 
 // A dialog (Base: QDialog or TModalDialog) that can leave its controls until it is first shown: its
 // MadeWhenShown constructor makes none, and makeControlsWhenShown makes them just before the first
-// show. A constructor that makes them at once does so through the same function as
+// show, or before an entry point others call that needs them (makeControlsNow). A constructor that makes them at once does so through the same function as
 // makeControlsWhenShown, which calls setControlsMade so that no show makes them twice.
 template <class Base>
 class MadeWhenShownDialog : public Base {
@@ -61,8 +61,8 @@ public:
 
     void setVisible(bool visible) override
     {
-        if (visible && !m_made)
-            makeControlsWhenShown();
+        if (visible)
+            makeControlsNow();
         Base::setVisible(visible);
     }
 
@@ -74,6 +74,12 @@ protected:
 
     virtual void makeControlsWhenShown() = 0;
     void setControlsMade() { m_made = true; }
+    // For the entry points that others call on a dialog that may not have shown yet.
+    void makeControlsNow()
+    {
+        if (!m_made)
+            makeControlsWhenShown();
+    }
 
 private:
     bool m_made = false;

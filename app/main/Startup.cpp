@@ -63,7 +63,7 @@ void createForms()
     // below translates itself in that language.
     MainForm = new TMainForm;
     QWidget* owner = MainForm;
-    FormStudyOrganizer = new TFormStudyOrganizer(owner);
+    FormStudyOrganizer = new TFormStudyOrganizer(owner, MadeWhenShown{});
     // Never shown: the study commands make their own.
     FormStudyData = new TFormStudyData(owner, MadeWhenShown{});
     FormReportOptions = new TFormReportOptions(owner);
@@ -72,15 +72,15 @@ void createForms()
     FormRecordData = new TFormRecordData(owner, MadeWhenShown{});
     FormPatientList = new TFormPatientList(owner, MadeWhenShown{});
     FormPatientData = new TFormPatientData(owner, MadeWhenShown{});
-    FormOpenStudy = new TFormOpenStudy(owner);
+    FormOpenStudy = new TFormOpenStudy(owner, MadeWhenShown{});
     FormLanguageConfig = new TFormLanguageConfig(owner, MadeWhenShown{});
     FormImport = new TFormImport(owner, MadeWhenShown{});
     FormConnectRecorder = new TFormConnectRecorder(owner, MadeWhenShown{});
     FormConfig = new TFormConfig(owner, MadeWhenShown{});
-    FormClearRecorder = new TFormClearRecorder(owner);
+    FormClearRecorder = new TFormClearRecorder(owner, MadeWhenShown{});
     FormAuxConfig = new TFormAuxConfig(owner, MadeWhenShown{});
     FormAcquire = new TFormAcquire(owner, MadeWhenShown{});
-    AboutBox = new TAboutBox(owner);
+    AboutBox = new TAboutBox(owner, MadeWhenShown{});
     FormInstitutionDataConfig = new TFormInstitutionDataConfig(owner, MadeWhenShown{});
     FormReportProgress = new TFormReportProgress(owner);
     FormPhraseEdit = new TFormPhraseEdit(owner);

@@ -33,11 +33,19 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text = QStri
 
 } // namespace
 
-TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner)
+TAboutBox::TAboutBox(QWidget* owner) : TAboutBox(owner, MadeWhenShown{})
 {
-    setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("Acerca de..."));
+    makeControls();
+}
 
+TAboutBox::TAboutBox(QWidget* owner, MadeWhenShown)
+    : MadeWhenShownDialog(owner, QStringLiteral("AboutBox"), QStringLiteral("Acerca de..."))
+{
+}
+
+void TAboutBox::makeControls()
+{
+    setControlsMade();
     auto* layout = new QHBoxLayout(this);
     Image = makeLabel(this, "Image");
     Image->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(96, 96));

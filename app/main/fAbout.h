@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/common/DialogControls.h"
+
 #include <QDialog>
 
 class QFrame;
@@ -11,10 +13,11 @@ inline constexpr const char* TechSupportAddress = "soporte@norlix.com";
 inline constexpr const char* MakerWebAddress = "https://www.norlix.com/";
 
 // "Acerca de...": the program's name and version and the maker's support and web links.
-class TAboutBox : public QDialog {
+class TAboutBox : public MadeWhenShownDialog<QDialog> {
     Q_OBJECT
 public:
     explicit TAboutBox(QWidget* owner = nullptr);
+    TAboutBox(QWidget* owner, MadeWhenShown);
 
     // Handlers. A link turns blue under the mouse; the panel around them turns both back.
     void TechSupportMouseMove();
@@ -23,24 +26,26 @@ public:
     void TechSupportClick();
     void WebSiteClick();
 
-    QLabel* Image;
-    QFrame* Panel;
-    QLabel* ProgramIcon;
-    QLabel* ApplicationName;
-    QLabel* ProductVersion;
-    QLabel* Comments;
-    QLabel* lbTechSupport;
-    QLabel* lbWebSite;
-    QLabel* TechSupport;
-    QLabel* WebSite;
-    QPushButton* OKButton;
+    QLabel* Image = nullptr;
+    QFrame* Panel = nullptr;
+    QLabel* ProgramIcon = nullptr;
+    QLabel* ApplicationName = nullptr;
+    QLabel* ProductVersion = nullptr;
+    QLabel* Comments = nullptr;
+    QLabel* lbTechSupport = nullptr;
+    QLabel* lbWebSite = nullptr;
+    QLabel* TechSupport = nullptr;
+    QLabel* WebSite = nullptr;
+    QPushButton* OKButton = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void makeControls();
+    void makeControlsWhenShown() override { makeControls(); }
     void setLinkColour(QLabel* link, const QColor& colour);
 };
 
-// Made once at start-up.
+// Made once at start-up; its controls when first shown.
 extern TAboutBox* AboutBox;

@@ -18,12 +18,24 @@
 TFormClearRecorder* FormClearRecorder = nullptr;
 
 TFormClearRecorder::TFormClearRecorder(QWidget* owner, std::shared_ptr<ICardVolumeSource> volumes)
-    : QDialog(owner), m_mounts(new TMountChangeNotifier(this))
+    : TFormClearRecorder(owner, MadeWhenShown{}, std::move(volumes))
 {
-    setObjectName(QStringLiteral("FormClearRecorder"));
-    setWindowTitle(QStringLiteral("Borrar grabadora"));
+    makeControls();
+}
+
+TFormClearRecorder::TFormClearRecorder(QWidget* owner, MadeWhenShown, std::shared_ptr<ICardVolumeSource> volumes)
+    : MadeWhenShownDialog(owner, QStringLiteral("FormClearRecorder"), QStringLiteral("Borrar grabadora")),
+      m_mounts(new TMountChangeNotifier(this)), m_volumes(std::move(volumes))
+{
+    // Watched from the start; WndProc leaves alone a dialog that is not active, and so not yet made.
+    connect(m_mounts, &TMountChangeNotifier::mountsChanged, this, zuvo::ui::guarded([this] { WndProc(); }));
+}
+
+void TFormClearRecorder::makeControls()
+{
+    setControlsMade();
     auto* layout = new QVBoxLayout(this);
-    fAcqFiles = new TfraAcqFiles(this, std::move(volumes));
+    fAcqFiles = new TfraAcqFiles(this, std::move(m_volumes));
     fAcqFiles->setObjectName(QStringLiteral("fAcqFiles"));
     fAcqFiles->lvMAPAs->setFixedHeight(170);
     layout->addWidget(fAcqFiles);
@@ -36,7 +48,6 @@ TFormClearRecorder::TFormClearRecorder(QWidget* owner, std::shared_ptr<ICardVolu
     layout->addLayout(buttons);
 
     connect(btExit, &QPushButton::clicked, this, &TFormClearRecorder::reject);
-    connect(m_mounts, &TMountChangeNotifier::mountsChanged, this, zuvo::ui::guarded([this] { WndProc(); }));
 
     zuvo::ui::translateComponent(this);
 }
@@ -72,7 +83,7 @@ void TFormClearRecorder::fitToList()
 
 void TFormClearRecorder::WndProc()
 {
-    if (isActiveWindow()) {
+    if (isActiveWindow() && fAcqFiles) {
         fAcqFiles->refreshFileList();
         fitToList();
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/common/DialogControls.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -10,8 +12,9 @@ class TfraAcqFiles;
 class TMountChangeNotifier;
 
 // "Borrar grabadora": the recordings of the cards, to delete them; the list follows the cards as they
-// come and go.
-class TFormClearRecorder : public QDialog {
+// come and go. The mount table is watched from construction on; the list and its buttons are made
+// when first shown.
+class TFormClearRecorder : public MadeWhenShownDialog<QDialog> {
     Q_OBJECT
 public:
     // The result of "&Salir".
@@ -19,6 +22,7 @@ public:
 
     // volumes: where the cards are looked for; the machine's removable drives when not given.
     explicit TFormClearRecorder(QWidget* owner = nullptr, std::shared_ptr<ICardVolumeSource> volumes = {});
+    TFormClearRecorder(QWidget* owner, MadeWhenShown, std::shared_ptr<ICardVolumeSource> volumes = {});
 
     // Handlers. WndProc: a drive came or went.
     void FormShow();
@@ -26,8 +30,8 @@ public:
 
     TMountChangeNotifier* mountNotifier() { return m_mounts; }
 
-    TfraAcqFiles* fAcqFiles;
-    QPushButton* btExit;
+    TfraAcqFiles* fAcqFiles = nullptr;
+    QPushButton* btExit = nullptr;
 
     void reject() override;
 
@@ -35,10 +39,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void makeControls();
+    void makeControlsWhenShown() override { makeControls(); }
     // Widens the dialog to the list's columns.
     void fitToList();
     TMountChangeNotifier* m_mounts;
+    // Kept for the list until it is made.
+    std::shared_ptr<ICardVolumeSource> m_volumes;
 };
 
-// Made at start-up, shown by the main window's command.
+// Made at start-up, shown by the main window's command; its controls when first shown.
 extern TFormClearRecorder* FormClearRecorder;

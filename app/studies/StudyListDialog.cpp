@@ -171,11 +171,14 @@ struct TStudyListDialog::StudyRows {
 
 TStudyListDialog::~TStudyListDialog()
 {
-    clearStudyList();
+    // A dialog never shown has no list to empty.
+    if (listStudies)
+        clearStudyList();
 }
 
 void TStudyListDialog::clearStudyList()
 {
+    makeControlsNow();
     // The rows go back to their owner before they are destroyed with it.
     listStudies->invisibleRootItem()->takeChildren();
     m_rows.reset();
@@ -221,8 +224,12 @@ void TStudyListDialog::showStudyRows(const QString& filter)
     listStudies->addTopLevelItems(shown);
 }
 
-TStudyListDialog::TStudyListDialog(QWidget* owner, const int (&widths)[ColumnCount], bool multiSelect)
-    : TModalDialog(owner)
+TStudyListDialog::TStudyListDialog(QWidget* owner, const QString& name, const QString& title)
+    : MadeWhenShownDialog(owner, name, title)
+{
+}
+
+void TStudyListDialog::makeListControls(const int (&widths)[ColumnCount], bool multiSelect)
 {
     m_layout = new QVBoxLayout(this);
     auto* search = new QHBoxLayout;

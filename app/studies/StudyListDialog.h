@@ -18,8 +18,8 @@ int compareStudyRows(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int col
 int studyIdOf(const QTreeWidgetItem& row);
 
 // What the two study dialogs share: the search edit above the list, the list with its sort state,
-// and their handlers.
-class TStudyListDialog : public TModalDialog {
+// and their handlers. Made at start-up, they may leave their controls until first shown.
+class TStudyListDialog : public MadeWhenShownDialog<TModalDialog> {
     Q_OBJECT
 public:
     static constexpr int ColumnCount = 5;
@@ -31,7 +31,7 @@ public:
     // non-empty filter keeps the rows whose patient's surname or name holds it. Fills the list from
     // the database, sorts it by the current column and updates the actions.
     void fillStudyList(const QString& filter);
-    // Empties the list, and the rows read for it with it.
+    // Empties the list, and the rows read for it with it. Both make the controls first if need be.
     void clearStudyList();
 
     // Handlers.
@@ -48,19 +48,23 @@ public:
     // Each column's next sort is reversed while its flag is set.
     bool sortReversed[ColumnCount] = {};
 
-    QLabel* Label1;
-    QLineEdit* edSearchFilter;
-    QPushButton* btClearSearch;
-    TReportListView* listStudies;
-    zuvo::ui::ActionList* ActionList1;
+    QLabel* Label1 = nullptr;
+    QLineEdit* edSearchFilter = nullptr;
+    QPushButton* btClearSearch = nullptr;
+    TReportListView* listStudies = nullptr;
+    zuvo::ui::ActionList* ActionList1 = nullptr;
 
 protected:
-    // Lays out the search row and the list, with the columns' widths (0 hides one).
-    TStudyListDialog(QWidget* owner, const int (&widths)[ColumnCount], bool multiSelect);
+    // Names and titles the dialog; no controls yet.
+    TStudyListDialog(QWidget* owner, const QString& name, const QString& title);
+
+    // Lays out the search row and the list, with the columns' widths (0 hides one): the first
+    // controls that each dialog's own make.
+    void makeListControls(const int (&widths)[ColumnCount], bool multiSelect);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    QVBoxLayout* m_layout;
+    QVBoxLayout* m_layout = nullptr;
 
 private:
     struct StudyRows;

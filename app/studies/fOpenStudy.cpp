@@ -53,11 +53,21 @@ namespace {
 const int OpenStudyWidths[TStudyListDialog::ColumnCount] = {70, 150, 150, 120, 0};
 } // namespace
 
-TFormOpenStudy::TFormOpenStudy(QWidget* owner) : TStudyListDialog(owner, OpenStudyWidths, false)
+TFormOpenStudy::TFormOpenStudy(QWidget* owner) : TFormOpenStudy(owner, MadeWhenShown{})
 {
-    setObjectName(QStringLiteral("FormOpenStudy"));
-    setWindowTitle(QStringLiteral("Abrir estudio"));
+    makeControls();
+}
+
+TFormOpenStudy::TFormOpenStudy(QWidget* owner, MadeWhenShown)
+    : TStudyListDialog(owner, QStringLiteral("FormOpenStudy"), QStringLiteral("Abrir estudio"))
+{
     sortReversed[4] = true;
+}
+
+void TFormOpenStudy::makeControls()
+{
+    setControlsMade();
+    makeListControls(OpenStudyWidths, false);
 
     ActionOK = new QAction(QStringLiteral("Aceptar"), this);
     ActionOK->setObjectName(QStringLiteral("ActionOK"));
@@ -146,6 +156,7 @@ void TFormOpenStudy::btRestoreClick()
 {
     Traza::getInstance()->log(1, "Click en fOpenStudy.Restablecer datos");
     zuvo::ui::BusyCursor busy;
+    makeControlsNow();
     clearStudyList();
     listStudies->repaint();
     MAPADatabase->rebuildStudyTable();

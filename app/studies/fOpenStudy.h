@@ -24,6 +24,7 @@ class TFormOpenStudy : public TStudyListDialog {
     Q_OBJECT
 public:
     explicit TFormOpenStudy(QWidget* owner = nullptr);
+    TFormOpenStudy(QWidget* owner, MadeWhenShown);
 
     // Handlers.
     void FormShow() override;
@@ -31,22 +32,27 @@ public:
     bool ActionOKUpdate() const;
     void ActionCancelExecute();
     void listStudiesDblClick();
-    // Rebuilds both indexes from the study files and refills the list.
+    // Rebuilds both indexes from the study files and refills the list; the organizer calls it
+    // whether this dialog has shown or not.
     void btRestoreClick();
     void ActionOrganizerExecute();
 
     // The study chosen with OK; 0 after each show.
     int selectedStudyId = 0;
 
-    QAction* ActionOK;
-    QAction* ActionCancel;
-    QAction* ActionOrganizer;
-    QPushButton* btOK;
-    QPushButton* btCancel;
-    QPushButton* btOrganizer;
-    QPushButton* btRestore;
-    TSizeGrip* SizeGrip;
+    QAction* ActionOK = nullptr;
+    QAction* ActionCancel = nullptr;
+    QAction* ActionOrganizer = nullptr;
+    QPushButton* btOK = nullptr;
+    QPushButton* btCancel = nullptr;
+    QPushButton* btOrganizer = nullptr;
+    QPushButton* btRestore = nullptr;
+    TSizeGrip* SizeGrip = nullptr;
+
+private:
+    void makeControls();
+    void makeControlsWhenShown() override { makeControls(); }
 };
 
-// Made once at start-up.
+// Made once at start-up; its controls when first shown, or when the organizer restores the indexes.
 extern TFormOpenStudy* FormOpenStudy;

@@ -29,10 +29,20 @@ const int OrganizerWidths[TStudyListDialog::ColumnCount] = {70, 120, 120, 120, 8
 
 } // namespace
 
-TFormStudyOrganizer::TFormStudyOrganizer(QWidget* owner) : TStudyListDialog(owner, OrganizerWidths, true)
+TFormStudyOrganizer::TFormStudyOrganizer(QWidget* owner) : TFormStudyOrganizer(owner, MadeWhenShown{})
 {
-    setObjectName(QStringLiteral("FormStudyOrganizer"));
-    setWindowTitle(QStringLiteral("Organizador de estudios"));
+    makeControls();
+}
+
+TFormStudyOrganizer::TFormStudyOrganizer(QWidget* owner, MadeWhenShown)
+    : TStudyListDialog(owner, QStringLiteral("FormStudyOrganizer"), QStringLiteral("Organizador de estudios"))
+{
+}
+
+void TFormStudyOrganizer::makeControls()
+{
+    setControlsMade();
+    makeListControls(OrganizerWidths, true);
 
     ActionDelete = new QAction(QStringLiteral("Eliminar"), this);
     ActionDelete->setObjectName(QStringLiteral("ActionDelete"));

@@ -8,6 +8,7 @@ class TFormStudyOrganizer : public TStudyListDialog {
     Q_OBJECT
 public:
     explicit TFormStudyOrganizer(QWidget* owner = nullptr);
+    TFormStudyOrganizer(QWidget* owner, MadeWhenShown);
 
     // The name proposed for an archive of the selected rows.
     QString proposedArchiveName() const;
@@ -24,15 +25,19 @@ public:
     // The last selected row's id, set by the archive-save check.
     int lastArchivedId = 0;
 
-    QAction* ActionDelete;
-    QAction* ActionArchiveSave;
-    QAction* ActionArchiveLoad;
-    QAction* ActionClose;
-    QPushButton* btDelete;
-    QPushButton* btArchiveSave;
-    QPushButton* btArchiveLoad;
-    QPushButton* btClose;
+    QAction* ActionDelete = nullptr;
+    QAction* ActionArchiveSave = nullptr;
+    QAction* ActionArchiveLoad = nullptr;
+    QAction* ActionClose = nullptr;
+    QPushButton* btDelete = nullptr;
+    QPushButton* btArchiveSave = nullptr;
+    QPushButton* btArchiveLoad = nullptr;
+    QPushButton* btClose = nullptr;
+
+private:
+    void makeControls();
+    void makeControlsWhenShown() override { makeControls(); }
 };
 
-// Made once at start-up.
+// Made once at start-up; its controls when first shown.
 extern TFormStudyOrganizer* FormStudyOrganizer;

@@ -35,6 +35,7 @@
 #include "charts/MAPAGraphic.h"
 #include "charts/SeriesGraphic.h"
 #include "core/MAPAStudy.h"
+#include "core/MountChangeNotifier.h"
 #include "core/RawFileMAPADatabase.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
@@ -271,11 +272,14 @@ TEST_F(MainWindowTest, StartUpMakesTheDatabaseThenEveryDialogOwnedByTheMainWindo
     EXPECT_EQ(AboutBox->parent(), MainForm);
 
     EXPECT_EQ(AboutBox->windowTitle(), QStringLiteral("Acerca de..."));
+    // Its labels are made when it first shows.
+    AboutBox->show();
     EXPECT_EQ(AboutBox->ApplicationName->text(), QStringLiteral("Tessamond ZUVO"));
     EXPECT_EQ(AboutBox->ProductVersion->text(),
               QStringLiteral("versión %1 (%2)")
                   .arg(QString::fromStdString(getVersionInfoString("ProductVersion")),
                        QString::fromStdString(getVersionInfoString("FileVersion"))));
+    AboutBox->hide();
     EXPECT_FALSE(getVersionInfoString("ProductVersion").empty());
     EXPECT_EQ(getVersionInfoString("CompanyName"), "");
 
@@ -330,7 +334,14 @@ TEST_F(MainWindowTest, DialogsMadeAtStartUpMakeTheirControlsWhenFirstShown)
                  {FormLanguageConfig, "cbAppLanguage", "Lenguaje", made(FormLanguageConfig)},
                  {FormImport, "btImport", "Importar grabaciones de Tessamond ZUVO", made(FormImport)},
                  {FormConnectRecorder, "labelDevice", "Conectar grabadora", made(FormConnectRecorder)},
-                 {FormInstitutionDataConfig, "pnList", "Datos institucionales", made(FormInstitutionDataConfig)}};
+                 {FormInstitutionDataConfig, "pnList", "Datos institucionales", made(FormInstitutionDataConfig)},
+                 {FormStudyOrganizer, "btArchiveLoad", "Organizador de estudios", made(FormStudyOrganizer)},
+                 {FormOpenStudy, "btRestore", "Abrir estudio", made(FormOpenStudy)},
+                 {FormClearRecorder, "lvMAPAs", "Borrar grabadora", made(FormClearRecorder)},
+                 {AboutBox, "WebSite", "Acerca de...", made(AboutBox)}};
+    // The card dialog watches the mounts from the start; a change before it shows finds no list to refill.
+    ASSERT_NE(FormClearRecorder->mountNotifier(), nullptr);
+    emit FormClearRecorder->mountNotifier()->mountsChanged();
     for (const auto& c : cases) {
         EXPECT_EQ(c.dialog->findChild<QWidget*>(QLatin1String(c.control)), nullptr) << c.control;
         EXPECT_EQ(c.dialog->windowTitle(), QString::fromUtf8(c.title));
@@ -826,6 +837,11 @@ TEST_F(MainWindowTest, TheEnglishInterfaceShowsNoSpanishText)
         texts << menu->text();
         for (const QAction* action : menu->menu()->actions())
             texts << action->text() << action->toolTip() << action->statusTip();
+    }
+    // Dialogs that make their controls when first shown, shown once so that their controls count.
+    for (QDialog* dialog : std::initializer_list<QDialog*>{FormStudyOrganizer, FormOpenStudy, FormClearRecorder, AboutBox}) {
+        dialog->show();
+        dialog->hide();
     }
     // The acquisition dialog is shown by no command.
     FormAcquire->setParent(nullptr);

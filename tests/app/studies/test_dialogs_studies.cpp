@@ -335,6 +335,31 @@ TEST_F(StudyLists, DeletingAsksFirstAndRefusesOpenStudies)
     EXPECT_EQ(column(openDialog.listStudies, 0), QStringList{QString::number(blanco)}) << "the open-study list too";
 }
 
+// The open-study dialog made at start-up has no list until it shows; a deletion in the organizer
+// rebuilds the indexes through it all the same, and the list it makes then is the one it shows.
+TEST_F(StudyLists, DeletingRestoresThroughAnOpenStudyDialogNeverShown)
+{
+    TFormOpenStudy openDialog(nullptr, MadeWhenShown{});
+    FormOpenStudy = &openDialog;
+    ASSERT_EQ(openDialog.listStudies, nullptr);
+    TFormStudyOrganizer organizer(nullptr, MadeWhenShown{});
+    organizer.show();
+
+    // An index entry whose study file is gone: the rebuild drops it.
+    ASSERT_TRUE(QFile::remove(db->studyFilePath(blanco, "mapa")));
+    boxes.answer(zuvo::ui::Answer::Yes);
+    selectRows(organizer.listStudies, {QString::number(zapata)});
+    organizer.btDelete->click();
+    EXPECT_EQ(indexedStudies(), std::vector<int>({fresh, garcia}));
+    ASSERT_NE(openDialog.listStudies, nullptr);
+    EXPECT_EQ(column(openDialog.listStudies, 0), QStringList{QString::number(garcia)});
+    EXPECT_EQ(column(organizer.listStudies, 0), QStringList{QString::number(garcia)});
+
+    openDialog.show();
+    EXPECT_EQ(column(openDialog.listStudies, 0), QStringList{QString::number(garcia)});
+    EXPECT_EQ(openDialog.findChildren<TReportListView*>().size(), 1) << "made once";
+}
+
 TEST_F(StudyLists, ArchiveSavedAndLoadedThroughTheOrganizer)
 {
     TFormStudyOrganizer organizer;
