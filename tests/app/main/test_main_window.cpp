@@ -330,7 +330,10 @@ TEST_F(MainWindowTest, DialogsMadeAtStartUpMakeTheirControlsWhenFirstShown)
                  {FormLanguageConfig, "cbAppLanguage", "Lenguaje", made(FormLanguageConfig)},
                  {FormImport, "btImport", "Importar grabaciones de Tessamond ZUVO", made(FormImport)},
                  {FormConnectRecorder, "labelDevice", "Conectar grabadora", made(FormConnectRecorder)},
-                 {FormInstitutionDataConfig, "pnList", "Datos institucionales", made(FormInstitutionDataConfig)}};
+                 {FormInstitutionDataConfig, "pnList", "Datos institucionales", made(FormInstitutionDataConfig)},
+                 {FormReportOptions, "checkPrintDataTable", "Opciones avanzadas", made(FormReportOptions)},
+                 {FormReportDataEditor, "dataGrid", "Modificación de datos del informe", made(FormReportDataEditor)},
+                 {FormPhraseEdit, "frmEdit", "Frase predefinida", made(FormPhraseEdit)}};
     for (const auto& c : cases) {
         EXPECT_EQ(c.dialog->findChild<QWidget*>(QLatin1String(c.control)), nullptr) << c.control;
         EXPECT_EQ(c.dialog->windowTitle(), QString::fromUtf8(c.title));
