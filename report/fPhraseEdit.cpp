@@ -16,12 +16,21 @@
 
 TFormPhraseEdit* FormPhraseEdit = nullptr;
 
-TFormPhraseEdit::TFormPhraseEdit(QWidget* owner) : QDialog(owner)
+TFormPhraseEdit::TFormPhraseEdit(QWidget* owner) : TFormPhraseEdit(owner, MadeWhenShown{})
 {
-    setObjectName(QStringLiteral("FormPhraseEdit"));
-    setWindowTitle(QStringLiteral("Frase predefinida"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    makeControls();
+}
+
+TFormPhraseEdit::TFormPhraseEdit(QWidget* owner, MadeWhenShown)
+    : MadeWhenShownDialog(owner, QStringLiteral("FormPhraseEdit"), QStringLiteral("Frase predefinida"),
+                          Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
     setModal(true);
+}
+
+void TFormPhraseEdit::makeControls()
+{
+    setControlsMade();
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPointSize(8);
     setFont(tahoma);

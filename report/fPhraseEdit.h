@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/MadeWhenShownDialog.h"
+
 #include <QByteArray>
 #include <QDialog>
 
@@ -10,10 +12,13 @@ class TFrameRichEdit;
 
 // "Frase predefinida": the title and rich text of one stock phrase. One instance lives from start-up
 // to the end of the program. Its texts stay Spanish; the messages it shows are translated.
-class TFormPhraseEdit : public QDialog {
+class TFormPhraseEdit : public MadeWhenShownDialog<QDialog> {
     Q_OBJECT
 public:
     explicit TFormPhraseEdit(QWidget* owner = nullptr);
+    // Its controls are made at the first show, or by makeControlsNow for a caller that fills them
+    // before.
+    TFormPhraseEdit(QWidget* owner, MadeWhenShown);
 
     // The phrase's RTF, loaded into the editor each time the dialog shows.
     void setPhraseStream(const QByteArray& rtf);
@@ -33,6 +38,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void makeControls();
+    void makeControlsWhenShown() override { makeControls(); }
+
     QByteArray m_phraseStream;
 };
 

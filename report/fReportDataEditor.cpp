@@ -22,11 +22,21 @@ const TFormReportDataEditor::Field TFormReportDataEditor::Fields[] = {
     {nullptr, nullptr},
 };
 
-TFormReportDataEditor::TFormReportDataEditor(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+TFormReportDataEditor::TFormReportDataEditor(QWidget* owner) : TFormReportDataEditor(owner, MadeWhenShown{})
 {
-    setObjectName(QStringLiteral("FormReportDataEditor"));
-    setWindowTitle(QStringLiteral("Modificación de datos del informe"));
+    makeControls();
+}
+
+TFormReportDataEditor::TFormReportDataEditor(QWidget* owner, MadeWhenShown)
+    : MadeWhenShownDialog(owner, QStringLiteral("FormReportDataEditor"),
+                          QStringLiteral("Modificación de datos del informe"),
+                          Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+{
+}
+
+void TFormReportDataEditor::makeControls()
+{
+    setControlsMade();
     auto* label1 = new QLabel(
         QStringLiteral("Puede ingresar cualquier texto o valor en aquellos campos que desea modificar."), this);
     label1->setObjectName(QStringLiteral("Label1"));
@@ -68,6 +78,7 @@ TFormReportDataEditor::TFormReportDataEditor(QWidget* owner)
 
 void TFormReportDataEditor::FormShow()
 {
+    makeControlsNow();
     if (!reportData)
         throw Exception("reportData no fue asignado");
     for (int row = 0; Fields[row].key; ++row) {
@@ -80,6 +91,7 @@ void TFormReportDataEditor::FormShow()
 void TFormReportDataEditor::btOKClick()
 {
     Traza::getInstance()->logString(1, "Click en fReportDataEditor.Aceptar");
+    makeControlsNow();
     if (!reportData)
         throw Exception("reportData no fue asignado");
     for (int row = 0; Fields[row].key; ++row) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/MadeWhenShownDialog.h"
+
 #include <QDialog>
 
 class QPushButton;
@@ -8,10 +10,11 @@ class TMAPAReportData;
 
 // "Modificación de datos del informe": texts the user types to replace values the report computes
 // (the study's user data). Saves the study's report settings on OK.
-class TFormReportDataEditor : public QDialog {
+class TFormReportDataEditor : public MadeWhenShownDialog<QDialog> {
     Q_OBJECT
 public:
     explicit TFormReportDataEditor(QWidget* owner = nullptr);
+    TFormReportDataEditor(QWidget* owner, MadeWhenShown);
 
     void setReportData(TMAPAReportData* value) { reportData = value; }
 
@@ -32,7 +35,12 @@ public:
     QTableWidget* dataGrid = nullptr;
     QPushButton* btOK = nullptr;
     QPushButton* btCancel = nullptr;
+
+private:
+    void makeControls();
+    void makeControlsWhenShown() override { makeControls(); }
 };
 
-// The program's report-data dialog, made at start-up.
+// The program's report-data dialog, made at start-up; its controls are made by the first FormShow or
+// show.
 extern TFormReportDataEditor* FormReportDataEditor;

@@ -37,12 +37,20 @@ QGroupBox* panel(QWidget* owner, const char* name, const char* caption)
 
 } // namespace
 
-TFormReportOptions::TFormReportOptions(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+TFormReportOptions::TFormReportOptions(QWidget* owner) : TFormReportOptions(owner, MadeWhenShown{})
 {
-    setObjectName(QStringLiteral("FormReportOptions"));
-    setWindowTitle(QStringLiteral("Opciones avanzadas"));
+    makeControls();
+}
 
+TFormReportOptions::TFormReportOptions(QWidget* owner, MadeWhenShown)
+    : MadeWhenShownDialog(owner, QStringLiteral("FormReportOptions"), QStringLiteral("Opciones avanzadas"),
+                          Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+{
+}
+
+void TFormReportOptions::makeControls()
+{
+    setControlsMade();
     QGroupBox* tables = panel(this, "pnTables", "Imprimir tablas");
     auto* tablesLayout = new QVBoxLayout(tables);
     checkPrintDataTable = addCheck(tables, tablesLayout, "checkPrintDataTable", "Valores del estudio");
@@ -74,6 +82,7 @@ TFormReportOptions::TFormReportOptions(QWidget* owner)
 
 void TFormReportOptions::FormShow()
 {
+    makeControlsNow();
     if (!reportData)
         throw Exception(_("reportData no fue asignado"));
     const auto load = [this](QCheckBox* box, const char* key) { box->setChecked(isOptionOn(reportData->getOption(key))); };
@@ -89,6 +98,7 @@ void TFormReportOptions::FormShow()
 void TFormReportOptions::btOKClick()
 {
     Traza::getInstance()->logString(1, "Click en fReportOptions.Aceptar");
+    makeControlsNow();
     if (!reportData)
         throw Exception(_("reportData no fue asignado"));
     const auto store = [this](QCheckBox* box, const char* key) {

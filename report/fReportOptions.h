@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/MadeWhenShownDialog.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -8,10 +10,11 @@ class TMAPAReportData;
 
 // "Opciones avanzadas": which sections the printed report holds. Edits the study's report settings
 // and saves them on OK.
-class TFormReportOptions : public QDialog {
+class TFormReportOptions : public MadeWhenShownDialog<QDialog> {
     Q_OBJECT
 public:
     explicit TFormReportOptions(QWidget* owner = nullptr);
+    TFormReportOptions(QWidget* owner, MadeWhenShown);
 
     // The settings to edit (not owned); kept after the dialog closes.
     void setReportData(TMAPAReportData* value) { reportData = value; }
@@ -34,7 +37,12 @@ public:
     QCheckBox* checkPrintCircadianGraphic = nullptr;
     QPushButton* btOK = nullptr;
     QPushButton* btCancel = nullptr;
+
+private:
+    void makeControls();
+    void makeControlsWhenShown() override { makeControls(); }
 };
 
-// The program's report-options dialog, made at start-up.
+// The program's report-options dialog, made at start-up; its controls are made by the first FormShow
+// or show.
 extern TFormReportOptions* FormReportOptions;

@@ -638,6 +638,8 @@ TFormPhraseEdit& phraseDialog()
     // Made at start-up; made here only where no start-up ran.
     if (!FormPhraseEdit)
         FormPhraseEdit = new TFormPhraseEdit;
+    // The callers fill its controls before it shows.
+    FormPhraseEdit->makeControlsNow();
     return *FormPhraseEdit;
 }
 

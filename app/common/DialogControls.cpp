@@ -14,13 +14,6 @@
 
 #include <exception>
 
-void nameAndTitleBeforeControls(QDialog* dialog, const QString& name, const QString& title)
-{
-    dialog->setObjectName(name);
-    dialog->setWindowTitle(title);
-    zuvo::ui::translateComponent(dialog);
-}
-
 QHBoxLayout* makeAcceptCancelRow(QDialog* dialog, QPushButton*& accept, QPushButton*& cancel)
 {
     auto* buttons = new QHBoxLayout;

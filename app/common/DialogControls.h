@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/MadeWhenShownDialog.h"
+
 #include <QAbstractButton>
 #include <QDialog>
 #include <QPointer>
@@ -9,11 +11,6 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
-
-// Asks a dialog that the program makes at start-up, and whose controls nothing reads before it shows,
-// for a cheap start: its controls are made when it is first shown, so that start-up does not pay for
-// them.
-struct MadeWhenShown {};
 
 class QAction;
 class QBoxLayout;
@@ -44,45 +41,6 @@ protected:
 
 private:
     QPointer<QAbstractButton> m_cancel;
-};
-
-// Names dialog and gives it its title, translated at once: a dialog whose controls are made later
-// shows its title in the window list before then.
-void nameAndTitleBeforeControls(QDialog* dialog, const QString& name, const QString& title);
-
-// A dialog (Base: QDialog or TModalDialog) that can leave its controls until it is first shown: its
-// MadeWhenShown constructor makes none, and makeControlsWhenShown makes them just before the first
-// show, or before an entry point others call that needs them (makeControlsNow). A constructor that makes them at once does so through the same function as
-// makeControlsWhenShown, which calls setControlsMade so that no show makes them twice.
-template <class Base>
-class MadeWhenShownDialog : public Base {
-public:
-    using Base::Base;
-
-    void setVisible(bool visible) override
-    {
-        if (visible)
-            makeControlsNow();
-        Base::setVisible(visible);
-    }
-
-protected:
-    MadeWhenShownDialog(QWidget* owner, const QString& name, const QString& title) : Base(owner)
-    {
-        nameAndTitleBeforeControls(this, name, title);
-    }
-
-    virtual void makeControlsWhenShown() = 0;
-    void setControlsMade() { m_made = true; }
-    // For the entry points that others call on a dialog that may not have shown yet.
-    void makeControlsNow()
-    {
-        if (!m_made)
-            makeControlsWhenShown();
-    }
-
-private:
-    bool m_made = false;
 };
 
 // The class library's list view in report style as the dialogs use it: fixed columns, one row per

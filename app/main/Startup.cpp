@@ -66,8 +66,8 @@ void createForms()
     FormStudyOrganizer = new TFormStudyOrganizer(owner, MadeWhenShown{});
     // Never shown: the study commands make their own.
     FormStudyData = new TFormStudyData(owner, MadeWhenShown{});
-    FormReportOptions = new TFormReportOptions(owner);
-    FormReportDataEditor = new TFormReportDataEditor(owner);
+    FormReportOptions = new TFormReportOptions(owner, MadeWhenShown{});
+    FormReportDataEditor = new TFormReportDataEditor(owner, MadeWhenShown{});
     // Never shown: the measurement table makes its own for each edit.
     FormRecordData = new TFormRecordData(owner, MadeWhenShown{});
     FormPatientList = new TFormPatientList(owner, MadeWhenShown{});
@@ -83,7 +83,7 @@ void createForms()
     AboutBox = new TAboutBox(owner, MadeWhenShown{});
     FormInstitutionDataConfig = new TFormInstitutionDataConfig(owner, MadeWhenShown{});
     FormReportProgress = new TFormReportProgress(owner);
-    FormPhraseEdit = new TFormPhraseEdit(owner);
+    FormPhraseEdit = new TFormPhraseEdit(owner, MadeWhenShown{});
 }
 
 void destroyForms()

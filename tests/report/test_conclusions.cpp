@@ -106,7 +106,8 @@ struct ConclusionsFixture : ::testing::Test {
         MAPADatabase = database.get();
         TMAPADatabase::StudyData row;
         study = database->createStudy(row, nullptr);
-        FormPhraseEdit = new TFormPhraseEdit;
+        // As start-up makes it: the view fills its controls before they were ever shown.
+        FormPhraseEdit = new TFormPhraseEdit(nullptr, MadeWhenShown{});
         view = std::make_unique<TFrameConclusionView>();
         view->setStudy(study);
     }

@@ -44,6 +44,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numbers>
 
 namespace {
@@ -713,6 +714,47 @@ TEST_F(ReportViewFrame, OptionsAcceptedFromTheViewRebuildTheReport)
     EXPECT_FALSE(pagesOf(frame->frxPreview1->report()).contains("Page3"));
     delete FormReportOptions;
     FormReportOptions = nullptr;
+}
+
+
+// The dialogs start-up makes without their controls: the view sets the study's settings, then shows
+// them, and the controls made at that show hold the settings.
+TEST_F(ReportViewFrame, DialogsMadeAtStartUpShowTheStudysSettingsFromTheView)
+{
+    settings().setOption("printSeriesGraphic", "false");
+    settings().setUserData("studyDateTime", "2 de marzo");
+    FormReportOptions = new TFormReportOptions(frame.get(), MadeWhenShown{});
+    FormReportDataEditor = new TFormReportDataEditor(frame.get(), MadeWhenShown{});
+    const struct {
+        QAction* action;
+        QDialog* dialog;
+        std::function<QString()> shown;
+        QString expected;
+    } cases[] = {
+        {frame->ActionOptions, FormReportOptions,
+         [] {
+             return QStringLiteral("%1 %2").arg(FormReportOptions->checkPrintDataTable->isChecked())
+                 .arg(FormReportOptions->checkPrintSeriesGraphic->isChecked());
+         },
+         QStringLiteral("1 0")},
+        {frame->ActionEdit, FormReportDataEditor, [] { return FormReportDataEditor->dataGrid->item(0, 1)->text(); },
+         QStringLiteral("2 de marzo")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.dialog->findChild<QPushButton*>(QStringLiteral("btCancel")), nullptr);
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            shown = c.shown();
+            c.dialog->findChild<QPushButton*>(QStringLiteral("btCancel"))->click();
+        });
+        c.action->trigger();
+        EXPECT_EQ(shown, c.expected) << c.dialog->objectName().toStdString();
+    }
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join('\n').toStdString();
+    delete FormReportOptions;
+    FormReportOptions = nullptr;
+    delete FormReportDataEditor;
+    FormReportDataEditor = nullptr;
 }
 
 } // namespace

@@ -338,7 +338,10 @@ TEST_F(MainWindowTest, DialogsMadeAtStartUpMakeTheirControlsWhenFirstShown)
                  {FormStudyOrganizer, "btArchiveLoad", "Organizador de estudios", made(FormStudyOrganizer)},
                  {FormOpenStudy, "btRestore", "Abrir estudio", made(FormOpenStudy)},
                  {FormClearRecorder, "lvMAPAs", "Borrar grabadora", made(FormClearRecorder)},
-                 {AboutBox, "WebSite", "Acerca de...", made(AboutBox)}};
+                 {AboutBox, "WebSite", "Acerca de...", made(AboutBox)},
+                 {FormReportOptions, "checkPrintDataTable", "Opciones avanzadas", made(FormReportOptions)},
+                 {FormReportDataEditor, "dataGrid", "Modificación de datos del informe", made(FormReportDataEditor)},
+                 {FormPhraseEdit, "frmEdit", "Frase predefinida", made(FormPhraseEdit)}};
     // The card dialog watches the mounts from the start; a change before it shows finds no list to refill.
     ASSERT_NE(FormClearRecorder->mountNotifier(), nullptr);
     emit FormClearRecorder->mountNotifier()->mountsChanged();
