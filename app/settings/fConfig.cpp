@@ -12,7 +12,7 @@
 
 TFormConfig* FormConfig = nullptr;
 
-TFormConfig::TFormConfig(QWidget* owner) : MadeWhenShownDialog(owner)
+TFormConfig::TFormConfig(QWidget* owner) : TFormConfig(owner, MadeWhenShown{})
 {
     makeControls();
 }
@@ -25,8 +25,6 @@ TFormConfig::TFormConfig(QWidget* owner, MadeWhenShown)
 void TFormConfig::makeControls()
 {
     setControlsMade();
-    setObjectName(QStringLiteral("FormConfig"));
-    setWindowTitle(QStringLiteral("Parámetros predet."));
     auto* layout = new QVBoxLayout(this);
     FraConfig1 = new TFraConfig(this);
     FraConfig1->setObjectName(QStringLiteral("FraConfig1"));

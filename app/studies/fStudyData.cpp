@@ -149,8 +149,9 @@ void setComboText(QComboBox* combo, const std::string& text)
 TFormStudyData* FormStudyData = nullptr;
 
 TFormStudyData::TFormStudyData(QWidget* owner, bool newStudy, std::shared_ptr<ICardVolumeSource> volumes)
-    : MadeWhenShownDialog(owner), newStudy(newStudy)
+    : TFormStudyData(owner, MadeWhenShown{})
 {
+    this->newStudy = newStudy;
     makeControls(std::move(volumes));
 }
 
@@ -163,8 +164,6 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
 {
     setControlsMade();
     m_mounts = new TMountChangeNotifier(this);
-    setObjectName(QStringLiteral("FormStudyData"));
-    setWindowTitle(QStringLiteral("Datos del estudio"));
     auto* layout = new QVBoxLayout(this);
 
     PageControl1 = new QTabWidget(this);

@@ -89,6 +89,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <sys/stat.h>
 
 #include <functional>
@@ -313,52 +315,67 @@ TEST_F(MainWindowTest, StartUpMakesTheDatabaseThenEveryDialogOwnedByTheMainWindo
 // the same dialog made at once.
 TEST_F(MainWindowTest, DialogsMadeAtStartUpMakeTheirControlsWhenFirstShown)
 {
-    createForms();
-    // The same dialog, made at once.
-    const auto made = [](auto* dialog) {
-        using Dialog = std::remove_pointer_t<decltype(dialog)>;
-        return std::function<QDialog*()>([] { return new Dialog(MainForm); });
-    };
-    const struct {
-        QDialog* dialog;
-        const char* control;
-        const char* title;
-        std::function<QDialog*()> atOnce;
-    } cases[] = {{FormStudyData, "PageControl1", "Datos del estudio", [] { return new TFormStudyData(MainForm, false); }},
-                 {FormConfig, "FraConfig1", "Parámetros predet.", made(FormConfig)},
-                 {FormAcquire, "btStart", "Adquisición de ZUVO", made(FormAcquire)},
-                 {FormRecordData, "edPS", "Datos del registro", made(FormRecordData)},
-                 {FormPatientList, "listPatients", "Lista de pacientes", made(FormPatientList)},
-                 {FormPatientData, "edSurname", "Datos del paciente", made(FormPatientData)},
-                 {FormAuxConfig, "lbAuxTable", "", [] { return new TFormAuxConfig(MainForm, QString(), nullptr); }},
-                 {FormLanguageConfig, "cbAppLanguage", "Lenguaje", made(FormLanguageConfig)},
-                 {FormImport, "btImport", "Importar grabaciones de Tessamond ZUVO", made(FormImport)},
-                 {FormConnectRecorder, "labelDevice", "Conectar grabadora", made(FormConnectRecorder)},
-                 {FormInstitutionDataConfig, "pnList", "Datos institucionales", made(FormInstitutionDataConfig)},
-                 {FormStudyOrganizer, "btArchiveLoad", "Organizador de estudios", made(FormStudyOrganizer)},
-                 {FormOpenStudy, "btRestore", "Abrir estudio", made(FormOpenStudy)},
-                 {FormClearRecorder, "lvMAPAs", "Borrar grabadora", made(FormClearRecorder)},
-                 {AboutBox, "WebSite", "Acerca de...", made(AboutBox)},
-                 {FormReportOptions, "checkPrintDataTable", "Opciones avanzadas", made(FormReportOptions)},
-                 {FormReportDataEditor, "dataGrid", "Modificación de datos del informe", made(FormReportDataEditor)},
-                 {FormPhraseEdit, "frmEdit", "Frase predefinida", made(FormPhraseEdit)}};
-    // The card dialog watches the mounts from the start; a change before it shows finds no list to refill.
-    ASSERT_NE(FormClearRecorder->mountNotifier(), nullptr);
-    emit FormClearRecorder->mountNotifier()->mountsChanged();
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.dialog->findChild<QWidget*>(QLatin1String(c.control)), nullptr) << c.control;
-        EXPECT_EQ(c.dialog->windowTitle(), QString::fromUtf8(c.title));
-        c.dialog->show();
-        EXPECT_NE(c.dialog->findChild<QWidget*>(QLatin1String(c.control)), nullptr) << c.control;
-        const QImage shown = c.dialog->grab().toImage();
-        c.dialog->hide();
-        std::unique_ptr<QDialog> atOnce(c.atOnce());
-        atOnce->show();
-        EXPECT_EQ(atOnce->windowTitle(), c.dialog->windowTitle()) << c.control;
-        EXPECT_EQ(atOnce->grab().toImage(), shown) << c.control;
-        atOnce->hide();
+    for (const char* language : {"es", "en"}) {
+        SCOPED_TRACE(language);
+        const bool spanish = std::strcmp(language, "es") == 0;
+        {
+            TRawFileMAPADatabase settings;
+            settings.writeConfigString("language/application", language);
+        }
+        createForms();
+        // The same dialog, made at once.
+        const auto made = [](auto* dialog) {
+            using Dialog = std::remove_pointer_t<decltype(dialog)>;
+            return std::function<QDialog*()>([] { return new Dialog(MainForm); });
+        };
+        const struct {
+            QDialog* dialog;
+            const char* control;
+            const char* title;
+            std::function<QDialog*()> atOnce;
+        } cases[] = {{FormStudyData, "PageControl1", "Datos del estudio", [] { return new TFormStudyData(MainForm, false); }},
+                     {FormConfig, "FraConfig1", "Parámetros predet.", made(FormConfig)},
+                     {FormAcquire, "btStart", "Adquisición de ZUVO", made(FormAcquire)},
+                     {FormRecordData, "edPS", "Datos del registro", made(FormRecordData)},
+                     {FormPatientList, "listPatients", "Lista de pacientes", made(FormPatientList)},
+                     {FormPatientData, "edSurname", "Datos del paciente", made(FormPatientData)},
+                     {FormAuxConfig, "lbAuxTable", "", [] { return new TFormAuxConfig(MainForm, QString(), nullptr); }},
+                     {FormLanguageConfig, "cbAppLanguage", "Lenguaje", made(FormLanguageConfig)},
+                     {FormImport, "btImport", "Importar grabaciones de Tessamond ZUVO", made(FormImport)},
+                     {FormConnectRecorder, "labelDevice", "Conectar grabadora", made(FormConnectRecorder)},
+                     {FormInstitutionDataConfig, "pnList", "Datos institucionales", made(FormInstitutionDataConfig)},
+                     {FormStudyOrganizer, "btArchiveLoad", "Organizador de estudios", made(FormStudyOrganizer)},
+                     {FormOpenStudy, "btRestore", "Abrir estudio", made(FormOpenStudy)},
+                     {FormClearRecorder, "lvMAPAs", "Borrar grabadora", made(FormClearRecorder)},
+                     {AboutBox, "WebSite", "Acerca de...", made(AboutBox)},
+                     {FormReportOptions, "checkPrintDataTable", "Opciones avanzadas", made(FormReportOptions)},
+                     {FormReportDataEditor, "dataGrid", "Modificación de datos del informe", made(FormReportDataEditor)},
+                     {FormPhraseEdit, "frmEdit", "Frase predefinida", made(FormPhraseEdit)}};
+        // The card dialog watches the mounts from the start; a change before it shows finds no list to refill.
+        ASSERT_NE(FormClearRecorder->mountNotifier(), nullptr);
+        emit FormClearRecorder->mountNotifier()->mountsChanged();
+        for (const auto& c : cases) {
+            EXPECT_EQ(c.dialog->findChild<QWidget*>(QLatin1String(c.control)), nullptr) << c.control;
+            const QString title = c.dialog->windowTitle();
+            if (spanish)
+                EXPECT_EQ(title, QString::fromUtf8(c.title));
+            c.dialog->show();
+            EXPECT_EQ(c.dialog->windowTitle(), title) << "translated once, before the controls";
+            EXPECT_NE(c.dialog->findChild<QWidget*>(QLatin1String(c.control)), nullptr) << c.control;
+            const QImage shown = c.dialog->grab().toImage();
+            c.dialog->hide();
+            std::unique_ptr<QDialog> atOnce(c.atOnce());
+            atOnce->show();
+            EXPECT_EQ(atOnce->windowTitle(), c.dialog->windowTitle()) << c.control;
+            EXPECT_EQ(atOnce->grab().toImage(), shown) << c.control;
+            atOnce->hide();
+        }
+        if (spanish)
+            EXPECT_EQ(FormStudyData->findChild<QPushButton*>(QStringLiteral("btCancel"))->text(), QStringLiteral("Cancelar"));
+        destroyForms();
+        delete MAPADatabase;
+        MAPADatabase = nullptr;
     }
-    EXPECT_EQ(FormStudyData->findChild<QPushButton*>(QStringLiteral("btCancel"))->text(), QStringLiteral("Cancelar"));
 }
 
 TEST_F(MainWindowTest, TheInterfaceLanguageIsTheStoredOneOrTheUsersOwn)
