@@ -858,11 +858,11 @@ TEST_F(MainWindowTest, TheEnglishInterfaceShowsNoSpanishText)
         for (const QAction* action : menu->menu()->actions())
             texts << action->text() << action->toolTip() << action->statusTip();
     }
-    // Dialogs that make their controls when first shown, shown once so that their controls count.
-    for (QDialog* dialog : std::initializer_list<QDialog*>{FormStudyOrganizer, FormOpenStudy, FormClearRecorder, AboutBox}) {
-        dialog->show();
-        dialog->hide();
-    }
+    // Dialogs that make their controls when first shown make them now, so that their texts count.
+    const auto makeControls = [](auto*... dialogs) { (dialogs->makeControlsNow(), ...); };
+    makeControls(FormStudyData, FormConfig, FormRecordData, FormPatientList, FormPatientData, FormAuxConfig,
+                 FormLanguageConfig, FormImport, FormConnectRecorder, FormInstitutionDataConfig, FormStudyOrganizer,
+                 FormOpenStudy, FormClearRecorder, AboutBox, FormReportOptions, FormReportDataEditor, FormPhraseEdit);
     // The acquisition dialog is shown by no command.
     FormAcquire->setParent(nullptr);
     texts << shownTexts(MainForm);
