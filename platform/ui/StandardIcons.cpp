@@ -58,6 +58,10 @@ public:
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
+        // A menu measures its items at the small size without drawing them: a picture of that size
+        // is that size, and need not be decoded to say so.
+        if (hasPicture(size))
+            return size;
         return pixmap(size, mode, state).size();
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
@@ -70,19 +74,30 @@ public:
 private:
     StandardIconEngine(const StandardIconEngine&) = default;
 
-    QIcon iconFor(const QSize& size)
+    QString pictureFile(const QSize& size) const
+    {
+        return QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png").arg(m_name).arg(size.width());
+    }
+
+    bool hasPicture(const QSize& size)
     {
         if (size.width() != size.height() || size.width() <= 0)
+            return false;
+        const auto found = m_hasPicture.find(size.width());
+        if (found != m_hasPicture.end())
+            return found->second;
+        return m_hasPicture.emplace(size.width(), QFile::exists(pictureFile(size))).first->second;
+    }
+
+    QIcon iconFor(const QSize& size)
+    {
+        if (!hasPicture(size))
             return whole();
         const auto found = m_bySize.find(size.width());
         if (found != m_bySize.end())
             return found->second;
-        const QString file = QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png").arg(m_name).arg(size.width());
         QIcon one;
-        if (QFile::exists(file))
-            one.addFile(file, size);
-        else
-            one = whole();
+        one.addFile(pictureFile(size), size);
         m_bySize.emplace(size.width(), one);
         return one;
     }
@@ -98,6 +113,7 @@ private:
     QStyle::StandardPixmap m_icon;
     QString m_name;
     std::map<int, QIcon> m_bySize;
+    std::map<int, bool> m_hasPicture;
     QIcon m_whole;
 };
 
