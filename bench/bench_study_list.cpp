@@ -46,8 +46,11 @@ struct StudyFolder {
         setenv("XDG_CONFIG_HOME", home.path().toLocal8Bit().constData(), 1);
         bench::writeIndexes(count, bench::IndexShape::AsWritten);
         database = std::make_unique<TRawFileMAPADatabase>();
-        TMAPADatabase::StudyData first;
-        database->firstStudy(first); // the indexes are read here, not in the first measure
+        // Both indexes are read on first use: here, not in the first measure.
+        TMAPADatabase::StudyData firstStudy;
+        database->firstStudy(firstStudy);
+        TMAPADatabase::PatientData firstPatient;
+        database->firstPatient(firstPatient);
         MAPADatabase = database.get();
         rows = plainRows(count);
         plain.setColumnCount(5);
