@@ -55,10 +55,16 @@ void fillDataFolder()
 
 std::unique_ptr<TRawFileMAPADatabase> database;
 
+// The database made and both its indexes read, as their first use reads them.
 void BM_Construction(benchmark::State& state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(std::make_unique<TRawFileMAPADatabase>());
+    for (auto _ : state) {
+        auto database = std::make_unique<TRawFileMAPADatabase>();
+        TMAPADatabase::StudyData study;
+        database->firstStudy(study);
+        TMAPADatabase::PatientData patient;
+        benchmark::DoNotOptimize(database->firstPatient(patient));
+    }
 }
 BENCHMARK(BM_Construction)->Unit(benchmark::kMillisecond);
 

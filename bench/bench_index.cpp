@@ -54,7 +54,14 @@ void BM_LoadIndexes(benchmark::State& state, bench::IndexShape shape)
             ratio.floor([&] { xmllintNoout(folder); });
             const double before = heapInUse();
             std::unique_ptr<TRawFileMAPADatabase> database;
-            ratio.measure([&] { database = std::make_unique<TRawFileMAPADatabase>(); });
+            // Each index is read on its first use.
+            ratio.measure([&] {
+                database = std::make_unique<TRawFileMAPADatabase>();
+                TMAPADatabase::StudyData study;
+                database->firstStudy(study);
+                TMAPADatabase::PatientData patient;
+                database->firstPatient(patient);
+            });
             held = heapInUse() - before;
             state.PauseTiming();
             database.reset();
