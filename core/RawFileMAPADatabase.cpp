@@ -472,6 +472,16 @@ QStringList TRawFileMAPADatabase::studyFileNames() const
 
 // ---- Indexes ------------------------------------------------------------------------------------
 
+TRawFileMAPADatabase::Index<TMAPADatabase::StudyData>& TRawFileMAPADatabase::studies() const
+{
+    return m_studies.get();
+}
+
+TRawFileMAPADatabase::Index<TMAPADatabase::PatientData>& TRawFileMAPADatabase::patients() const
+{
+    return m_patients.get();
+}
+
 // A rebuild run from here finds the index being read through studies() as it is, and fills it.
 void TRawFileMAPADatabase::readStudyIndex(Index<StudyData>& index)
 {

@@ -131,8 +131,8 @@ private:
     struct Index;
     void readStudyIndex(Index<StudyData>& index);
     void readPatientIndex(Index<PatientData>& index);
-    Index<StudyData>& studies() const { return m_studies.get(); }
-    Index<PatientData>& patients() const { return m_patients.get(); }
+    Index<StudyData>& studies() const;
+    Index<PatientData>& patients() const;
     void saveStudyTable();
     void savePatientTable();
     QString indexPath(const char* name) const;

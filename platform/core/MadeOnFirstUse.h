@@ -6,7 +6,8 @@
 
 // A value made by the given function the first time it is asked for. Nothing reaches the value but
 // get(), so no use can come before it is made. The function runs once: a use of the value while it
-// runs (the function handing it to code that calls get() again) sees the value as made so far.
+// runs (the function handing it to code that calls get() again) sees the value as made so far. A
+// function that throws leaves no value half made behind: the next use starts again from a new one.
 template <typename T>
 class MadeOnFirstUse {
 public:
@@ -18,12 +19,18 @@ public:
     {
         if (m_make) {
             const std::function<void(T&)> make = std::exchange(m_make, nullptr);
-            make(*m_value);
+            try {
+                make(*m_value);
+            } catch (...) {
+                m_value = std::make_unique<T>();
+                m_make = make;
+                throw;
+            }
         }
         return *m_value;
     }
 
 private:
     mutable std::function<void(T&)> m_make;
-    std::unique_ptr<T> m_value;
+    mutable std::unique_ptr<T> m_value;
 };

@@ -1,7 +1,11 @@
 #include "platform/core/Exceptions.h"
+#include "platform/core/MadeOnFirstUse.h"
 #include "platform/core/Text.h"
 
 #include <gtest/gtest.h>
+
+#include <new>
+#include <vector>
 
 TEST(Text, FormatFollowsTheClassLibrary)
 {
@@ -68,4 +72,28 @@ TEST(Text, Latin1Conversions)
 TEST(Text, CFormatIgnoresTheUserDecimalSeparator)
 {
     EXPECT_EQ(cFormat("%.1f|%.0f|%.0f", 2.25, 0.5, 1.5), "2.2|0|2");
+}
+
+// A value made on first use is made once, can be used while it is being made, and a making that
+// fails leaves nothing half made: the next use makes it again from the start.
+TEST(MadeOnFirstUse, MadeOnceAndAgainAfterAFailure)
+{
+    int makings = 0;
+    bool fail = true;
+    MadeOnFirstUse<std::vector<int>>* self = nullptr;
+    MadeOnFirstUse<std::vector<int>> value([&](std::vector<int>& rows) {
+        ++makings;
+        rows.push_back(1);
+        EXPECT_EQ(self->get().size(), 1u) << "seen as made so far, not made again";
+        if (fail)
+            throw std::bad_alloc();
+        rows.push_back(2);
+    });
+    self = &value;
+    EXPECT_EQ(makings, 0) << "nothing made before the first use";
+    EXPECT_THROW(value.get(), std::bad_alloc);
+    fail = false;
+    EXPECT_EQ(value.get(), (std::vector<int>{1, 2})) << "made again from an empty value";
+    EXPECT_EQ(value.get(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(makings, 2);
 }
