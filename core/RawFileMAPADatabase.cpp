@@ -381,8 +381,8 @@ QString preparedDataFolder()
 TRawFileMAPADatabase::TRawFileMAPADatabase()
     : TMAPADatabase(preparedDataFolder()), m_rootPath(preparedDataFolder()),
       m_folderLock(m_rootPath + QStringLiteral("/LOCK")),
-      m_studies([this](Index<StudyData>& index) { readStudyIndex(index); }),
-      m_patients([this](Index<PatientData>& index) { readPatientIndex(index); })
+      m_studyRows([this](Index<StudyData>& index) { loadStudyTable(index); }),
+      m_patientRows([this](Index<PatientData>& index) { loadPatientTable(index); })
 {
     if (!m_folderLock.tryLock()) {
         const QString folder = QDir::toNativeSeparators(m_rootPath);
@@ -474,16 +474,16 @@ QStringList TRawFileMAPADatabase::studyFileNames() const
 
 TRawFileMAPADatabase::Index<TMAPADatabase::StudyData>& TRawFileMAPADatabase::studies() const
 {
-    return m_studies.get();
+    return m_studyRows.get();
 }
 
 TRawFileMAPADatabase::Index<TMAPADatabase::PatientData>& TRawFileMAPADatabase::patients() const
 {
-    return m_patients.get();
+    return m_patientRows.get();
 }
 
 // A rebuild run from here finds the index being read through studies() as it is, and fills it.
-void TRawFileMAPADatabase::readStudyIndex(Index<StudyData>& index)
+void TRawFileMAPADatabase::loadStudyTable(Index<StudyData>& index)
 {
     const QString path = indexPath("STUDIES");
     if (QFileInfo::exists(path))
@@ -492,7 +492,7 @@ void TRawFileMAPADatabase::readStudyIndex(Index<StudyData>& index)
         rebuildStudyTable();
 }
 
-void TRawFileMAPADatabase::readPatientIndex(Index<PatientData>& index)
+void TRawFileMAPADatabase::loadPatientTable(Index<PatientData>& index)
 {
     const QString path = indexPath("PATIENTS");
     if (QFileInfo::exists(path))

@@ -129,8 +129,8 @@ private:
     // An index as held in memory, defined with the database.
     template <typename Row>
     struct Index;
-    void readStudyIndex(Index<StudyData>& index);
-    void readPatientIndex(Index<PatientData>& index);
+    void loadStudyTable(Index<StudyData>& index);
+    void loadPatientTable(Index<PatientData>& index);
     Index<StudyData>& studies() const;
     Index<PatientData>& patients() const;
     void saveStudyTable();
@@ -155,8 +155,8 @@ private:
     // "LOCK" in the data folder, held while this object lives.
     FileLock m_folderLock;
     // Only through studies() and patients(), which read the index on first use.
-    MadeOnFirstUse<Index<StudyData>> m_studies;
-    MadeOnFirstUse<Index<PatientData>> m_patients;
+    MadeOnFirstUse<Index<StudyData>> m_studyRows;
+    MadeOnFirstUse<Index<PatientData>> m_patientRows;
     int m_studyCursor = 0;
     int m_patientCursor = 0;
     std::vector<TMAPAStudy*> m_openStudies;
