@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # ./build.sh run   installs what is missing, builds and starts Tessamond ZUVO
-# ./build.sh test  installs what is missing, builds and runs every test, then the platform and core
-#                  suites again under the sanitizers (build-asan/)
+# ./build.sh test  installs what is missing, builds and runs every test, then every suite again under
+#                  the sanitizers (build-asan/)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -29,15 +29,21 @@ build() {
   cmake --build build
 }
 
-# The platform and core suites again, built by clang under AddressSanitizer and UBSan in build-asan/:
-# memory errors, leaks and undefined behaviour (overflows, casts of huge doubles) fail the test.
+# Every suite again, built by clang under AddressSanitizer and UBSan in build-asan/: memory errors and
+# undefined behaviour (overflows, casts of huge doubles) fail the test, and so do leaks outside the
+# windows' suites (label "windows"), whose observers live as long as the program.
 sanitized_tests() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
         -DZUVO_SANITIZE=ON >/dev/null
   cmake --build build-asan
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer \
-  QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+  local leaks
+  for leaks in 1 0; do
+    local select=(-LE windows)
+    [ "$leaks" = 0 ] && select=(-L windows)
+    ASAN_OPTIONS=detect_leaks=$leaks UBSAN_OPTIONS=print_stacktrace=1 \
+    ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer \
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$(nproc)" "${select[@]}"
+  done
 }
 
 case "${1:-}" in

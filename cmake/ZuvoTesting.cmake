@@ -13,8 +13,10 @@ function(zuvo_add_gtest name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   # Tests read the compiled catalogues of <bin>/locale.
   add_dependencies(${name} zuvo_catalogues)
+  # ZUVO_TEST_LABEL (set by the folder) lets a run pick or leave out the suites of a group.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-               TIMEOUT 300)
+               TIMEOUT 300
+               LABELS "${ZUVO_TEST_LABEL}")
 endfunction()
