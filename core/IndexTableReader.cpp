@@ -75,12 +75,44 @@ void appendLatin1(std::string& out, char32_t c)
     out += c <= 0xFF ? static_cast<char>(c) : '?';
 }
 
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+        return;
+    }
+    char bytes[4];
+    int n;
+    if (c < 0x800) {
+        bytes[0] = static_cast<char>(0xC0 | c >> 6);
+        n = 2;
+    } else if (c < 0x10000) {
+        bytes[0] = static_cast<char>(0xE0 | c >> 12);
+        n = 3;
+    } else {
+        bytes[0] = static_cast<char>(0xF0 | c >> 18);
+        n = 4;
+    }
+    for (int i = 1; i < n; ++i)
+        bytes[i] = static_cast<char>(0x80 | ((c >> (6 * (n - 1 - i))) & 0x3F));
+    out.append(bytes, static_cast<size_t>(n));
+}
+
+void appendText(std::string& out, char32_t c, bool utf8)
+{
+    if (utf8)
+        appendUtf8(out, c);
+    else
+        appendLatin1(out, c);
+}
+
 // The piece of a document the DOM would make one text node of, as it is being read into its text
 // (the field being read, or a buffer when several are).
 struct TextNode {
     std::string* text = nullptr;
     size_t start = 0; // where the node begins in its text
     bool blank = true;
+    bool utf8 = false; // texts in UTF-8 rather than Latin-1
 
     void begin(std::string& into)
     {
@@ -90,10 +122,10 @@ struct TextNode {
     }
     void append(char32_t c)
     {
-        appendLatin1(*text, c);
+        appendText(*text, c, utf8);
         blank = blank && isSpace(c);
     }
-    // A run of Latin-1 characters.
+    // A run of characters of one byte each (only ASCII ones when the text is UTF-8).
     void append(const char* begin, const char* end)
     {
         text->append(begin, end);
@@ -104,53 +136,37 @@ struct TextNode {
 
 class Reader {
 public:
-    Reader(const QByteArray& bytes)
-        : m_start(bytes.constData()), m_p(bytes.constData()), m_end(bytes.constData() + bytes.size())
+    Reader(const QByteArray& bytes, XmlTexts texts)
+        : m_start(bytes.constData()), m_p(bytes.constData()), m_end(bytes.constData() + bytes.size()),
+          m_utf8Texts(texts == XmlTexts::Utf8)
     {
+        m_text.utf8 = m_utf8Texts;
     }
 
-    void read(std::string_view rowName, const std::vector<const char*>& fieldNamesAsked,
-              const std::function<void(IndexTableRow&)>& onRow)
+    void read(const std::vector<XmlTable>& tables, const std::function<void(size_t, IndexTableRow&)>& onRow,
+              std::vector<char>& containersFound)
     {
-        const std::vector<std::string_view> fieldNames(fieldNamesAsked.begin(), fieldNamesAsked.end());
-        m_seen.resize(fieldNames.size());
-        prolog();
-        std::string_view rootName;
-        IndexTableRow scratch;
-        IndexTableRow& row = m_row;
-        row.fields.assign(fieldNames.size(), std::string());
-        if (!startTag(rootName, scratch.hasId, scratch.id)) {
-            for (;;) {
-                skipText();
-                if (peek("</")) {
-                    endTag(rootName);
-                    break;
-                }
-                if (markup(nullptr))
-                    continue;
-                const qsizetype begin = m_p - m_start;
-                const size_t multiByteBefore = m_multiByte;
-                std::string_view name;
-                // Emptied, keeping the room of its texts.
-                row.hasId = false;
-                row.id.clear();
-                for (std::string& field : row.fields)
-                    field.clear();
-                const bool empty = startTag(name, row.hasId, row.id);
-                if (name != rowName) {
-                    if (!empty)
-                        content(name, nullptr, fieldNames);
-                    continue;
-                }
-                if (!empty)
-                    content(name, &row, fieldNames);
-                row.begin = begin;
-                row.end = m_p - m_start;
-                // UTF-8 bytes would read as other characters in the ISO-8859-1 file it is written into.
-                row.verbatim = !m_utf8 || m_multiByte == multiByteBefore;
-                onRow(row);
-            }
+        m_tables = &tables;
+        m_onRow = &onRow;
+        m_rows.resize(tables.size());
+        m_fieldNames.resize(tables.size());
+        m_attributeNamesAsked.resize(tables.size());
+        m_rowsSeen.assign(tables.size(), 0);
+        containersFound.assign(tables.size(), 0);
+        m_containersFound = &containersFound;
+        for (size_t t = 0; t < tables.size(); ++t) {
+            const XmlTable& table = tables[t];
+            m_fieldNames[t].assign(table.fieldNames.begin(), table.fieldNames.end());
+            m_attributeNamesAsked[t].assign(table.attributeNames.begin(), table.attributeNames.end());
+            m_rows[t].fields.assign(table.fieldNames.size(), std::string());
+            m_rows[t].attributes.assign(table.attributeNames.size(), std::string());
+            containersFound[t] = table.container == nullptr;
         }
+        prolog();
+        expect("<");
+        const std::string_view rootName = name();
+        if (!attributes(nullptr, nullptr))
+            children(rootName, std::string_view());
         misc();
         if (m_p != m_end)
             throw NotHandled();
@@ -219,6 +235,91 @@ private:
             throw NotHandled();
         ++m_p;
         return std::string_view(begin, static_cast<size_t>(m_p - 1 - begin));
+    }
+
+    // The child elements of an element up to its end tag: the rows of the tables whose rows lie in it
+    // (container: its name, none for the root) and, in the root, the containers of the others.
+    void children(std::string_view elementName, std::string_view container)
+    {
+        const std::vector<XmlTable>& tables = *m_tables;
+        for (;;) {
+            skipText();
+            if (peek("</")) {
+                endTag(elementName);
+                return;
+            }
+            if (markup(nullptr))
+                continue;
+            const qsizetype begin = m_p - m_start;
+            const size_t multiByteBefore = m_multiByte;
+            expect("<");
+            const std::string_view tagName = name();
+            const size_t table = rowTable(tagName, container);
+            if (table < tables.size()) {
+                IndexTableRow& row = m_rows[table];
+                // Emptied, keeping the room of its texts.
+                row.hasId = false;
+                row.id.clear();
+                for (std::string& field : row.fields)
+                    field.clear();
+                for (std::string& attribute : row.attributes)
+                    attribute.clear();
+                m_rowsSeen[table] = 1;
+                if (!attributes(&row, &m_attributeNamesAsked[table]))
+                    content(tagName, &row, m_fieldNames[table]);
+                row.begin = begin;
+                row.end = m_p - m_start;
+                // UTF-8 bytes would read as other characters in the ISO-8859-1 file it is written into.
+                row.verbatim = !m_utf8 || m_multiByte == multiByteBefore;
+                (*m_onRow)(table, row);
+                continue;
+            }
+            const bool empty = attributes(nullptr, nullptr);
+            bool isContainer = false;
+            if (container.empty()) {
+                for (size_t t = 0; t < tables.size(); ++t) {
+                    // Only the first of that name holds rows.
+                    if (tables[t].container != nullptr && tagName == tables[t].container && !(*m_containersFound)[t]) {
+                        (*m_containersFound)[t] = 1;
+                        isContainer = true;
+                    }
+                }
+            }
+            if (empty)
+                continue;
+            if (isContainer)
+                children(tagName, tagName);
+            else
+                content(tagName, nullptr, m_noFields);
+        }
+    }
+
+    // The table of which an element of that name in that container is a row; none: tables.size().
+    size_t rowTable(std::string_view tagName, std::string_view container) const
+    {
+        const std::vector<XmlTable>& tables = *m_tables;
+        for (size_t t = 0; t < tables.size(); ++t) {
+            const XmlTable& table = tables[t];
+            if (container != (table.container != nullptr ? std::string_view(table.container) : std::string_view()))
+                continue;
+            const bool named = tagName == table.rowName;
+            const bool seen = m_rowsSeen[t] != 0;
+            switch (table.rows) {
+            case XmlTable::Rows::Named:
+                if (named)
+                    return t;
+                break;
+            case XmlTable::Rows::FirstNamed:
+                if (named && !seen)
+                    return t;
+                break;
+            case XmlTable::Rows::FromFirstNamed:
+                if (named || seen)
+                    return t;
+                break;
+            }
+        }
+        return tables.size();
     }
 
     // Blanks, comments and processing instructions outside the root.
@@ -316,7 +417,7 @@ private:
     // of each asked name takes the texts of everything inside it.
     void content(std::string_view elementName, IndexTableRow* row, const std::vector<std::string_view>& fieldNames)
     {
-        std::fill(m_seen.begin(), m_seen.end(), 0);
+        m_seen.assign(fieldNames.size(), 0);
         m_nextField = 0;
         m_open.clear();
         m_reading.clear();
@@ -345,8 +446,9 @@ private:
             }
             if (markup(m_reading.empty() ? nullptr : row))
                 continue;
-            bool unusedHasId = false;
-            empty = startTag(name, unusedHasId, m_unusedId);
+            expect("<");
+            name = this->name();
+            empty = attributes(nullptr, nullptr);
             if (row != nullptr && !fieldNames.empty()) {
                 // The field after the last one found first, then every other.
                 for (size_t k = 0; k < fieldNames.size(); ++k) {
@@ -438,11 +540,10 @@ private:
         return std::string_view(begin, static_cast<size_t>(m_p - begin));
     }
 
-    // "<name attr="value" ...>" or ".../>"; answers whether the element is empty.
-    bool startTag(std::string_view& tagName, bool& hasId, std::string& id)
+    // The rest of a start tag after its name: ' attr="value" ...>' or '.../>'. Answers whether the
+    // element is empty. The row, if any, takes its id and the attributes asked for.
+    bool attributes(IndexTableRow* row, const std::vector<std::string_view>* asked)
     {
-        expect("<");
-        tagName = name();
         std::vector<std::string_view>& attributeNames = m_attributeNames;
         attributeNames.clear();
         for (;;) {
@@ -467,9 +568,14 @@ private:
             std::string& value = m_attributeValue;
             value.clear();
             attributeValue(value);
-            if (attributeName == "id") {
-                hasId = true;
-                id = value;
+            if (row != nullptr) {
+                if (attributeName == "id") {
+                    row->hasId = true;
+                    row->id = value;
+                }
+                for (size_t i = 0; i < asked->size(); ++i)
+                    if (attributeName == (*asked)[i])
+                        row->attributes[i] = value;
             }
             attributeNames.push_back(attributeName);
         }
@@ -503,11 +609,11 @@ private:
             if (c == '<')
                 throw NotHandled();
             if (c == '&') {
-                appendLatin1(value, reference());
+                appendText(value, reference(), m_utf8Texts);
                 continue;
             }
             if (static_cast<unsigned char>(c) >= 0x80 && m_utf8) {
-                appendLatin1(value, utf8());
+                appendText(value, utf8(), m_utf8Texts);
                 continue;
             }
             ++m_p;
@@ -519,7 +625,7 @@ private:
             else if (static_cast<unsigned char>(c) < 0x20)
                 throw NotHandled();
             else
-                value += c;
+                appendText(value, static_cast<unsigned char>(c), m_utf8Texts);
         }
     }
 
@@ -575,6 +681,10 @@ private:
                 read = '\n';
             } else if (static_cast<unsigned char>(c) >= 0x80 && m_utf8) {
                 read = utf8();
+            } else if (static_cast<unsigned char>(c) >= 0x80) {
+                // A Latin-1 character of a Latin-1 document, read into a UTF-8 text.
+                ++m_p;
+                read = static_cast<unsigned char>(c);
             } else {
                 throw NotHandled(); // a control character
             }
@@ -588,7 +698,7 @@ private:
     }
 
     // Most of a file is ordinary text: look at it sixteen bytes at a time where the processor can.
-    // In UTF-8 a byte above ASCII stops the run: it starts a character to decode.
+    // In UTF-8, or into UTF-8 texts, a byte above ASCII stops the run: it starts a character to decode.
     void skipOrdinary()
     {
 #ifdef __SSE2__
@@ -598,7 +708,7 @@ private:
         const __m128i space = _mm_set1_epi8(' ');
         const __m128i lineFeed = _mm_set1_epi8('\n');
         const __m128i tab = _mm_set1_epi8('\t');
-        const int highStops = m_utf8 ? 0xFFFF : 0;
+        const int highStops = highBytesStop() ? 0xFFFF : 0;
         while (m_end - m_p >= 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p));
             // Below a space (unsigned) but for LF and tab: the control characters and CR. Line ends
@@ -624,7 +734,12 @@ private:
 
     bool isOrdinary(char c) const
     {
-        return is(c, kOrdinary) && !(m_utf8 && static_cast<unsigned char>(c) >= 0x80);
+        return is(c, kOrdinary) && !(highBytesStop() && static_cast<unsigned char>(c) >= 0x80);
+    }
+
+    bool highBytesStop() const
+    {
+        return m_utf8 || m_utf8Texts;
     }
 
     // One UTF-8 character; anything malformed or not allowed in XML is left to the DOM.
@@ -709,33 +824,50 @@ private:
     const char* m_start;
     const char* m_p;
     const char* m_end;
-    bool m_utf8 = true;
+    bool m_utf8 = true; // the document's encoding, else Latin-1
+    bool m_utf8Texts = false;
     // UTF-8 characters of more than one byte read so far.
     size_t m_multiByte = 0;
     // Kept between elements so that no element costs an allocation of its own.
     std::vector<char> m_seen;
     std::vector<std::string_view> m_attributeNames;
     std::string m_attributeValue;
-    std::string m_unusedId;
     TextNode m_text;
     std::string m_buffer;
     size_t m_nextField = 0; // fields come in the order they were asked for, as a rule
     std::vector<OpenElement> m_open;
     std::vector<int> m_reading; // the fields being read, innermost last
-    IndexTableRow m_row;
+    const std::vector<XmlTable>* m_tables = nullptr;
+    const std::function<void(size_t, IndexTableRow&)>* m_onRow = nullptr;
+    std::vector<char>* m_containersFound = nullptr;
+    std::vector<IndexTableRow> m_rows; // per table, reused from row to row
+    std::vector<std::vector<std::string_view>> m_fieldNames;
+    std::vector<std::vector<std::string_view>> m_attributeNamesAsked;
+    std::vector<char> m_rowsSeen;
+    const std::vector<std::string_view> m_noFields;
 };
 
 } // namespace
 
-bool readIndexTable(const QByteArray& bytes, const char* rowName, const std::vector<const char*>& fieldNames,
-                    const std::function<void(IndexTableRow&)>& onRow)
+bool readXmlTables(const QByteArray& bytes, const std::vector<XmlTable>& tables, XmlTexts texts,
+                   const std::function<void(size_t, IndexTableRow&)>& onRow, std::vector<char>* containersFound)
 {
+    std::vector<char> found;
     try {
-        Reader(bytes).read(rowName, fieldNames, onRow);
-        return true;
+        Reader(bytes, texts).read(tables, onRow, found);
     } catch (const NotHandled&) {
         return false;
     }
+    if (containersFound != nullptr)
+        *containersFound = std::move(found);
+    return true;
+}
+
+bool readIndexTable(const QByteArray& bytes, const char* rowName, const std::vector<const char*>& fieldNames,
+                    const std::function<void(IndexTableRow&)>& onRow)
+{
+    const std::vector<XmlTable> tables = {{nullptr, rowName, XmlTable::Rows::Named, fieldNames, {}}};
+    return readXmlTables(bytes, tables, XmlTexts::Latin1, [&](size_t, IndexTableRow& row) { onRow(row); });
 }
 
 std::optional<std::vector<IndexTableRow>> readIndexTable(const QByteArray& bytes, const char* rowName,

@@ -21,6 +21,7 @@ struct IndexTableRow {
     bool hasId = false;
     std::string id;                  // the "id" attribute, normalised as XML does
     std::vector<std::string> fields; // per asked name: the text of its first element, "" when none
+    std::vector<std::string> attributes; // per asked attribute: its value, "" when none
     // Where the row's element lies in the input, from its "<" to the end of its end tag. When
     // verbatim, that piece of XML placed in an ISO-8859-1 document reads back as this same row.
     qsizetype begin = 0;
@@ -37,3 +38,30 @@ std::optional<std::vector<IndexTableRow>> readIndexTable(const QByteArray& bytes
 // not count.
 bool readIndexTable(const QByteArray& bytes, const char* rowName, const std::vector<const char*>& fieldNames,
                     const std::function<void(IndexTableRow&)>& onRow);
+
+// Which elements of a document make a table's rows, as a DOM walk would pick them, and what is read
+// of each row.
+struct XmlTable {
+    // The rows are children of the root's first child element of this name; without one, of the
+    // root. A name is either a container or a row name, never both.
+    const char* container = nullptr;
+    const char* rowName = nullptr;
+    enum class Rows {
+        Named,     // every child element named rowName
+        FirstNamed, // only the first of them (firstChildElement)
+        FromFirstNamed, // the first of them and every element after it, whatever its name
+                        // (firstChildElement, then nextSiblingElement())
+    } rows = Rows::Named;
+    std::vector<const char*> fieldNames;
+    std::vector<const char*> attributeNames;
+};
+
+enum class XmlTexts { Latin1, Utf8 };
+
+// Several tables of one document in one pass, each row handed over with its table's place in
+// tables, in document order. Texts in Latin-1 as above or in UTF-8 (every character kept). When it
+// answers true, containersFound tells per table whether its container is there (always so without
+// one). False when the reader leaves the document to the DOM.
+bool readXmlTables(const QByteArray& bytes, const std::vector<XmlTable>& tables, XmlTexts texts,
+                   const std::function<void(size_t table, IndexTableRow&)>& onRow,
+                   std::vector<char>* containersFound = nullptr);
