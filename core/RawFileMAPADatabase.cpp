@@ -650,10 +650,7 @@ TMAPAStudy* TRawFileMAPADatabase::openStudy(int id)
     study->setPatientId(row.patientId);
     study->setStatus(row.status);
 
-    const QDomDocument doc = readXmlFile(studyFilePath(id, QStringLiteral("mapa")));
-    const QDomElement root = doc.documentElement();
-    readProtocol(root, row);
-    std::unique_ptr<TSignal> signal = readSignal(root);
+    std::unique_ptr<TSignal> signal = readProtocolAndSignal(studyFilePath(id, QStringLiteral("mapa")), row);
     auto reportData = makeReportData(id, row.status == 0);
     fillStudy(*study, row, patient);
 

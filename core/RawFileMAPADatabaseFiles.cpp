@@ -287,11 +287,25 @@ void TRawFileMAPADatabase::writeProtocolElement(XmlWriter& w, const StudyData& d
     w.endElement();
 }
 
+namespace {
+
+[[noreturn]] void throwNoProtocol()
+{
+    throw Exception("El archivo del estudio no contiene el protocolo (elemento \"protocol\").");
+}
+
+[[noreturn]] void throwNoResultSet()
+{
+    throw Exception("El archivo del estudio no contiene las mediciones (elemento \"resultSet\").");
+}
+
+} // namespace
+
 void TRawFileMAPADatabase::readProtocol(const QDomElement& root, StudyData& d)
 {
     const QDomElement p = root.firstChildElement(QStringLiteral("protocol"));
     if (p.isNull())
-        throw Exception("El archivo del estudio no contiene el protocolo (elemento \"protocol\").");
+        throwNoProtocol();
     for (const StudyText& t : kProtocolTexts)
         d.*t.member = field(p, t.name);
     d.fitToWidths();
@@ -314,10 +328,72 @@ std::unique_ptr<TRawFileSignal<signed char>> TRawFileMAPADatabase::readSignal(co
 {
     const QDomElement resultSet = root.firstChildElement(QStringLiteral("resultSet"));
     if (resultSet.isNull())
-        throw Exception("El archivo del estudio no contiene las mediciones (elemento \"resultSet\").");
+        throwNoResultSet();
     auto signal = std::make_unique<TRawFileSignal<signed char>>();
     signal->loadFromXml(resultSet);
     return signal;
+}
+
+bool TRawFileMAPADatabase::readProtocolAndSignal(const QByteArray& bytes, StudyData& d,
+                                                 std::unique_ptr<TRawFileSignal<signed char>>& signal)
+{
+    using Signal = TRawFileSignal<signed char>;
+    std::vector<const char*> protocolNames;
+    for (const StudyText& t : kProtocolTexts)
+        protocolNames.push_back(t.name);
+    const std::vector<XmlTable> tables = {{nullptr, "protocol", XmlTable::Rows::FirstNamed, protocolNames, {}},
+                                          Signal::eventTable("resultSet")};
+    enum { Protocol, Events };
+    std::vector<std::string> protocol;
+    bool hasProtocol = false;
+    std::vector<TSignal::dataStruct> events;
+    // The first bad event's error counts only once the reader has found the whole file well formed:
+    // the DOM would name a damage further on first.
+    std::exception_ptr badEvent;
+    std::vector<char> found;
+    const bool handled = readXmlTables(
+        bytes, tables, XmlTexts::Utf8,
+        [&](size_t table, IndexTableRow& row) {
+            if (table == Protocol) {
+                protocol = row.fields;
+                hasProtocol = true;
+            } else if (!badEvent) {
+                try {
+                    events.push_back(Signal::eventOf(row));
+                } catch (...) {
+                    badEvent = std::current_exception();
+                }
+            }
+        },
+        &found);
+    if (!handled)
+        return false;
+    // In the order readProtocol and readSignal find them.
+    if (!hasProtocol)
+        throwNoProtocol();
+    for (size_t i = 0; i < std::size(kProtocolTexts); ++i)
+        d.*kProtocolTexts[i].member = toLatin1(QString::fromStdString(protocol[i]));
+    d.fitToWidths();
+    if (!found[Events])
+        throwNoResultSet();
+    if (badEvent)
+        std::rethrow_exception(badEvent);
+    signal = std::make_unique<Signal>();
+    signal->data = std::move(events);
+    return true;
+}
+
+std::unique_ptr<TRawFileSignal<signed char>> TRawFileMAPADatabase::readProtocolAndSignal(const QString& path,
+                                                                                         StudyData& d)
+{
+    const QByteArray bytes = readWholeFile(path);
+    std::unique_ptr<TRawFileSignal<signed char>> signal;
+    if (readProtocolAndSignal(bytes, d, signal))
+        return signal;
+    const QDomDocument doc = parseXml(bytes, path);
+    const QDomElement root = doc.documentElement();
+    readProtocol(root, d);
+    return readSignal(root);
 }
 
 void TRawFileMAPADatabase::writeStudyFile(const QString& path, const StudyData& study, const PatientData& patient,

@@ -1,5 +1,6 @@
 #include "core/RawFileSignal.h"
 
+#include "core/IndexTableReader.h"
 #include "core/Source.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Text.h"
@@ -107,12 +108,6 @@ QDomElement firstDescendant(const QDomElement& parent, const QString& name)
     return {};
 }
 
-int descendantNumber(const QDomElement& event, const QString& name)
-{
-    const QDomElement element = firstDescendant(event, name);
-    return element.isNull() ? 0 : eventNumber(element.text());
-}
-
 // "yyyy/mm/dd". Files written where the date separator was not "/" carry another one: any single
 // separator between the three numbers is read.
 TDateTime eventDate(const QString& text)
@@ -130,24 +125,107 @@ TDateTime eventTime(const QString& text)
     return EncodeTime(StrToInt(text.mid(0, 2)), StrToInt(text.mid(3, 2)), 0, 0);
 }
 
-TSignal::dataStruct readEvent(const QDomElement& event)
+// The fields of an event: the text of the first element of each name at any depth below it.
+enum EventField { PS, PD, FC, PS_ADQ, PD_ADQ, FC_ADQ, Error, Date, Time, Note };
+const std::vector<const char*> kEventFields = {"ps", "pd", "fc", "ps_adq", "pd_adq", "fc_adq", "error", "date", "time", "note"};
+enum EventAttribute { Id, Modo };
+const std::vector<const char*> kEventAttributes = {"id", "modo"};
+
+// An event's texts in its DOM element.
+class DomEvent {
+public:
+    explicit DomEvent(const QDomElement& event) : m_event(event) {}
+    QString attribute(EventAttribute a) const { return m_event.attribute(QLatin1String(kEventAttributes[a])); }
+    QString field(EventField f) const { return firstDescendant(m_event, QLatin1String(kEventFields[f])).text(); }
+    int attributeNumber(EventAttribute a) const { return eventNumber(attribute(a)); }
+    int number(EventField f) const { return eventNumber(field(f)); }
+    TDateTime date() const
+    {
+        const QString text = field(Date);
+        return text.isEmpty() ? EncodeDate(2000, 1, 1) : eventDate(text);
+    }
+    TDateTime time() const { return eventTime(field(Time)); }
+
+private:
+    const QDomElement& m_event;
+};
+
+// Plain digits, as the program writes numbers, dates and times; -1 for anything else.
+int digits(std::string_view text)
+{
+    if (text.empty() || text.size() > 9)
+        return -1;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// An event's texts as the streaming reader gives them (UTF-8). What the program writes is read
+// straight from the bytes; anything else through the same conversions as the DOM's texts.
+class RowEvent {
+public:
+    explicit RowEvent(const IndexTableRow& row) : m_row(row) {}
+    int attributeNumber(EventAttribute a) const { return numberOf(m_row.attributes[a]); }
+    int number(EventField f) const { return numberOf(m_row.fields[f]); }
+    TDateTime date() const
+    {
+        const std::string& text = m_row.fields[Date];
+        if (text.empty())
+            return EncodeDate(2000, 1, 1);
+        const std::string_view t = text;
+        if (t.size() == 10 && t[4] == '/' && t[7] == '/') {
+            const int year = digits(t.substr(0, 4)), month = digits(t.substr(5, 2)), day = digits(t.substr(8, 2));
+            if (year >= 0 && month >= 0 && day >= 0)
+                return EncodeDate(year, month, day);
+        }
+        return eventDate(QString::fromStdString(text));
+    }
+    TDateTime time() const
+    {
+        const std::string_view t = m_row.fields[Time];
+        if (t.size() == 5) {
+            const int hour = digits(t.substr(0, 2)), minute = digits(t.substr(3, 2));
+            if (hour >= 0 && minute >= 0)
+                return EncodeTime(hour, minute, 0, 0);
+        }
+        return eventTime(QString::fromStdString(m_row.fields[Time]));
+    }
+    QString field(EventField f) const { return QString::fromStdString(m_row.fields[f]); }
+
+private:
+    static int numberOf(const std::string& text)
+    {
+        if (text.empty())
+            return 0;
+        const int value = digits(text);
+        return value >= 0 ? value : StrToInt(QString::fromStdString(text));
+    }
+
+    const IndexTableRow& m_row;
+};
+
+// The conversions are made in this order, which decides the error of an event with several bad
+// texts.
+template <typename Event>
+TSignal::dataStruct readEvent(const Event& event)
 {
     TSignal::dataStruct d;
-    d.id = static_cast<std::uint32_t>(eventNumber(event.attribute(QStringLiteral("id"))));
-    d.mode = static_cast<std::uint8_t>(eventNumber(event.attribute(QStringLiteral("modo"))));
-    d.PS = static_cast<std::uint16_t>(descendantNumber(event, QStringLiteral("ps")));
-    d.PD = static_cast<std::uint16_t>(descendantNumber(event, QStringLiteral("pd")));
-    d.FC = static_cast<std::uint16_t>(descendantNumber(event, QStringLiteral("fc")));
-    d.PS_ADQ = static_cast<std::uint16_t>(descendantNumber(event, QStringLiteral("ps_adq")));
-    d.PD_ADQ = static_cast<std::uint16_t>(descendantNumber(event, QStringLiteral("pd_adq")));
-    d.FC_ADQ = static_cast<std::uint16_t>(descendantNumber(event, QStringLiteral("fc_adq")));
-    d.error = static_cast<std::uint8_t>(descendantNumber(event, QStringLiteral("error")));
-
-    const QString dateText = firstDescendant(event, QStringLiteral("date")).text();
-    const TDateTime date = dateText.isEmpty() ? EncodeDate(2000, 1, 1) : eventDate(dateText);
-    d.time = date + eventTime(firstDescendant(event, QStringLiteral("time")).text());
-
-    d.note = firstDescendant(event, QStringLiteral("note")).text();
+    d.id = static_cast<std::uint32_t>(event.attributeNumber(Id));
+    d.mode = static_cast<std::uint8_t>(event.attributeNumber(Modo));
+    d.PS = static_cast<std::uint16_t>(event.number(PS));
+    d.PD = static_cast<std::uint16_t>(event.number(PD));
+    d.FC = static_cast<std::uint16_t>(event.number(FC));
+    d.PS_ADQ = static_cast<std::uint16_t>(event.number(PS_ADQ));
+    d.PD_ADQ = static_cast<std::uint16_t>(event.number(PD_ADQ));
+    d.FC_ADQ = static_cast<std::uint16_t>(event.number(FC_ADQ));
+    d.error = static_cast<std::uint8_t>(event.number(Error));
+    const TDateTime date = event.date();
+    d.time = date + event.time();
+    d.note = event.field(Note);
     d.computeDerived();
     return d;
 }
@@ -304,8 +382,20 @@ void TRawFileSignal<T>::loadFromXml(const QDomElement& resultSet)
     // Read into a copy so that a bad event leaves the signal untouched.
     std::vector<dataStruct> loaded;
     for (QDomElement e = resultSet.firstChildElement(QStringLiteral("event")); !e.isNull(); e = e.nextSiblingElement())
-        loaded.push_back(readEvent(e));
+        loaded.push_back(readEvent(DomEvent(e)));
     data.insert(data.end(), std::make_move_iterator(loaded.begin()), std::make_move_iterator(loaded.end()));
+}
+
+template <typename T>
+XmlTable TRawFileSignal<T>::eventTable(const char* container)
+{
+    return {container, "event", XmlTable::Rows::FromFirstNamed, kEventFields, kEventAttributes};
+}
+
+template <typename T>
+TSignal::dataStruct TRawFileSignal<T>::eventOf(const IndexTableRow& row)
+{
+    return readEvent(RowEvent(row));
 }
 
 template <typename T>

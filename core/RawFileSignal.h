@@ -7,6 +7,8 @@
 #include <vector>
 
 class QDomElement;
+struct IndexTableRow;
+struct XmlTable;
 class TSource;
 class XmlWriter;
 
@@ -31,6 +33,10 @@ public:
     // Appends one reading per "event" element of the result set. Throws EConvertError on a bad number,
     // date or time; the signal is then left as it was.
     void loadFromXml(const QDomElement& resultSet);
+    // The "event" rows of the result set for the streaming reader (texts in UTF-8), its container
+    // named as given; eventOf reads one of them exactly as loadFromXml reads its element.
+    static XmlTable eventTable(const char* container);
+    static dataStruct eventOf(const IndexTableRow& row);
     // Writes one "event" element per reading inside the element the writer has open.
     void saveToXml(XmlWriter& writer) const;
 };
