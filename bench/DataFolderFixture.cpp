@@ -8,8 +8,30 @@
 #include <QFileInfo>
 
 #include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace bench {
+
+void xmllintNoout(const QStringList& files)
+{
+    std::vector<QByteArray> names;
+    for (const QString& file : files)
+        names.push_back(file.toLocal8Bit());
+    std::vector<char*> argv = {const_cast<char*>("xmllint"), const_cast<char*>("--noout")};
+    for (QByteArray& name : names)
+        argv.push_back(name.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawnp(&pid, "xmllint", nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid
+        || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::abort();
+}
 
 TMAPADatabase::StudyData sampleStudy(int id)
 {

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 
@@ -23,6 +24,10 @@ enum class IndexShape { AsWritten, HandEdited };
 void writeIndexes(int count, IndexShape shape);
 // The bytes of both index files.
 qint64 indexFileBytes();
+
+// `xmllint --noout` on the files: a C parser that only checks them, the floor of reading XML.
+// Aborts when it fails: no floor, no measure.
+void xmllintNoout(const QStringList& files);
 
 // Seconds of wall time taken by f.
 template <typename F>

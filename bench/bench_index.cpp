@@ -9,13 +9,9 @@
 #include <QTemporaryDir>
 
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <memory>
-
-extern char** environ;
 
 namespace {
 
@@ -24,19 +20,6 @@ double heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
     return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
-}
-
-void xmllintNoout(const QString& folder)
-{
-    const QByteArray studies = (folder + QStringLiteral("STUDIES")).toLocal8Bit();
-    const QByteArray patients = (folder + QStringLiteral("PATIENTS")).toLocal8Bit();
-    char* argv[] = {const_cast<char*>("xmllint"), const_cast<char*>("--noout"), const_cast<char*>(studies.constData()),
-                    const_cast<char*>(patients.constData()), nullptr};
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawnp(&pid, "xmllint", nullptr, nullptr, argv, environ) != 0 || waitpid(pid, &status, 0) != pid
-        || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        std::abort(); // no floor, no measure
 }
 
 void BM_LoadIndexes(benchmark::State& state, bench::IndexShape shape)
@@ -51,7 +34,7 @@ void BM_LoadIndexes(benchmark::State& state, bench::IndexShape shape)
     {
         bench::RatioToFloor ratio(state);
         for (auto _ : state) {
-            ratio.floor([&] { xmllintNoout(folder); });
+            ratio.floor([&] { bench::xmllintNoout({folder + QStringLiteral("STUDIES"), folder + QStringLiteral("PATIENTS")}); });
             const double before = heapInUse();
             std::unique_ptr<TRawFileMAPADatabase> database;
             // Each index is read on its first use.

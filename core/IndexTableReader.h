@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-// A streaming reader for the index files: the root holds one element per row, and each row's fields
+// A streaming reader for the index files and the study files: the rows are elements (by default the
+// root's children of one name; see XmlTable for the other shapes), and each row's fields
 // are the texts of the first elements of the asked names at any depth below it, as the DOM gives
 // them (the text of every descendant, CDATA included, blank-only texts left out). It reads 10 000
 // rows in a few milliseconds where a DOM takes hundreds, whatever the well-formed shape: the

@@ -717,8 +717,11 @@ void expectSameRowsAsTheDom(const QByteArray& bytes, const std::string& name)
     const auto fast = readIndexTable(bytes, "study", kFields);
     // The same rows with every character kept.
     std::vector<std::vector<std::string>> unicode;
-    const bool unicodeHandled = readXmlTables(bytes, {{nullptr, "study", XmlTable::Rows::Named, kFields, {"id"}}}, XmlTexts::Utf8,
-                                              [&](size_t, IndexTableRow& r) { unicode.push_back(r.fields); unicode.back().push_back(r.attributes[0]); });
+    const bool unicodeHandled = readXmlTables(bytes, {{nullptr, "study", XmlTable::Rows::Named, kFields, {"id"}}},
+                                              XmlTexts::Utf8, [&](size_t, IndexTableRow& r) {
+                                                  unicode.push_back(r.fields);
+                                                  unicode.back().push_back(r.attributes[0]);
+                                              });
     EXPECT_EQ(unicodeHandled, fast.has_value()) << name;
     QDomDocument doc;
     const bool parses = doc.setContent(bytes);
