@@ -21,10 +21,15 @@ namespace {
                          line, column);
 }
 
-// No file of ours nests more than a few elements deep. The DOM takes time growing with the square of
-// the depth (each new node finds its document through all its parents) and the readers of trees walk
-// it recursively: a damaged or hand-made file nested thousands deep is refused before the DOM sees it.
+// No file of ours nests more than a few elements deep nor gives an element more than a few dozen
+// attributes. The DOM takes time growing with the square of the depth (each new node finds its
+// document through all its parents) and of a tag's attributes (each compared with all before it), and
+// the readers of trees walk it recursively: a damaged or hand-made file past either limit is refused
+// before the DOM sees it.
 constexpr int kMaxXmlDepth = 256;
+constexpr int kMaxXmlAttributes = 1024;
+
+enum class Excess { None, Depth, Attributes };
 
 const char* skipPast(const char* p, const char* end, const char* text, std::size_t length)
 {
@@ -34,9 +39,9 @@ const char* skipPast(const char* p, const char* end, const char* text, std::size
     return end;
 }
 
-// The start tag that goes past kMaxXmlDepth, or nullptr. Counts as the parser would in a well-formed
+// The start tag that goes past a limit, or nullptr. Counts as the parser would in a well-formed
 // document: comments, CDATA sections, processing instructions and quoted attribute values hold no tags.
-const char* tooDeepAt(const QByteArray& bytes)
+const char* pastTheLimitsAt(const QByteArray& bytes, Excess& excess)
 {
     const char* p = bytes.constData();
     const char* const end = p + bytes.size();
@@ -57,16 +62,23 @@ const char* tooDeepAt(const QByteArray& bytes)
         } else if (*p == '!') {
             p = skipPast(p, end, ">", 1);
         } else {
+            int attributes = 0;
             while (p < end && *p != '>') {
                 if (*p == '"' || *p == '\'') {
+                    if (++attributes > kMaxXmlAttributes) {
+                        excess = Excess::Attributes;
+                        return tag;
+                    }
                     const void* close = std::memchr(p + 1, *p, static_cast<std::size_t>(end - p - 1));
                     p = close ? static_cast<const char*>(close) : end;
                 }
                 if (p < end)
                     ++p;
             }
-            if (p < end && p[-1] != '/' && ++depth > kMaxXmlDepth)
+            if (p < end && p[-1] != '/' && ++depth > kMaxXmlDepth) {
+                excess = Excess::Depth;
                 return tag;
+            }
         }
         if (p == end)
             break;
@@ -78,11 +90,13 @@ const char* tooDeepAt(const QByteArray& bytes)
 
 QDomDocument parseXml(const QByteArray& bytes, const QString& sourceName)
 {
-    if (const char* tag = tooDeepAt(bytes)) {
+    Excess excess = Excess::None;
+    if (const char* tag = pastTheLimitsAt(bytes, excess)) {
         const QByteArrayView before(bytes.constData(), tag - bytes.constData());
         const qsizetype lineStart = before.lastIndexOf('\n') + 1;
         failAt(sourceName, static_cast<int>(before.count('\n') + 1), static_cast<int>(before.size() - lineStart + 1),
-               qtr("los elementos se anidan en más de %1 niveles").arg(kMaxXmlDepth));
+               excess == Excess::Depth ? qtr("los elementos se anidan en más de %1 niveles").arg(kMaxXmlDepth)
+                                       : qtr("un elemento tiene más de %1 atributos").arg(kMaxXmlAttributes));
     }
     QDomDocument doc;
     QString message;

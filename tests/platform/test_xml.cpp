@@ -63,7 +63,7 @@ TEST(Xml, ParseErrorNamesFileLineAndColumn)
     EXPECT_THROW(readXmlFile(dir + QStringLiteral("/missing.xml")), EFOpenError);
 }
 
-TEST(Xml, DocumentNestedPastTheLimitIsRefusedBeforeTheDom)
+TEST(Xml, DocumentNestedOrWithAttributesPastTheLimitsIsRefusedBeforeTheDom)
 {
     // Markup characters in quoted values, comments and the declaration open no element.
     const QByteArray tag = "<a x='b>' y=\"/>\">";
@@ -71,17 +71,29 @@ TEST(Xml, DocumentNestedPastTheLimitIsRefusedBeforeTheDom)
         return "<?xml version=\"1.0\"?>\n<!-- <a> -->\n" + tag.repeated(depth) + inside + QByteArray("</a>").repeated(depth);
     };
     const int pastTheLimit = 1 + 256 * static_cast<int>(tag.size());
+    const auto attributes = [](int count) {
+        QByteArray tag = "<?xml version=\"1.0\"?>\n<!-- <a> -->\n<a";
+        for (int i = 0; i < count; ++i)
+            tag += " a" + QByteArray::number(i) + "='1'";
+        return tag + "/>";
+    };
+    const QString depthText = QStringLiteral("los elementos se anidan en más de 256 niveles");
+    const QString attributesText = QStringLiteral("un elemento tiene más de 1024 atributos");
     const struct {
         const char* name;
         QByteArray bytes;
         int refusedColumn; // 0: parses
+        QString why;
     } cases[] = {
         {"at the limit", nested(256), 0},
         {"at the limit, empty elements and other markup inside",
          nested(255, "<b/><![CDATA[<c><c>]]><?p <d>?><e z='>'></e>"), 0},
-        {"one past the limit", nested(257), pastTheLimit},
+        {"one past the limit", nested(257), pastTheLimit, depthText},
         // A damaged or hand-made study file: the DOM would take minutes over it.
-        {"thousands deep", nested(100000), pastTheLimit},
+        {"thousands deep", nested(100000), pastTheLimit, depthText},
+        {"attributes at the limit", attributes(1024), 0},
+        {"attributes past the limit", attributes(1025), 1, attributesText},
+        {"tens of thousands of attributes", attributes(80000), 1, attributesText},
     };
     for (const auto& c : cases) {
         try {
@@ -91,8 +103,8 @@ TEST(Xml, DocumentNestedPastTheLimitIsRefusedBeforeTheDom)
         } catch (const EXmlParseError& e) {
             EXPECT_EQ(e.line(), 3) << c.name;
             EXPECT_EQ(e.column(), c.refusedColumn) << c.name;
-            EXPECT_EQ(std::string(e.what()), "deep.mapa (línea 3, columna " + std::to_string(c.refusedColumn)
-                                                 + "): los elementos se anidan en más de 256 niveles") << c.name;
+            EXPECT_EQ(QString::fromStdString(e.what()),
+                      QStringLiteral("deep.mapa (línea 3, columna %1): %2").arg(c.refusedColumn).arg(c.why)) << c.name;
         }
     }
 }
