@@ -147,11 +147,12 @@ void TViewReadings::write(TPersistWriter& writer) const
     writer.writeInt(sampleCount);
     writer.writeInt(seriesCount);
     // The views of one report carry the same reading times: their text is made once (compared by
-    // their bytes, so that 0 and -0 stay apart).
+    // their bytes, so that 0 and -0 stay apart). A view without readings has no bytes to compare: its
+    // empty vectors may hold no storage at all.
     thread_local std::vector<double> lastTimes;
     thread_local TPersistWriter lastText;
     if (lastTimes.size() != times.size() ||
-        std::memcmp(lastTimes.data(), times.data(), times.size() * sizeof(double)) != 0) {
+        (!times.empty() && std::memcmp(lastTimes.data(), times.data(), times.size() * sizeof(double)) != 0)) {
         TPersistWriter text;
         text.reserve(times.size() * 29);
         for (const double t : times)

@@ -2,6 +2,7 @@
 
 #include <QChar>
 
+#include <algorithm>
 #include <array>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -550,18 +551,21 @@ private:
             const bool separated = skipBlanks();
             if (peek("/>")) {
                 m_p += 2;
+                requireDistinct(attributeNames);
                 return true;
             }
             if (peek(">")) {
                 ++m_p;
+                requireDistinct(attributeNames);
                 return false;
             }
             if (!separated)
                 throw NotHandled(); // attributes must be separated by blanks
             const std::string_view attributeName = name();
-            for (const std::string_view other : attributeNames)
-                if (other == attributeName)
-                    throw NotHandled();
+            if (attributeNames.size() < kFewAttributes)
+                for (const std::string_view other : attributeNames)
+                    if (other == attributeName)
+                        throw NotHandled();
             skipBlanks();
             expect("=");
             skipBlanks();
@@ -579,6 +583,19 @@ private:
             }
             attributeNames.push_back(attributeName);
         }
+    }
+
+    // A tag's attributes are compared one by one while they are few, as the program writes them; a
+    // hand-made tag with thousands is sorted once, never compared pair by pair.
+    static constexpr size_t kFewAttributes = 8;
+
+    static void requireDistinct(std::vector<std::string_view>& attributeNames)
+    {
+        if (attributeNames.size() <= kFewAttributes)
+            return;
+        std::sort(attributeNames.begin(), attributeNames.end());
+        if (std::adjacent_find(attributeNames.begin(), attributeNames.end()) != attributeNames.end())
+            throw NotHandled();
     }
 
     void endTag(std::string_view tagName)

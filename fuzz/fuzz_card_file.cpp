@@ -1,4 +1,5 @@
 // A recorder card file: its readings into a signal and a computed study, and its header.
+#include "core/CardFileData.h"
 #include "core/MAPAStudy.h"
 #include "core/MemoryCardSource.h"
 #include "core/RawFileSignal.h"
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString folder = zuvo::fuzz::scratch() + QLatin1Char('/');
     zuvo::fuzz::writeFile(folder + QStringLiteral("PAC0001.MAP"), zuvo::fuzz::bytes(data, size));
     try {
-        TMemoryCardMAPADevice::FileData row;
+        CardFileData row;
         row.drive = folder;
         row.fileName = QStringLiteral("PAC0001.MAP");
         TMemoryCardSource header;

@@ -1,24 +1,108 @@
 #include "platform/core/Xml.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/I18n.h"
 #include "platform/core/SaveFile.h"
 
 #include <QDomNamedNodeMap>
 
+#include <cstring>
+
+namespace {
+
+[[noreturn]] void failAt(const QString& sourceName, int line, int column, const QString& message)
+{
+    throw EXmlParseError(QStringLiteral("%1 (línea %2, columna %3): %4")
+                             .arg(sourceName)
+                             .arg(line)
+                             .arg(column)
+                             .arg(message)
+                             .toStdString(),
+                         line, column);
+}
+
+// No file of ours nests more than a few elements deep nor gives an element more than a few dozen
+// attributes. The DOM takes time growing with the square of the depth (each new node finds its
+// document through all its parents) and of a tag's attributes (each compared with all before it), and
+// the readers of trees walk it recursively: a damaged or hand-made file past either limit is refused
+// before the DOM sees it.
+constexpr int kMaxXmlDepth = 256;
+constexpr int kMaxXmlAttributes = 1024;
+
+enum class Excess { None, Depth, Attributes };
+
+const char* skipPast(const char* p, const char* end, const char* text, std::size_t length)
+{
+    for (; p + length <= end; ++p)
+        if (std::memcmp(p, text, length) == 0)
+            return p + length;
+    return end;
+}
+
+// The start tag that goes past a limit, or nullptr. Counts as the parser would in a well-formed
+// document: comments, CDATA sections, processing instructions and quoted attribute values hold no tags.
+const char* pastTheLimitsAt(const QByteArray& bytes, Excess& excess)
+{
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    int depth = 0;
+    while ((p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)))) != nullptr) {
+        const char* const tag = p++;
+        if (p == end)
+            break;
+        if (*p == '/') {
+            --depth;
+            p = skipPast(p, end, ">", 1);
+        } else if (*p == '?') {
+            p = skipPast(p, end, "?>", 2);
+        } else if (end - p >= 3 && std::memcmp(p, "!--", 3) == 0) {
+            p = skipPast(p + 3, end, "-->", 3);
+        } else if (end - p >= 8 && std::memcmp(p, "![CDATA[", 8) == 0) {
+            p = skipPast(p + 8, end, "]]>", 3);
+        } else if (*p == '!') {
+            p = skipPast(p, end, ">", 1);
+        } else {
+            int attributes = 0;
+            while (p < end && *p != '>') {
+                if (*p == '"' || *p == '\'') {
+                    if (++attributes > kMaxXmlAttributes) {
+                        excess = Excess::Attributes;
+                        return tag;
+                    }
+                    const void* close = std::memchr(p + 1, *p, static_cast<std::size_t>(end - p - 1));
+                    p = close ? static_cast<const char*>(close) : end;
+                }
+                if (p < end)
+                    ++p;
+            }
+            if (p < end && p[-1] != '/' && ++depth > kMaxXmlDepth) {
+                excess = Excess::Depth;
+                return tag;
+            }
+        }
+        if (p == end)
+            break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QDomDocument parseXml(const QByteArray& bytes, const QString& sourceName)
 {
+    Excess excess = Excess::None;
+    if (const char* tag = pastTheLimitsAt(bytes, excess)) {
+        const QByteArrayView before(bytes.constData(), tag - bytes.constData());
+        const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+        failAt(sourceName, static_cast<int>(before.count('\n') + 1), static_cast<int>(before.size() - lineStart + 1),
+               excess == Excess::Depth ? qtr("los elementos se anidan en más de %1 niveles").arg(kMaxXmlDepth)
+                                       : qtr("un elemento tiene más de %1 atributos").arg(kMaxXmlAttributes));
+    }
     QDomDocument doc;
     QString message;
     int line = 0, column = 0;
-    if (!doc.setContent(bytes, false, &message, &line, &column)) {
-        throw EXmlParseError(QStringLiteral("%1 (línea %2, columna %3): %4")
-                                 .arg(sourceName)
-                                 .arg(line)
-                                 .arg(column)
-                                 .arg(message)
-                                 .toStdString(),
-                             line, column);
-    }
+    if (!doc.setContent(bytes, false, &message, &line, &column))
+        failAt(sourceName, line, column, message);
     return doc;
 }
 

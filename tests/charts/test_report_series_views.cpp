@@ -378,6 +378,12 @@ TEST(ReportSeriesViews, EmptyOrDamagedTextDrawsNoDataAndNeverCrashes)
                 trend ? std::unique_ptr<ReportView>(rebuildTrend(bad)) : std::unique_ptr<ReportView>(rebuildSeries(bad));
             const QImage image = render(*view);
             EXPECT_EQ(countColour(image, Blue) + countColour(image, Fuchsia), 0) << trend << " [" << bad.substr(0, 30) << "]";
+            // Saved again, as a finished page that holds it is: its text draws no data either.
+            const std::string again = view->capture();
+            std::unique_ptr<ReportView> copy = trend ? std::unique_ptr<ReportView>(rebuildTrend(again))
+                                                     : std::unique_ptr<ReportView>(rebuildSeries(again));
+            const QImage copied = render(*copy);
+            EXPECT_EQ(countColour(copied, Blue) + countColour(copied, Fuchsia), 0) << trend << " [" << bad.substr(0, 30) << "]";
         }
         std::unique_ptr<ReportView> view =
             trend ? std::unique_ptr<ReportView>(rebuildTrend(text)) : std::unique_ptr<ReportView>(rebuildSeries(text));

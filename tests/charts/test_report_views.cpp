@@ -420,6 +420,9 @@ TEST(ReportViews, EmptyOrDamagedTextDrawsNoDataAndNeverCrashes)
             const QImage image = renderView(*view, QSize(300, 330));
             EXPECT_FALSE(hasColour(image, c.colour)) << c.name << " [" << text.substr(0, 40) << "]";
             EXPECT_FALSE(view->isEmpty());
+            // Saved again, as a finished page that holds it is: its text draws no data either.
+            EXPECT_FALSE(hasColour(renderView(*c.rebuilt(view->capture()), QSize(300, 330)), c.colour))
+                << c.name << " [" << text.substr(0, 40) << "]";
         }
         // The good text draws its data.
         EXPECT_TRUE(hasColour(renderView(*c.rebuilt(c.good), QSize(300, 330)), c.colour)) << c.name;

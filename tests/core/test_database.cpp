@@ -757,6 +757,11 @@ void expectSameRowsAsTheDom(const QByteArray& bytes, const std::string& name)
 TEST(Database, FastIndexReaderAgreesWithTheDomOrStepsAside)
 {
     const QByteArray decl = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
+    // A hand-made row with thousands of attributes (the index fuzz target's), one of them twice or not.
+    QByteArray manyAttributes;
+    for (int i = 0; i < 2000; ++i)
+        manyAttributes += " x" + QByteArray::number(i) + "=\"1\"";
+    const QByteArray manyTwice = manyAttributes + " x9=\"2\"";
     const struct {
         const char* name;
         QByteArray bytes;
@@ -777,6 +782,10 @@ TEST(Database, FastIndexReaderAgreesWithTheDomOrStepsAside)
         {"prefix of a name", decl + "<t><study id=\"1\"><ab>1</a></study></t>", false},
         {"twice the same attribute", decl + "<t><study id=\"1\" id=\"2\"/></t>", false},
         {"attributes run together", decl + "<t><study id=\"1\"x=\"2\"/></t>", false},
+        {"thousands of attributes", decl + "<t><study id=\"1\"" + manyAttributes + "><a>1</a></study></t>", true},
+        {"the same attribute among thousands", decl + "<t><study id=\"1\"" + manyTwice + "/></t>", false},
+        {"the same attribute among nine", decl + "<t><study x1='' x2='' x3='' x4='' x5='' x6='' x7='' x8='' x1=''/></t>",
+         false},
         {"CDATA end in text", decl + "<t><study id=\"1\"><a>]]></a></study></t>", false},
         {"control character", decl + "<t><study id=\"1\"><a>\x01</a></study></t>", false},
         {"bad reference", decl + "<t><study id=\"1\"><a>&#0;&nbsp;</a></study></t>", false},

@@ -63,6 +63,52 @@ TEST(Xml, ParseErrorNamesFileLineAndColumn)
     EXPECT_THROW(readXmlFile(dir + QStringLiteral("/missing.xml")), EFOpenError);
 }
 
+TEST(Xml, DocumentNestedOrWithAttributesPastTheLimitsIsRefusedBeforeTheDom)
+{
+    // Markup characters in quoted values, comments and the declaration open no element.
+    const QByteArray tag = "<a x='b>' y=\"/>\">";
+    const auto nested = [&](int depth, const QByteArray& inside = {}) {
+        return "<?xml version=\"1.0\"?>\n<!-- <a> -->\n" + tag.repeated(depth) + inside + QByteArray("</a>").repeated(depth);
+    };
+    const int pastTheLimit = 1 + 256 * static_cast<int>(tag.size());
+    const auto attributes = [](int count) {
+        QByteArray tag = "<?xml version=\"1.0\"?>\n<!-- <a> -->\n<a";
+        for (int i = 0; i < count; ++i)
+            tag += " a" + QByteArray::number(i) + "='1'";
+        return tag + "/>";
+    };
+    const QString depthText = QStringLiteral("los elementos se anidan en más de 256 niveles");
+    const QString attributesText = QStringLiteral("un elemento tiene más de 1024 atributos");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int refusedColumn; // 0: parses
+        QString why;
+    } cases[] = {
+        {"at the limit", nested(256), 0},
+        {"at the limit, empty elements and other markup inside",
+         nested(255, "<b/><![CDATA[<c><c>]]><?p <d>?><e z='>'></e>"), 0},
+        {"one past the limit", nested(257), pastTheLimit, depthText},
+        // A damaged or hand-made study file: the DOM would take minutes over it.
+        {"thousands deep", nested(100000), pastTheLimit, depthText},
+        {"attributes at the limit", attributes(1024), 0},
+        {"attributes past the limit", attributes(1025), 1, attributesText},
+        {"tens of thousands of attributes", attributes(80000), 1, attributesText},
+    };
+    for (const auto& c : cases) {
+        try {
+            const QDomDocument doc = parseXml(c.bytes, QStringLiteral("deep.mapa"));
+            EXPECT_EQ(c.refusedColumn, 0) << c.name;
+            EXPECT_EQ(doc.documentElement().tagName(), QStringLiteral("a")) << c.name;
+        } catch (const EXmlParseError& e) {
+            EXPECT_EQ(e.line(), 3) << c.name;
+            EXPECT_EQ(e.column(), c.refusedColumn) << c.name;
+            EXPECT_EQ(QString::fromStdString(e.what()),
+                      QStringLiteral("deep.mapa (línea 3, columna %1): %2").arg(c.refusedColumn).arg(c.why)) << c.name;
+        }
+    }
+}
+
 TEST(Xml, FailedSaveLeavesTheOldFileByteForByte)
 {
     const QString dir = makeTempFolder(QStringLiteral("save"));
