@@ -1,5 +1,7 @@
 #include "core/IndexTableReader.h"
 
+#include "platform/core/Xml.h"
+
 #include <QChar>
 
 #include <algorithm>
@@ -424,6 +426,10 @@ private:
         m_reading.clear();
         m_open.push_back({elementName, false});
         while (!m_open.empty()) {
+            // The element given lies at most three deep (a row in a container in the root): past the
+            // depth the DOM's reader refuses, or near it, that reader answers.
+            if (m_open.size() + 2 >= static_cast<size_t>(kMaxXmlDepth))
+                throw NotHandled();
             if (m_reading.empty())
                 skipText();
             else
@@ -582,6 +588,8 @@ private:
                         row->attributes[i] = value;
             }
             attributeNames.push_back(attributeName);
+            if (attributeNames.size() > static_cast<size_t>(kMaxXmlAttributes))
+                throw NotHandled(); // the DOM's reader refuses it
         }
     }
 

@@ -21,13 +21,10 @@ namespace {
                          line, column);
 }
 
-// No file of ours nests more than a few elements deep nor gives an element more than a few dozen
-// attributes. The DOM takes time growing with the square of the depth (each new node finds its
-// document through all its parents) and of a tag's attributes (each compared with all before it), and
-// the readers of trees walk it recursively: a damaged or hand-made file past either limit is refused
-// before the DOM sees it.
-constexpr int kMaxXmlDepth = 256;
-constexpr int kMaxXmlAttributes = 1024;
+// The DOM takes time growing with the square of the depth (each new node finds its document through
+// all its parents) and of a tag's attributes (each compared with all before it), and the readers of
+// trees walk it recursively: a damaged or hand-made file past either limit is refused before the DOM
+// sees it.
 
 enum class Excess { None, Depth, Attributes };
 

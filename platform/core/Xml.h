@@ -9,6 +9,12 @@
 
 // Data files are XML in ISO-8859-1.
 
+// No file of ours nests more than a few elements deep nor gives an element more than a few dozen
+// attributes; parseXml refuses a document past either limit, and the streaming readers leave it to
+// parseXml.
+constexpr int kMaxXmlDepth = 256;
+constexpr int kMaxXmlAttributes = 1024;
+
 // Parses bytes or a file into a DOM. Throws EXmlParseError with the file name, line and column, or
 // EFOpenError when the file cannot be read.
 QDomDocument parseXml(const QByteArray& bytes, const QString& sourceName);

@@ -757,11 +757,17 @@ void expectSameRowsAsTheDom(const QByteArray& bytes, const std::string& name)
 TEST(Database, FastIndexReaderAgreesWithTheDomOrStepsAside)
 {
     const QByteArray decl = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
-    // A hand-made row with thousands of attributes (the index fuzz target's), one of them twice or not.
+    // A hand-made row with a thousand attributes (the index fuzz target's), one of them twice or not;
+    // past the limit of the program's DOM reader, which refuses the file, the fast one steps aside too.
     QByteArray manyAttributes;
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 1000; ++i)
         manyAttributes += " x" + QByteArray::number(i) + "=\"1\"";
     const QByteArray manyTwice = manyAttributes + " x9=\"2\"";
+    QByteArray tooManyAttributes = manyAttributes;
+    for (int i = 1000; i < kMaxXmlAttributes; ++i)
+        tooManyAttributes += " x" + QByteArray::number(i) + "=\"1\"";
+    // Nested deep inside a row: within the limit, and past it.
+    const auto nested = [](int levels) { return QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels); };
     const struct {
         const char* name;
         QByteArray bytes;
@@ -782,8 +788,12 @@ TEST(Database, FastIndexReaderAgreesWithTheDomOrStepsAside)
         {"prefix of a name", decl + "<t><study id=\"1\"><ab>1</a></study></t>", false},
         {"twice the same attribute", decl + "<t><study id=\"1\" id=\"2\"/></t>", false},
         {"attributes run together", decl + "<t><study id=\"1\"x=\"2\"/></t>", false},
-        {"thousands of attributes", decl + "<t><study id=\"1\"" + manyAttributes + "><a>1</a></study></t>", true},
-        {"the same attribute among thousands", decl + "<t><study id=\"1\"" + manyTwice + "/></t>", false},
+        {"a thousand attributes", decl + "<t><study id=\"1\"" + manyAttributes + "><a>1</a></study></t>", true},
+        {"the same attribute among a thousand", decl + "<t><study id=\"1\"" + manyTwice + "/></t>", false},
+        {"more attributes than the DOM reader takes", decl + "<t><study id=\"1\"" + tooManyAttributes + "/></t>",
+         false},
+        {"nested 200 deep", decl + "<t><study id=\"1\">" + nested(200) + "</study></t>", true},
+        {"nested deeper than the DOM reader takes", decl + "<t><study id=\"1\">" + nested(300) + "</study></t>", false},
         {"the same attribute among nine", decl + "<t><study x1='' x2='' x3='' x4='' x5='' x6='' x7='' x8='' x1=''/></t>",
          false},
         {"CDATA end in text", decl + "<t><study id=\"1\"><a>]]></a></study></t>", false},
