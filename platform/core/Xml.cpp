@@ -12,7 +12,7 @@ namespace {
 
 [[noreturn]] void failAt(const QString& sourceName, int line, int column, const QString& message)
 {
-    throw EXmlParseError(QStringLiteral("%1 (línea %2, columna %3): %4")
+    throw EXmlParseError(qtr("%1 (línea %2, columna %3): %4")
                              .arg(sourceName)
                              .arg(line)
                              .arg(column)

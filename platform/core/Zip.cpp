@@ -113,12 +113,12 @@ ZipWriter::~ZipWriter()
 void ZipWriter::addFile(const QString& entryName, const QString& sourcePath)
 {
     if (d->committed)
-        d->failWith(QStringLiteral("el archivo ya está cerrado"));
+        d->failWith(qtr("el archivo ya está cerrado"));
     if (!isSafeEntryName(entryName))
-        d->failWith(QStringLiteral("nombre de entrada no válido: %1").arg(entryName));
+        d->failWith(qtr("nombre de entrada no válido: %1").arg(entryName));
     const QFileInfo info(sourcePath);
     if (!info.isFile() || !info.isReadable())
-        d->failWith(QStringLiteral("no se puede leer %1").arg(sourcePath));
+        d->failWith(qtr("no se puede leer %1").arg(sourcePath));
 
     zip_error_t error;
     zip_error_init(&error);
@@ -143,7 +143,7 @@ void ZipWriter::addFile(const QString& entryName, const QString& sourcePath)
 void ZipWriter::setComment(const QByteArray& comment)
 {
     if (comment.size() > kMaxArchiveComment)
-        d->failWith(QStringLiteral("el comentario tiene %1 bytes (como mucho %2)")
+        d->failWith(qtr("el comentario tiene %1 bytes (como mucho %2)")
                         .arg(comment.size())
                         .arg(kMaxArchiveComment));
     d->comment = comment;
@@ -152,7 +152,7 @@ void ZipWriter::setComment(const QByteArray& comment)
 void ZipWriter::commit()
 {
     if (d->committed)
-        d->failWith(QStringLiteral("el archivo ya está cerrado"));
+        d->failWith(qtr("el archivo ya está cerrado"));
     d->committed = true;
 
     QByteArray bytes;
@@ -229,12 +229,12 @@ bool ZipReader::hasEntry(const QString& name) const
 void ZipReader::extractTo(const QString& name, const QString& destinationPath, qint64 maxSize) const
 {
     if (!isSafeEntryName(name))
-        d->failWith(QStringLiteral("nombre de entrada no válido: %1").arg(name));
+        d->failWith(qtr("nombre de entrada no válido: %1").arg(name));
     const zip_int64_t index = zip_name_locate(d->archive, name.toUtf8().constData(), 0);
     if (index < 0)
-        d->failWith(QStringLiteral("no contiene %1").arg(name));
+        d->failWith(qtr("no contiene %1").arg(name));
     const auto tooLarge = [&] {
-        d->failWith(QStringLiteral("%1 ocupa más de %2 bytes").arg(name).arg(maxSize));
+        d->failWith(qtr("%1 ocupa más de %2 bytes").arg(name).arg(maxSize));
     };
     zip_stat_t stat;
     zip_stat_init(&stat);

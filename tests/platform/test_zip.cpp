@@ -1,4 +1,6 @@
 #include "platform/core/Exceptions.h"
+#include "platform/core/I18n.h"
+#include "platform/core/Xml.h"
 #include "platform/core/Zip.h"
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TestEnvironment.h"
@@ -196,4 +198,35 @@ TEST(ZipReader, BadArchivesAndEntriesRaiseAndWriteNothing)
         EXPECT_THROW(reader.extractTo("00000001.mapa", folder + "/damaged.mapa"), EArchiveError);
         EXPECT_FALSE(QFile::exists(folder + "/damaged.mapa"));
     }
+}
+
+// The reasons of a refused archive entry or XML file read in the user's language, as the words
+// around them do.
+TEST(ZipReader, ReasonsOfARefusalInTheUsersLanguage)
+{
+    const QString folder = makeTempFolder("zip-en");
+    writeForeignArchive(folder + "/one.zip", "00000001.mapa", "x");
+    const std::string before = zuvo::i18n::currentLanguage();
+    zuvo::i18n::initialize(zuvo::test::localeDir());
+    zuvo::i18n::useLanguage("en");
+    std::vector<std::string> messages;
+    const auto refusal = [&](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const Exception& e) {
+            messages.push_back(e.message());
+        }
+    };
+    ZipReader reader(folder + "/one.zip");
+    refusal([&] { reader.extractTo("00000002.mapa", folder + "/out.mapa"); });
+    refusal([&] { reader.extractTo("../x.mapa", folder + "/out.mapa"); });
+    refusal([&] { reader.extractTo("00000001.mapa", folder + "/out.mapa", 0); });
+    refusal([&] { parseXml("<a>\n<b></a>", QStringLiteral("x.mapa")); });
+    zuvo::i18n::useLanguage(before);
+    const std::string archive = "Could not read the archive " + (folder + "/one.zip").toStdString() + ": ";
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0], archive + "it does not contain 00000002.mapa");
+    EXPECT_EQ(messages[1], archive + "invalid entry name: ../x.mapa");
+    EXPECT_EQ(messages[2], archive + "00000001.mapa takes more than 0 bytes");
+    EXPECT_EQ(messages[3].rfind("x.mapa (line 2, column ", 0), 0u) << messages[3];
 }
