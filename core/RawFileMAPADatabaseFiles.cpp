@@ -49,21 +49,6 @@ int idAttribute(const QDomElement& element)
     return id.isNull() ? 0 : StrToInt(id);
 }
 
-// A row's id as StrToInt reads it; the plain digits the system writes are read without the detour
-// through QString, which costs more than the rest of the row.
-int rowId(const std::string& text)
-{
-    if (text.empty() || text.size() > 9)
-        return StrToInt(text);
-    int id = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return StrToInt(text);
-        id = id * 10 + (c - '0');
-    }
-    return id;
-}
-
 // Texts the user typed are stored without surrounding blanks and control characters.
 void trimmedElement(XmlWriter& w, const char* name, const std::string& text)
 {
@@ -252,7 +237,7 @@ void TRawFileMAPADatabase::readStudyTable(const QString& path, IndexRows<StudyDa
     readIndex<StudyData>(
         path, rows, rowXml, fileBytes, "study", names,
         [](const IndexTableRow& row, StudyData& d) {
-            d.id = d.patientId = rowId(row.id);
+            d.id = d.patientId = StrToInt(row.id);
             d.status = 0;
             setStatus(d, row.fields[0]);
             for (std::size_t i = 0; i < std::size(kStudyTexts); ++i)
@@ -271,7 +256,7 @@ void TRawFileMAPADatabase::readPatientTable(const QString& path, IndexRows<Patie
     readIndex<PatientData>(
         path, rows, rowXml, fileBytes, "patient", names,
         [](const IndexTableRow& row, PatientData& d) {
-            d.id = rowId(row.id);
+            d.id = StrToInt(row.id);
             for (std::size_t i = 0; i < std::size(kPatientTexts); ++i)
                 d.*kPatientTexts[i].member = row.fields[i];
             d.fitToWidths();

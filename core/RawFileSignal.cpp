@@ -151,20 +151,6 @@ private:
     const QDomElement& m_event;
 };
 
-// Plain digits, as the program writes numbers, dates and times; -1 for anything else.
-int digits(std::string_view text)
-{
-    if (text.empty() || text.size() > 9)
-        return -1;
-    int value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return -1;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
 // An event's texts as the streaming reader gives them (UTF-8). What the program writes is read
 // straight from the bytes; anything else through the same conversions as the DOM's texts.
 class RowEvent {
@@ -179,7 +165,9 @@ public:
             return EncodeDate(2000, 1, 1);
         const std::string_view t = text;
         if (t.size() == 10 && t[4] == '/' && t[7] == '/') {
-            const int year = digits(t.substr(0, 4)), month = digits(t.substr(5, 2)), day = digits(t.substr(8, 2));
+            const int year = PlainDigitsToInt(t.substr(0, 4));
+            const int month = PlainDigitsToInt(t.substr(5, 2));
+            const int day = PlainDigitsToInt(t.substr(8, 2));
             if (year >= 0 && month >= 0 && day >= 0)
                 return EncodeDate(year, month, day);
         }
@@ -189,7 +177,8 @@ public:
     {
         const std::string_view t = m_row.fields[Time];
         if (t.size() == 5) {
-            const int hour = digits(t.substr(0, 2)), minute = digits(t.substr(3, 2));
+            const int hour = PlainDigitsToInt(t.substr(0, 2));
+            const int minute = PlainDigitsToInt(t.substr(3, 2));
             if (hour >= 0 && minute >= 0)
                 return EncodeTime(hour, minute, 0, 0);
         }
@@ -202,7 +191,7 @@ private:
     {
         if (text.empty())
             return 0;
-        const int value = digits(text);
+        const int value = PlainDigitsToInt(text);
         return value >= 0 ? value : StrToInt(QString::fromStdString(text));
     }
 

@@ -457,7 +457,21 @@ int StrToInt(const QString& text)
 
 int StrToInt(const std::string& text)
 {
-    return StrToInt(QString::fromLatin1(text));
+    const int plain = PlainDigitsToInt(text);
+    return plain >= 0 ? plain : StrToInt(QString::fromLatin1(text));
+}
+
+int PlainDigitsToInt(std::string_view text)
+{
+    if (text.empty() || text.size() > 9)
+        return -1;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
 }
 
 int StrToIntDef(const QString& text, int fallback)

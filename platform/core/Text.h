@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <variant>
 
 // The class library's text helpers, as the system's code uses them.
@@ -33,6 +34,9 @@ int StrToInt(const QString& text);
 int StrToIntDef(const QString& text, int fallback);
 bool TryStrToInt(const QString& text, int& value);
 int StrToInt(const std::string& text);
+// Plain decimal digits as the program writes numbers (one to nine, no sign or blanks), read without
+// the detour through QString; -1 for anything else, which StrToInt reads.
+int PlainDigitsToInt(std::string_view text);
 
 // A number with "." or the user's decimal separator. Throws EConvertError.
 double StrToFloat(const QString& text);
