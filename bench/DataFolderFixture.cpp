@@ -132,4 +132,12 @@ qint64 indexFileBytes()
     return QFileInfo(root + QStringLiteral("STUDIES")).size() + QFileInfo(root + QStringLiteral("PATIENTS")).size();
 }
 
+void readIndexes(TMAPADatabase& database)
+{
+    TMAPADatabase::StudyData study;
+    database.firstStudy(study);
+    TMAPADatabase::PatientData patient;
+    database.firstPatient(patient);
+}
+
 } // namespace bench

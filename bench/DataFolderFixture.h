@@ -24,6 +24,8 @@ enum class IndexShape { AsWritten, HandEdited };
 void writeIndexes(int count, IndexShape shape);
 // The bytes of both index files.
 qint64 indexFileBytes();
+// Reads both indexes of database, as their first use does.
+void readIndexes(TMAPADatabase& database);
 
 // `xmllint --noout` on the files: a C parser that only checks them, the floor of reading XML.
 // Aborts when it fails: no floor, no measure.

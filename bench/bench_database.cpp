@@ -60,10 +60,8 @@ void BM_Construction(benchmark::State& state)
 {
     for (auto _ : state) {
         auto database = std::make_unique<TRawFileMAPADatabase>();
-        TMAPADatabase::StudyData study;
-        database->firstStudy(study);
-        TMAPADatabase::PatientData patient;
-        benchmark::DoNotOptimize(database->firstPatient(patient));
+        bench::readIndexes(*database);
+        benchmark::DoNotOptimize(database);
     }
 }
 BENCHMARK(BM_Construction)->Unit(benchmark::kMillisecond);

@@ -40,10 +40,7 @@ void BM_LoadIndexes(benchmark::State& state, bench::IndexShape shape)
             // Each index is read on its first use.
             ratio.measure([&] {
                 database = std::make_unique<TRawFileMAPADatabase>();
-                TMAPADatabase::StudyData study;
-                database->firstStudy(study);
-                TMAPADatabase::PatientData patient;
-                database->firstPatient(patient);
+                bench::readIndexes(*database);
             });
             held = heapInUse() - before;
             state.PauseTiming();

@@ -47,10 +47,7 @@ struct StudyFolder {
         bench::writeIndexes(count, bench::IndexShape::AsWritten);
         database = std::make_unique<TRawFileMAPADatabase>();
         // Both indexes are read on first use: here, not in the first measure.
-        TMAPADatabase::StudyData firstStudy;
-        database->firstStudy(firstStudy);
-        TMAPADatabase::PatientData firstPatient;
-        database->firstPatient(firstPatient);
+        bench::readIndexes(*database);
         MAPADatabase = database.get();
         rows = plainRows(count);
         plain.setColumnCount(5);
