@@ -134,7 +134,7 @@ void DataFolder::removeStaleTemporaries()
         folder.rmdir(QStringLiteral("temp"));
 }
 
-QString DataFolder::path(const char* name) const
+QString DataFolder::filePath(const char* name) const
 {
     return m_rootPath + QLatin1Char('/') + QLatin1String(name);
 }

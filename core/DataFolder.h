@@ -23,7 +23,7 @@ public:
     // The folder, without a final "/".
     const QString& rootPath() const { return m_rootPath; }
     // "<data folder>/<name>".
-    QString path(const char* name) const;
+    QString filePath(const char* name) const;
     // "<data folder>/%08d.<extension>".
     QString studyFilePath(int id, const QString& extension) const;
     // The "*.mapa" files, sorted.

@@ -136,9 +136,9 @@ TRawFileMAPADatabase::TRawFileMAPADatabase()
       m_patientRows([this](IndexFile<PatientData>& index) { loadPatientTable(index); })
 {
     // A missing index is rebuilt now, as the program starts; one that is there waits for its first use.
-    if (!QFileInfo::exists(m_folder.path("STUDIES")))
+    if (!QFileInfo::exists(m_folder.filePath("STUDIES")))
         studies();
-    if (!QFileInfo::exists(m_folder.path("PATIENTS")))
+    if (!QFileInfo::exists(m_folder.filePath("PATIENTS")))
         patients();
     m_headings.loadHeadingTable();
     m_auxTables.loadAuxTables();
@@ -170,7 +170,7 @@ IndexFile<TMAPADatabase::PatientData>& TRawFileMAPADatabase::patients() const
 // A rebuild run from here finds the index being read through studies() as it is, and fills it.
 void TRawFileMAPADatabase::loadStudyTable(IndexFile<StudyData>& index)
 {
-    const QString path = m_folder.path("STUDIES");
+    const QString path = m_folder.filePath("STUDIES");
     if (QFileInfo::exists(path))
         index.load(path, readStudyTable);
     else
@@ -179,7 +179,7 @@ void TRawFileMAPADatabase::loadStudyTable(IndexFile<StudyData>& index)
 
 void TRawFileMAPADatabase::loadPatientTable(IndexFile<PatientData>& index)
 {
-    const QString path = m_folder.path("PATIENTS");
+    const QString path = m_folder.filePath("PATIENTS");
     if (QFileInfo::exists(path))
         index.load(path, readPatientTable);
     else
@@ -188,12 +188,12 @@ void TRawFileMAPADatabase::loadPatientTable(IndexFile<PatientData>& index)
 
 void TRawFileMAPADatabase::saveStudyTable()
 {
-    studies().save(m_folder.path("STUDIES"), "studyTable", writeStudyElement);
+    studies().save(m_folder.filePath("STUDIES"), "studyTable", writeStudyElement);
 }
 
 void TRawFileMAPADatabase::savePatientTable()
 {
-    patients().save(m_folder.path("PATIENTS"), "patientTable", writePatientElement);
+    patients().save(m_folder.filePath("PATIENTS"), "patientTable", writePatientElement);
 }
 
 // A study file that cannot be read is passed over: one bad file must not cost the others.
@@ -518,34 +518,6 @@ void TRawFileMAPADatabase::addImportedStudy(const StudyData& study, const Patien
 bool TRawFileMAPADatabase::writeImportedStudyFile(const QString& from, int newId, StudyData& study,
                                                   PatientData& patient, bool& hasPatient) const
 {
-    StudyData d;
-    PatientData p;
-    std::unique_ptr<TRawFileSignal<signed char>> signal;
-    try {
-        const QDomDocument doc = readXmlFile(from);
-        const QDomElement root = doc.documentElement();
-        readStudyElement(root.firstChildElement(QStringLiteral("study")), d);
-        readProtocol(root, d);
-        signal = readSignal(root);
-        try {
-            readPatientElement(root.firstChildElement(QStringLiteral("patient")), p);
-            idAttribute(root);
-            hasPatient = true;
-        } catch (const Exception&) {
-            p = PatientData();
-            hasPatient = false;
-        }
-    } catch (const Exception&) {
-        return false;
-    }
-    d.id = newId;
-    d.patientId = newId;
-    d.status = 1;
-    d.fitToWidths();
-    p.id = newId;
-    p.fitToWidths();
-    writeStudyFile(studyFilePath(newId, QStringLiteral("mapa")), d, p, signal.get());
-    study = d;
-    patient = p;
-    return true;
+    return ::writeImportedStudyFile(from, studyFilePath(newId, QStringLiteral("mapa")), newId, study, patient,
+                                    hasPatient);
 }

@@ -41,6 +41,12 @@ std::string field(const QDomElement& element, const char* name)
     return toLatin1(getElementText(element, QLatin1String(name)));
 }
 
+int idAttribute(const QDomElement& element)
+{
+    const QString id = element.attribute(QStringLiteral("id"));
+    return id.isNull() ? 0 : StrToInt(id);
+}
+
 // Texts the user typed are stored without surrounding blanks and control characters.
 void trimmedElement(XmlWriter& w, const char* name, const std::string& text)
 {
@@ -181,12 +187,6 @@ void readIndex(const QString& path, IndexRows<Row>& rows, std::vector<QByteArray
 }
 
 } // namespace
-
-int idAttribute(const QDomElement& element)
-{
-    const QString id = element.attribute(QStringLiteral("id"));
-    return id.isNull() ? 0 : StrToInt(id);
-}
 
 void writeStudyElement(XmlWriter& w, const StudyData& d)
 {
@@ -425,4 +425,39 @@ bool readPatientFile(const QString& path, PatientData& out)
     } catch (const Exception&) {
         return false;
     }
+}
+
+bool writeImportedStudyFile(const QString& from, const QString& to, int newId, StudyData& study, PatientData& patient,
+                            bool& hasPatient)
+{
+    StudyData d;
+    PatientData p;
+    std::unique_ptr<TRawFileSignal<signed char>> signal;
+    try {
+        const QDomDocument doc = readXmlFile(from);
+        const QDomElement root = doc.documentElement();
+        readStudyElement(root.firstChildElement(QStringLiteral("study")), d);
+        readProtocol(root, d);
+        signal = readSignal(root);
+        try {
+            readPatientElement(root.firstChildElement(QStringLiteral("patient")), p);
+            idAttribute(root);
+            hasPatient = true;
+        } catch (const Exception&) {
+            p = PatientData();
+            hasPatient = false;
+        }
+    } catch (const Exception&) {
+        return false;
+    }
+    d.id = newId;
+    d.patientId = newId;
+    d.status = 1;
+    d.fitToWidths();
+    p.id = newId;
+    p.fitToWidths();
+    writeStudyFile(to, d, p, signal.get());
+    study = d;
+    patient = p;
+    return true;
 }

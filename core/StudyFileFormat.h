@@ -18,9 +18,6 @@ class TSignal;
 class XmlWriter;
 template <typename T> class TRawFileSignal;
 
-// The "id" attribute: 0 when absent; EConvertError when not a number.
-int idAttribute(const QDomElement& element);
-
 void writeStudyElement(XmlWriter& writer, const TMAPADatabase::StudyData& data);
 // id from the "id" attribute (0 when absent; EConvertError when not a number), patientId := id,
 // the status from its word (unchanged for another word), the texts cut to their widths.
@@ -58,3 +55,10 @@ void writeStudyFile(const QString& path, const TMAPADatabase::StudyData& study,
 bool readStudyFile(const QString& path, TMAPADatabase::StudyData& out);
 // The patient element of a study file, with the root's id; false when the file cannot be read.
 bool readPatientFile(const QString& path, TMAPADatabase::PatientData& out);
+
+// Writes the study file at `from` (any path) to `to` as the study file of newId, every id inside it
+// newId, as saving the study would write it; study and patient receive what is to be listed
+// (status 1), hasPatient whether a patient row is to be made. False, with nothing written, when
+// `from` is not a study that opens (not well-formed, or without its protocol or readings).
+bool writeImportedStudyFile(const QString& from, const QString& to, int newId, TMAPADatabase::StudyData& study,
+                            TMAPADatabase::PatientData& patient, bool& hasPatient);
