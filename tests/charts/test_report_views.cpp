@@ -558,8 +558,8 @@ TEST(ReportHistogramView, LabelsStayInsideTheFrameApartAndOffTheTitle)
 
 TEST(ReportHistogramView, BarsOfAPeriodAddUpToHundredAndMatchTheScreenChart)
 {
-    // Hourly readings from 09:00, PS 140 at every third (bin 28) and 120 otherwise (bin 24). The
-    // analyzers count asleep readings on every night and by time of day; the charts count one night.
+    // Hourly readings from 09:00, PS 140 at every third (bin 28) and 120 otherwise (bin 24). Screen and
+    // paper take the readings the analyzers count, on every night.
     const auto hourly = [](int hours, int fromHour) {
         std::vector<Reading> rows;
         for (int i = 0; i < hours; ++i) {
@@ -617,6 +617,9 @@ TEST(ReportHistogramView, BarsOfAPeriodAddUpToHundredAndMatchTheScreenChart)
                 }
             }
             EXPECT_EQ(screen.getPercentBase(), counted) << c.name << " period " << p.period;
+            const TMAPAAnalyzer* analyzers[] = {f.study.completeAnalyzer.get(), f.study.asleepAnalyzer.get(),
+                                                f.study.awakeAnalyzer.get(), f.study.specialAnalyzer.get()};
+            EXPECT_EQ(counted, analyzers[p.period]->validCount) << c.name << " period " << p.period;
             const double percents[2] = {100.0 * (counted - high) / std::max(counted, 1), 100.0 * high / std::max(counted, 1)};
             const int bins[2] = {24, 28};
             for (int b = 0; b < 2; ++b) {
@@ -634,7 +637,7 @@ TEST(ReportHistogramView, BarsOfAPeriodAddUpToHundredAndMatchTheScreenChart)
     }
 }
 
-TEST(ReportHistogramView, PeriodCodesAndTheReportsOwnAsleepWindow)
+TEST(ReportHistogramView, PeriodCodesAndEveryNight)
 {
     struct Case {
         const char *sleep, *wake;
@@ -646,10 +649,11 @@ TEST(ReportHistogramView, PeriodCodesAndTheReportsOwnAsleepWindow)
         {"23:00", "07:00", vpAsleep, 0, 23, 30, true},
         {"23:00", "07:00", vpAsleep, 1, 6, 59, true},
         {"23:00", "07:00", vpAwake, 1, 7, 0, true},
-        {"23:00", "07:00", vpAsleep, 1, 23, 30, false}, // one night only
-        // Equal hours: the report's asleep window is the 40 minutes of the first day.
+        {"23:00", "07:00", vpAsleep, 1, 23, 30, true}, // every night
+        // Equal hours: the 40 minutes of every day.
         {"07:10", "07:50", vpAsleep, 0, 7, 30, true},
-        {"07:10", "07:50", vpAsleep, 1, 7, 30, false},
+        {"07:10", "07:50", vpAsleep, 1, 7, 30, true},
+        {"07:10", "07:50", vpAsleep, 1, 8, 30, false},
         {"23:00", "07:00", vpSpecial, 3, 13, 0, true},
         {"23:00", "07:00", vpComplete, 5, 3, 0, true},
     };
