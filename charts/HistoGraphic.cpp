@@ -105,8 +105,8 @@ void THistoGraphic::draw()
     }
     periods = study->periods();
 
-    // 100 % is the number of readings the bars count, those of this chart's own period window, as
-    // in the printed histogram: the bars of a period add up to 100 % and read the same on paper.
+    // 100 % is the number of readings the bars count, those the period's analyzer counts, as in the
+    // printed histogram: the bars of a period add up to 100 % and read the same on paper.
     percentBase = 0;
     for (int j = 0; j < readingCount(); ++j)
         if (isCounted(j))

@@ -82,8 +82,8 @@ protected:
     // The fields before the series records: the mean flag, the readings, the settings.
     void writeHead(TPersistWriter& writer) const;
     void readHead(TPersistReader& reader, int kinds);
-    // The period instants, the layout and the framed grid with the title at titleAt (placed by
-    // titleAt(title width)); false when the grid could not be drawn.
+    // The periods of the persisted protocol, the layout and the framed grid with the title at
+    // titleAt (placed by titleAt(title width)); false when the grid could not be drawn.
     bool paintGrid(TCanvas& canvas, int x, int y, int width, int height, bool roundXStep,
                    const std::function<QPoint(int)>& titleAt);
 

@@ -8,6 +8,9 @@
 namespace {
 
 constexpr double MinutesPerDayD = periodrule::MinutesPerDay;
+// Longer than any recording: an axis this long (readings with damaged dates) gets no stretches
+// rather than one per day of it.
+constexpr double MaxDays = 36600;
 
 int wrapMinute(int minutes)
 {
@@ -60,7 +63,7 @@ bool TStudyPeriods::special(TDateTime t) const
 std::vector<TTimeSpan> TStudyPeriods::dailySpans(int startMinute, int endMinute, TDateTime from, TDateTime to)
 {
     std::vector<TTimeSpan> spans;
-    if (!(to >= from) || !std::isfinite(from) || !std::isfinite(to))
+    if (!(to >= from) || !std::isfinite(from) || !std::isfinite(to) || to - from > MaxDays)
         return spans;
     int minutes = wrapMinute(endMinute - startMinute);
     if (minutes == 0)

@@ -71,6 +71,7 @@ public:
     bool asleep(TDateTime t) const;
     bool special(TDateTime t) const;
 
+    // The stretches below are empty for an axis of more than a hundred years.
     // The asleep stretches [sleep, wake-up) that overlap [from, to], cut to it, in time order.
     std::vector<TTimeSpan> asleepSpans(TDateTime from, TDateTime to) const;
     // The special stretches [start, end) that overlap [from, to], cut to it, in time order.

@@ -95,6 +95,10 @@ TEST(StudyPeriods, StretchesOfEveryDayOnAnAxis)
         EXPECT_EQ(spansText(c.periods.specialSpans(c.from, c.to)), c.special) << c.name;
     }
 
+    // An axis no recording spans (damaged dates) has no stretches instead of one per day.
+    EXPECT_TRUE(TStudyPeriods(23 * h, 7 * h, 0, 0).asleepSpans(0, 1e300).empty());
+    EXPECT_TRUE(TStudyPeriods(23 * h, 7 * h, 0, 0).awakeSpans(at(0, 1, 0), at(0, 0, 0)).empty());
+
     // Seven days: seven nights, each from 23:00 to 07:00.
     const std::vector<TTimeSpan> nights = TStudyPeriods(23 * h, 7 * h, 0, 0).asleepSpans(at(0, 10, 0), at(7, 10, 0));
     ASSERT_EQ(nights.size(), 7u);
