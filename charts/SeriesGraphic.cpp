@@ -251,7 +251,8 @@ void TSeriesGraphic::drawGrid()
     for (const TColumns& n : nights)
         c.fillRect(n.x1, plotRect.top, n.x2, plotRect.bottom);
     c.brush.color = study->specialColor;
-    for (const TColumns& s : columnsOf(periods.specialSpans(timeStart, timeEnd), [this](TDateTime t) { return gridX(t); }))
+    for (const TColumns& s :
+         columnsOf(periods.specialSpans(timeStart, timeEnd), [this](TDateTime t) { return gridX(t); }))
         c.fillRect(s.x1, leftBand.top, s.x2, leftBand.bottom);
     c.brush.color = White;
 

@@ -42,8 +42,9 @@ int offsetFromEnd(int minuteOfDay, int endMinute)
 
 } // namespace
 
-static_assert(TMAPAAnalyzer::COMPLETE_PERIOD == periodrule::Complete && TMAPAAnalyzer::AWAKE_PERIOD == periodrule::Awake &&
-              TMAPAAnalyzer::ASLEEP_PERIOD == periodrule::Asleep && TMAPAAnalyzer::SPECIAL_PERIOD == periodrule::Special);
+static_assert(TMAPAAnalyzer::COMPLETE_PERIOD == periodrule::Complete && TMAPAAnalyzer::AWAKE_PERIOD == periodrule::Awake
+              && TMAPAAnalyzer::ASLEEP_PERIOD == periodrule::Asleep
+              && TMAPAAnalyzer::SPECIAL_PERIOD == periodrule::Special);
 
 const char* const TMAPAAnalyzer::channelNames[CHANNEL_COUNT] = {"PS", "PD", "FC", "PAM", "PP", "DP"};
 
