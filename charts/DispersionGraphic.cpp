@@ -105,7 +105,7 @@ TDateTime TDispersionGraphic::endTime() const
 
 bool TDispersionGraphic::InRange(TDateTime t) const
 {
-    return inRange(range, instants, t);
+    return inRange(range, periods, t);
 }
 
 // ---- selection ----------------------------------------------------------------------------------
@@ -144,7 +144,7 @@ void TDispersionGraphic::layoutBitmap(int width, int height)
 void TDispersionGraphic::draw()
 {
     if (study)
-        instants = screenPeriodInstants(TProtocolBlock::fromStudy(*study), firstReadingTime(study));
+        periods = study->periods();
     // An empty x axis keeps the previous picture.
     if (axes.xMax == axes.xMin)
         return;

@@ -1,6 +1,7 @@
 #include "core/MAPAAnalyzer.h"
 
 #include "core/Signal.h"
+#include "core/StudyPeriods.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr int MinutesPerDay = 1440;
 // The ratio of the eigenvalues of the cosinor's centred 2 x 2 matrix below which it counts as
 // singular: about ten thousand times the rounding of a double.
 constexpr double SingularRatio = 1e-12;
@@ -33,15 +33,18 @@ constexpr double StudentT95Table[100] = {
 };
 constexpr double StudentT95Large = 1.6449;
 
-// Minutes elapsed since the period end going forward (0..1439). Whole minutes of the day: in
-// doubles a reading at 23:00 can land a hair before a 23:00 boundary.
+// Minutes elapsed since the period end going forward (0..1439), by the rule every chart and table
+// shares.
 int offsetFromEnd(int minuteOfDay, int endMinute)
 {
-    const int r = (minuteOfDay - endMinute) % MinutesPerDay;
-    return r < 0 ? r + MinutesPerDay : r;
+    return periodrule::sinceEnd(minuteOfDay, endMinute);
 }
 
 } // namespace
+
+static_assert(TMAPAAnalyzer::COMPLETE_PERIOD == periodrule::Complete && TMAPAAnalyzer::AWAKE_PERIOD == periodrule::Awake
+              && TMAPAAnalyzer::ASLEEP_PERIOD == periodrule::Asleep
+              && TMAPAAnalyzer::SPECIAL_PERIOD == periodrule::Special);
 
 const char* const TMAPAAnalyzer::channelNames[CHANNEL_COUNT] = {"PS", "PD", "FC", "PAM", "PP", "DP"};
 
@@ -177,25 +180,12 @@ double TMAPAAnalyzer::studentT95(int df)
 
 int TMAPAAnalyzer::outsideLength() const
 {
-    const int s = MinuteOfDay(periodStart);
-    const int e = MinuteOfDay(periodEnd);
-    return e > s ? MinutesPerDay - (e - s) : s - e;
+    return periodrule::outsideLength(MinuteOfDay(periodStart), MinuteOfDay(periodEnd));
 }
 
 bool TMAPAAnalyzer::inPeriodAt(int offset, int length) const
 {
-    switch (periodMode) {
-    case COMPLETE_PERIOD:
-        return true;
-    case AWAKE_PERIOD:
-        return offset <= length;
-    case ASLEEP_PERIOD:
-        return offset > length;
-    case SPECIAL_PERIOD:
-        return length != 0 && offset >= length;
-    default:
-        return false;
-    }
+    return periodrule::inPeriod(periodMode, offset, length);
 }
 
 bool TMAPAAnalyzer::inPeriod(int index)

@@ -11,13 +11,7 @@ namespace {
 // any separator); what does not parse counts as 0, and hours past the day wrap around it.
 TDateTime protocolTime(const std::string& text)
 {
-    int hour = 0, minute = 0;
-    char separator = 0;
-    std::sscanf(text.c_str(), "%2d%1c%2d", &hour, &separator, &minute);
-    int minutes = (hour * 60 + minute) % 1440;
-    if (minutes < 0)
-        minutes += 1440;
-    return minutes / 1440.0;
+    return TStudyPeriods::protocolMinute(text) / 1440.0;
 }
 
 // A pressure limit, decimal mmHg ("%4d"); 0 when the text holds no number.
@@ -74,6 +68,11 @@ int TMAPAStudy::indexOfTime(TDateTime t) const
     while (i < size - 1 && signal->getTime(i) < t)
         ++i;
     return i < size - 1 ? i : size - 1;
+}
+
+TStudyPeriods TMAPAStudy::periods() const
+{
+    return TStudyPeriods::fromTexts(sleepTime, wakeupTime, specialTimeInit, specialTimeEnd);
 }
 
 void TMAPAStudy::updateAnalyzers()

@@ -2,6 +2,7 @@
 
 #include "core/MAPAAnalyzer.h"
 #include "core/MAPAStudyObserver.h"
+#include "core/StudyPeriods.h"
 #include "platform/core/Color.h"
 #include "platform/core/DateTime.h"
 
@@ -85,6 +86,9 @@ public:
     TDateTime setSelectedTime(TDateTime t);
     // The first reading not earlier than t; the last when all are earlier; -1 without readings.
     int indexOfTime(TDateTime t) const;
+    // The periods of the protocol texts, read as the analyzers are given them: where each reading
+    // belongs and where the periods lie on every day.
+    TStudyPeriods periods() const;
     void updateAnalyzers();
 
     int id = 0;

@@ -10,6 +10,7 @@
 #include "core/MAPAReportData.h"
 #include "core/MAPAStudy.h"
 #include "core/Signal.h"
+#include "core/StudyPeriods.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/I18n.h"
 #include "platform/core/Text.h"
@@ -613,8 +614,11 @@ QString TFormMAPAReport::variableValue(const QString& name)
         }
         if (name == QLatin1String("intervalTotal"))
             return QStringLiteral("[%1 - %2]").arg(timeText(first), timeText(last));
-        return QStringLiteral("[%1 - %2]-[%3 - %4]")
-            .arg(timeText(first), cText(study->getSleepTime()), cText(study->getWakeupTime()), timeText(last));
+        // The awake stretches that occur in the recording.
+        QStringList parts;
+        for (const TTimeSpan& s : study->periods().awakeSpans(first, last))
+            parts << QStringLiteral("[%1 - %2]").arg(timeText(s.start), timeText(s.end));
+        return parts.isEmpty() ? QStringLiteral("---") : parts.join(QLatin1Char('-'));
     }
     if (name == QLatin1String("intervalAsleep"))
         return QStringLiteral("[%1 - %2]").arg(cText(study->getSleepTime()), cText(study->getWakeupTime()));

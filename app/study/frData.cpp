@@ -3,12 +3,14 @@
 #include "core/MAPAAnalyzer.h"
 #include "core/MAPAStudy.h"
 #include "core/Signal.h"
+#include "core/StudyPeriods.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/I18n.h"
 #include "platform/core/Text.h"
 #include "platform/ui/FormTranslation.h"
 
 #include <QToolBar>
+#include <QStringList>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -130,6 +132,18 @@ int TFrameData::contentWidth() const
            + treeData->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, treeData);
 }
 
+QString TFrameData::awakeIntervals() const
+{
+    const TSignal* signal = study->getSignal();
+    const int size = signal ? signal->size() : 0;
+    if (size == 0)
+        return QStringLiteral("---");
+    QStringList parts;
+    for (const TTimeSpan& s : study->periods().awakeSpans(signal->getTime(0), signal->getTime(size - 1)))
+        parts << QStringLiteral("[%1 - %2]").arg(clockText(s.start), clockText(s.end));
+    return parts.isEmpty() ? QStringLiteral("---") : parts.join(QLatin1Char('-'));
+}
+
 QTreeWidgetItem* TFrameData::addPeriod(PeriodKind kind, const TMAPAAnalyzer& a, const QString& firstTime,
                                        const QString& lastTime)
 {
@@ -145,8 +159,7 @@ QTreeWidgetItem* TFrameData::addPeriod(PeriodKind kind, const TMAPAAnalyzer& a, 
         addNode(root, "Intervalo", "=  [%s - %s]", {firstTime, lastTime});
         break;
     case Awake:
-        addNode(root, "Intervalo", "=  [%s - %s]-[%s - %s]",
-                {firstTime, study->getSleepTime(), study->getWakeupTime(), lastTime});
+        addNode(root, "Intervalo", "=  %s", {awakeIntervals()});
         break;
     case Asleep:
         addNode(root, "Intervalo", "= [%s - %s]", {study->getSleepTime(), study->getWakeupTime()});

@@ -550,7 +550,7 @@ TEST(HistogramChart, BinsCountValidReadingsAsPercentOfThePeriod)
     EXPECT_FALSE(isColour(ps->bitmap(), s.x(125), 140, BarColour));
 }
 
-TEST(HistogramChart, PeriodsOneNightLongAndSpecialByTimeOfDay)
+TEST(HistogramChart, EveryNightAndTheSpecialPeriodAsTheAnalyzersCountThem)
 {
     // From 09:00 on the first day to 11:00 on the third; asleep 23:00-07:00, special 22:00-02:00.
     StudyFixture f({{0, 9, 0, 100, 70, 60},
@@ -566,13 +566,16 @@ TEST(HistogramChart, PeriodsOneNightLongAndSpecialByTimeOfDay)
     };
     const Case cases[] = {
         {grComplete, {20, 22, 24, 26, 28, 30}},
-        {grAsleep, {22, 24}},             // 23:30 on the second day counts as awake
-        {grAwake, {20, 26, 28, 30}},
+        {grAsleep, {22, 24, 26, 30}},     // every night
+        {grAwake, {20, 28}},
         {grSpecial, {22, 26}},            // 23:30 on any day; 02:30 does not
     };
+    const TMAPAAnalyzer* analyzers[] = {f.study.completeAnalyzer.get(), f.study.awakeAnalyzer.get(),
+                                        f.study.asleepAnalyzer.get(), f.study.specialAnalyzer.get()};
     for (const Case& c : cases) {
         QWidget host;
         auto chart = makeHistogram(f.study, host, "PS", c.range);
+        EXPECT_EQ(chart->getPercentBase(), analyzers[c.range]->validCount) << "range " << c.range;
         for (int bin : {20, 22, 24, 26, 28, 30}) {
             const bool expected = std::find(c.bars.begin(), c.bars.end(), bin) != c.bars.end();
             EXPECT_EQ(barTop(*chart, bin) >= 0, expected) << "range " << c.range << " bin " << bin;

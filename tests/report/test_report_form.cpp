@@ -264,6 +264,14 @@ TEST_F(ReportFixture, VariablesFollowTheirFormatsAndGuards)
     EXPECT_EQ(value("evPerAwake"), QStringLiteral("0"));
     EXPECT_EQ(value("loadSysAwake"), QStringLiteral("0"));
     EXPECT_EQ(value("loadDiaAwake"), QStringLiteral("0"));
+    EXPECT_EQ(value("intervalAwake"), QStringLiteral("---"));
+    // The awake interval names the stretches that occur: a recording fitted at 23:59, and one of 48 hours.
+    makeStudy({{0, 23, 59, 110, 70, 65}, {1, 9, 0, 100, 60, 60}});
+    form->study = study;
+    EXPECT_EQ(value("intervalAwake"), QStringLiteral("[07:00 - 09:00]"));
+    makeStudy({{0, 10, 15, 110, 70, 65}, {1, 12, 0, 100, 60, 60}, {2, 10, 15, 100, 60, 60}});
+    form->study = study;
+    EXPECT_EQ(value("intervalAwake"), QStringLiteral("[10:15 - 23:00]-[07:00 - 23:00]-[07:00 - 10:15]"));
     // A recording without readings gives empty times instead of reading past the signal.
     makeStudy({});
     form->study = study;

@@ -171,7 +171,7 @@ TEST(MeasurementTable, AveragesButtonShowsItsWholeCaptionInEveryLanguage)
     zuvo::i18n::useLanguage("es");
 }
 
-TEST(MeasurementTable, RowColoursFollowThePeriodsSinceTheWakeupTime)
+TEST(MeasurementTable, RowColoursFollowThePeriodsTheAnalyzersCount)
 {
     struct Case {
         const char *sleep, *wakeup, *specialFrom, *specialTo;
@@ -186,11 +186,14 @@ TEST(MeasurementTable, RowColoursFollowThePeriodsSinceTheWakeupTime)
         {"23:00", "07:00", "00:00", "00:00", 7, 0, TRowPeriods::Normal},
         {"23:00", "07:00", "00:00", "00:00", 12, 0, TRowPeriods::Normal},
         {"23:00", "07:00", "14:00", "16:00", 15, 0, TRowPeriods::Special},
-        {"23:00", "07:00", "14:00", "16:00", 16, 0, TRowPeriods::Special},
+        {"23:00", "07:00", "14:00", "16:00", 16, 0, TRowPeriods::Normal}, // the special end is not special
         {"23:00", "07:00", "14:00", "16:00", 16, 1, TRowPeriods::Normal},
         {"23:00", "07:00", "01:00", "03:00", 2, 0, TRowPeriods::Special}, // special wins over asleep
-        {"23:00", "07:00", "22:00", "08:00", 23, 30, TRowPeriods::Asleep}, // wraps past the wake-up: none
-        {"23:00", "07:00", "22:00", "08:00", 22, 30, TRowPeriods::Normal},
+        {"23:00", "07:00", "22:00", "08:00", 23, 30, TRowPeriods::Special}, // wraps past the wake-up
+        {"23:00", "07:00", "22:00", "08:00", 22, 30, TRowPeriods::Special},
+        {"23:00", "07:00", "22:00", "08:00", 8, 0, TRowPeriods::Normal},
+        {"08:00", "16:00", "00:00", "00:00", 10, 0, TRowPeriods::Asleep}, // a shift worker
+        {"08:00", "16:00", "00:00", "00:00", 16, 0, TRowPeriods::Normal},
         {"01:00", "09:00", "00:00", "00:00", 0, 30, TRowPeriods::Normal},
         {"01:00", "09:00", "00:00", "00:00", 8, 59, TRowPeriods::Asleep},
     };
@@ -729,6 +732,27 @@ TEST(StatisticsTree, PeriodsCarryTheirIntervalsLoadsAndUnits)
     f.frame.fillStatistics();
     EXPECT_EQ(tree.topLevelItem(2)->childCount(), 3 + 6);
     EXPECT_EQ(tree.topLevelItem(2)->child(2)->text(0), "Valores Rechazados= 3 (100.00%)");
+}
+
+TEST(StatisticsTree, TheAwakeIntervalNamesTheStretchesThatOccur)
+{
+    struct Case {
+        std::vector<Reading> rows;
+        const char *sleep, *wake, *text;
+    };
+    const Case cases[] = {
+        {{{0, 23, 59, 120, 80, 70}, {1, 23, 0, 120, 80, 70}}, "23:00", "07:00", "  Intervalo=  [07:00 - 23:00]"},
+        {{{0, 10, 0, 120, 80, 70}, {1, 10, 0, 120, 80, 70}}, "08:00", "16:00", "  Intervalo=  [16:00 - 08:00]"},
+        {{{0, 9, 0, 120, 80, 70}, {2, 9, 0, 120, 80, 70}}, "23:00", "07:00",
+         "  Intervalo=  [09:00 - 23:00]-[07:00 - 23:00]-[07:00 - 09:00]"},
+        {{{0, 23, 30, 120, 80, 70}, {1, 2, 0, 120, 80, 70}}, "23:00", "07:00", "  Intervalo=  ---"},
+    };
+    for (const Case& c : cases) {
+        Study s(c.rows, c.sleep, c.wake);
+        TFrameData frame;
+        frame.setStudy(&s.study);
+        EXPECT_EQ(subtreeTexts(frame.treeData->topLevelItem(1)).value(1), QString::fromUtf8(c.text));
+    }
 }
 
 TEST(StatisticsTree, EveryRebuildReturnsToTheDefaultExpansion)
