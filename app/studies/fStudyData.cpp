@@ -504,8 +504,11 @@ void TFormStudyData::FormShow()
         {FraConfig1->dtpEspecialInit, &studyData.specialTimeInit}, {FraConfig1->dtpEspecialEnd, &studyData.specialTimeEnd},
         {FraConfig1->dtpSpecialInterval, &studyData.specialFrec},
     };
-    for (const auto& [picker, text] : times)
+    storedTimes.clear();
+    for (const auto& [picker, text] : times) {
         picker->setTimeOfDay(parseTime(*text));
+        storedTimes.push_back({picker, *text, picker->value()});
+    }
     for (TDateTimePicker* p : {FraConfig1->dtpAwakeInterval, FraConfig1->dtpAsleepInterval, FraConfig1->dtpSpecialInterval})
         p->setEnabled(false);
 
@@ -971,8 +974,15 @@ void TFormStudyData::copyToRecords()
     studyData.treatment = kept(storedLineBreaks(memoTreatment->toPlainText()), 99);
     studyData.comments = kept(storedLineBreaks(memoComments->toPlainText()), 99);
 
-    // Times of day as "HH:nn", whatever the user's time separator.
-    const auto hhnn = [](const TDateTimePicker* p) { return stored::timeText(p->value()); };
+    // Times of day as "HH:nn", whatever the user's time separator. A picker the user left as the
+    // stored text put it gives that text back (in the colon form when it is a time): a stored value
+    // that is no time must not come back as the 00:00 the picker shows for it.
+    const auto hhnn = [this](const TDateTimePicker* p) {
+        for (const StoredTime& t : storedTimes)
+            if (t.picker == p && p->value() == t.shown)
+                return stored::colonTime(t.text);
+        return stored::timeText(p->value());
+    };
     studyData.wakeupTime = hhnn(FraConfig1->dtpAwakeInit);
     studyData.wakeupFrec = hhnn(FraConfig1->dtpAwakeInterval);
     studyData.sleepTime = hhnn(FraConfig1->dtpAsleepInit);

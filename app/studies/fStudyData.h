@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class ICardVolumeSource;
 class QComboBox;
@@ -201,6 +202,13 @@ private:
     // The stored birth date when it is no date (empty, or a text no form reads): written back as it
     // was unless the user picks a date.
     std::optional<std::string> keptBirthDate;
+    // The editor's protocol times as stored and as their pickers first showed them.
+    struct StoredTime {
+        const TDateTimePicker* picker;
+        std::string text;
+        TDateTime shown;
+    };
+    std::vector<StoredTime> storedTimes;
 };
 
 // Made at start-up as the editor and never shown: the commands make their own.

@@ -677,14 +677,18 @@ TEST_F(StudyDataDialog, ProtocolTimesAreStoredWithAColonUnderADotLocale)
     study.wakeupTime = "06:45";
     study.specialTimeInit = "12.00";
     study.specialTimeEnd = "14:15";
+    study.sleepFrec = "ab:cd";
     TFormStudyData& d = openEditor(study, false);
+    d.FraConfig1->dtpEspecialEnd->setTimeOfDay(EncodeTime(15, 5, 0, 0));
     d.btOK->click();
     ASSERT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.studyData.sleepTime, "22:30");
     EXPECT_EQ(d.studyData.wakeupTime, "06:45");
     EXPECT_EQ(d.studyData.specialTimeInit, "12:00");
-    EXPECT_EQ(d.studyData.specialTimeEnd, "14:15");
-    EXPECT_EQ(d.studyData.wakeupFrec, "00:00");
+    EXPECT_EQ(d.studyData.specialTimeEnd, "15:05");
+    // What is no time is kept as stored, never replaced by the 00:00 its picker shows.
+    EXPECT_EQ(d.studyData.sleepFrec, "ab:cd");
+    EXPECT_EQ(d.studyData.wakeupFrec, "");
 }
 
 TEST(StudyDataParsing, StoredTimesAndBirthDates)
