@@ -3,7 +3,6 @@
 #include "platform/core/Color.h"
 #include "platform/core/DateTime.h"
 
-
 class TMAPAStudy;
 
 // What the on-screen charts read from and write into their study beyond drawing.

@@ -65,7 +65,8 @@ QString acrophaseClockText(const TMAPAAnalyzer::StatStruct& stat)
     const int minute = TMAPAAnalyzer::acrophaseMinute(stat);
     if (minute < 0)
         return QStringLiteral("---");
-    return Format(QStringLiteral("%.2d:%.2d"), {static_cast<long long>(minute / 60), static_cast<long long>(minute % 60)});
+    return Format(QStringLiteral("%.2d:%.2d"),
+                  {static_cast<long long>(minute / 60), static_cast<long long>(minute % 60)});
 }
 
 } // namespace

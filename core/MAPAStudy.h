@@ -50,19 +50,19 @@ public:
     void setRecordingDateTime(const std::string& value) { recordingDateTime = value.substr(0, DateTimeLength); }
 
     const std::string& getSleepTime() const { return sleepTime; }
-    void setSleepTime(const std::string& value) { sleepTime = stored::colonTime(value).substr(0, TimeLength); }
+    void setSleepTime(const std::string& value) { sleepTime = storedTime(value); }
     const std::string& getSleepFrec() const { return sleepFrec; }
-    void setSleepFrec(const std::string& value) { sleepFrec = stored::colonTime(value).substr(0, TimeLength); }
+    void setSleepFrec(const std::string& value) { sleepFrec = storedTime(value); }
     const std::string& getWakeupTime() const { return wakeupTime; }
-    void setWakeupTime(const std::string& value) { wakeupTime = stored::colonTime(value).substr(0, TimeLength); }
+    void setWakeupTime(const std::string& value) { wakeupTime = storedTime(value); }
     const std::string& getWakeupFrec() const { return wakeupFrec; }
-    void setWakeupFrec(const std::string& value) { wakeupFrec = stored::colonTime(value).substr(0, TimeLength); }
+    void setWakeupFrec(const std::string& value) { wakeupFrec = storedTime(value); }
     const std::string& getSpecialTimeInit() const { return specialTimeInit; }
-    void setSpecialTimeInit(const std::string& value) { specialTimeInit = stored::colonTime(value).substr(0, TimeLength); }
+    void setSpecialTimeInit(const std::string& value) { specialTimeInit = storedTime(value); }
     const std::string& getSpecialTimeEnd() const { return specialTimeEnd; }
-    void setSpecialTimeEnd(const std::string& value) { specialTimeEnd = stored::colonTime(value).substr(0, TimeLength); }
+    void setSpecialTimeEnd(const std::string& value) { specialTimeEnd = storedTime(value); }
     const std::string& getSpecialFrec() const { return specialFrec; }
-    void setSpecialFrec(const std::string& value) { specialFrec = stored::colonTime(value).substr(0, TimeLength); }
+    void setSpecialFrec(const std::string& value) { specialFrec = storedTime(value); }
 
     const std::string& getAsleepPD() const { return asleepPD; }
     void setAsleepPD(const std::string& value) { asleepPD = value.substr(0, LimitLength); }
@@ -129,6 +129,8 @@ public:
     std::unique_ptr<TMAPAAnalyzer> specialAnalyzer;
 
 private:
+    static std::string storedTime(const std::string& value) { return stored::colonTime(value).substr(0, TimeLength); }
+
     static constexpr std::size_t DateTimeLength = 16;
     static constexpr std::size_t TimeLength = 5;
     static constexpr std::size_t LimitLength = 4;

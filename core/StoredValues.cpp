@@ -36,7 +36,8 @@ std::string dateText(TDateTime date)
 
 bool readBirthDate(const std::string& text, TDateTime& date)
 {
-    static const QRegularExpression form(QStringLiteral("^\\s*(\\d{1,4})\\D{1,2}(\\d{1,2})\\D{1,2}(\\d{1,4})\\.?\\s*$"));
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*(\\d{1,4})\\D{1,2}(\\d{1,2})\\D{1,2}(\\d{1,4})\\.?\\s*$"));
     const QRegularExpressionMatch m = form.match(fromLatin1(text));
     if (!m.hasMatch())
         return false;
@@ -86,6 +87,8 @@ std::string colonTime(const std::string& text)
 std::string genderCode(const QString& shown)
 {
     const QString text = shown.trimmed();
+    if (text.isEmpty())
+        return {};
     for (const char* word : GenderWords)
         if (text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
             return word;

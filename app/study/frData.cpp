@@ -56,8 +56,9 @@ const ChannelGroup ChannelGroups[TMAPAAnalyzer::CHANNEL_COUNT] = {
     {"PAM", " (mmHG)"},     {"PP", " (mmHG)"},       {"Doble producto", ""},
 };
 constexpr int HeartRate = 2;
-const QString NoFigure = QStringLiteral("---");
 constexpr int PulsePressure = 4;
+// What a figure shows when its period has no valid reading.
+const QString NoFigure = QStringLiteral("---");
 
 } // namespace
 
