@@ -842,3 +842,17 @@ TEST(TrendChart, RejectToggleRecomputesAndRedrawsEveryViewButLeavesTheModifiedFl
     bare.invertSignalState();
     EXPECT_FALSE(bare.signalStateRejected());
 }
+
+TEST(TrendChart, RejectToggleActsOnTheSecondReadingOfAMinute)
+{
+    std::vector<Reading> rows(dayReadings.begin(), dayReadings.begin() + 4);
+    rows.insert(rows.begin() + 2, {0, 10, 6, 150, 95, 77});
+    QWidget host;
+    Study s(rows);
+    auto* chart = makeChart<TrendProbe>(host, s.study);
+    s.study.setSelectedIndex(2);
+    chart->invertSignalState();
+    EXPECT_EQ(s.signal->getValue("Rejected", 1), 0);
+    EXPECT_NE(s.signal->getValue("Rejected", 2), 0);
+    EXPECT_TRUE(chart->signalStateRejected());
+}
