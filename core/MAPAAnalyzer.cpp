@@ -15,7 +15,7 @@ constexpr int MinutesPerDay = 1440;
 // The ratio of the eigenvalues of the cosinor's centred 2 x 2 matrix below which it counts as
 // singular: about ten thousand times the rounding of a double.
 constexpr double SingularRatio = 1e-12;
-// A 24-hour curve needs readings over at least half the day: over less, a piece of a cosine is told
+// A 24-hour curve needs readings over at least half the day: over less, a stretch of a cosine is told
 // from a line or a bend only by the noise, and the least-squares MESOR, amplitude and acrophase
 // trade off against each other without bound (four readings in three minutes gave +/-3 million).
 // Half a day is the least over which a daily curve shows both a rise and a fall.
