@@ -36,7 +36,7 @@ int TMAPAGraphic::selectedIndex() const
 {
     if (!study || !study->signal)
         return -1;
-    return study->indexOfTime(study->selectedTime);
+    return study->selectedIndex();
 }
 
 void TMAPAGraphic::invertSignalState()

@@ -56,9 +56,28 @@ TDateTime TMAPAStudy::setSelectedTime(TDateTime t)
         if (index < 0)
             return selectedTime;
         selectedTime = signal->getTime(index);
+        selectedPosition = index;
         notifySelectionChanged();
     }
     return selectedTime;
+}
+
+void TMAPAStudy::setSelectedIndex(int k)
+{
+    const int size = signal ? signal->size() : 0;
+    if (k < 0 || k >= size || (k == selectedIndex() && signal->getTime(k) == selectedTime))
+        return;
+    selectedTime = signal->getTime(k);
+    selectedPosition = k;
+    notifySelectionChanged();
+}
+
+int TMAPAStudy::selectedIndex() const
+{
+    const int size = signal ? signal->size() : 0;
+    if (selectedPosition >= 0 && selectedPosition < size && signal->getTime(selectedPosition) == selectedTime)
+        return selectedPosition;
+    return indexOfTime(selectedTime);
 }
 
 int TMAPAStudy::indexOfTime(TDateTime t) const

@@ -335,14 +335,15 @@ void TFrameTables::tableChange()
     const int row = selectedRow();
     if (!study || row < 0 || !study->getSignal())
         return;
-    study->setSelectedTime(study->getSignal()->getTime(row));
+    // By position: a repeated measurement shares its time with the reading before it.
+    study->setSelectedIndex(row);
 }
 
 void TFrameTables::showSelectedTime()
 {
     if (!study)
         return;
-    const int i = study->indexOfTime(study->selectedTime);
+    const int i = study->selectedIndex();
     if (i < 0 || i >= table->rowCount())
         return;
     table->setCurrentCell(i, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
