@@ -12,6 +12,8 @@
 
 namespace {
 
+using periodrule::MinutesPerDay;
+
 // The ratio of the eigenvalues of the cosinor's centred 2 x 2 matrix below which it counts as
 // singular: about ten thousand times the rounding of a double.
 constexpr double SingularRatio = 1e-12;
