@@ -114,10 +114,10 @@ public:
     // From the root's first "resultSet" child; throws when there is none or an event is malformed.
     static std::unique_ptr<TRawFileSignal<signed char>> readSignal(const QDomElement& root);
     // Both of a study file at once, as readProtocol and readSignal read them from its DOM, with the
-    // same errors, but without building a DOM for a well-formed file. From bytes: false, with
-    // nothing read, when the file is left to the DOM.
-    static bool readProtocolAndSignal(const QByteArray& bytes, StudyData& data,
-                                      std::unique_ptr<TRawFileSignal<signed char>>& signal);
+    // same errors, but without building a DOM. From bytes: whether the fast reader read them
+    // (generalOnly: the general reader alone).
+    static bool readProtocolAndSignal(const QByteArray& bytes, const QString& sourceName, StudyData& data,
+                                      std::unique_ptr<TRawFileSignal<signed char>>& signal, bool generalOnly = false);
     static std::unique_ptr<TRawFileSignal<signed char>> readProtocolAndSignal(const QString& path, StudyData& data);
     // The whole study file: root "mapaStudy" with the patient, study, protocol and readings.
     static void writeStudyFile(const QString& path, const StudyData& study, const PatientData& patient,

@@ -1,4 +1,4 @@
-#include "core/IndexTableReader.h"
+#include "core/DataFileReader.h"
 #include "core/MAPAReportData.h"
 #include "core/MAPAStudy.h"
 #include "core/RawFileMAPADatabase.h"
@@ -707,58 +707,98 @@ TEST(Database, ChangedRowsAreWrittenAnewAfterStart)
     EXPECT_EQ(surnames, (std::vector<std::string>{"1 Cambiado", "2 Nuevo dos", "2 Otro dos"}));
 }
 
-// The streaming index reader must give exactly what the DOM gives, or step aside; a document the DOM
-// refuses it never reads.
+// The index reader must give exactly what the program's DOM reader gives, or its error: the fast
+// reader and the general one alike.
 const std::vector<const char*> kFields = {"a", "b", "c"};
 
-void expectSameRowsAsTheDom(const QByteArray& bytes, const std::string& name)
+// The rows' fields in Latin-1, and in UTF-8 with the id last; or the error.
+struct IndexOutcome {
+    std::string error;
+    std::vector<std::vector<std::string>> latin1;
+    std::vector<std::vector<std::string>> utf8;
+    std::vector<DataFileRow> rows;
+    bool fast = false;
+};
+
+IndexOutcome readIndexOutcome(const QByteArray& bytes, DataFileReading reading)
 {
-    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
-    const auto fast = readIndexTable(bytes, "study", kFields);
-    // The same rows with every character kept.
-    std::vector<std::vector<std::string>> unicode;
-    const bool unicodeHandled = readXmlTables(bytes, {{nullptr, "study", XmlTable::Rows::Named, kFields, {"id"}}},
-                                              XmlTexts::Utf8, [&](size_t, IndexTableRow& r) {
-                                                  unicode.push_back(r.fields);
-                                                  unicode.back().push_back(r.attributes[0]);
-                                              });
-    EXPECT_EQ(unicodeHandled, fast.has_value()) << name;
-    QDomDocument doc;
-    const bool parses = doc.setContent(bytes);
-    if (!fast)
-        return;
-    ASSERT_TRUE(parses) << name;
-    size_t row = 0;
-    for (QDomElement e = doc.documentElement().firstChildElement("study"); !e.isNull();
-         e = e.nextSiblingElement("study"), ++row) {
-        ASSERT_LT(row, fast->size()) << name;
-        const IndexTableRow& r = (*fast)[row];
-        EXPECT_EQ(r.hasId, e.hasAttribute("id")) << name;
-        EXPECT_EQ(r.id, toLatin1(e.attribute("id"))) << name;
-        ASSERT_LT(row, unicode.size()) << name;
-        EXPECT_EQ(unicode[row].back(), e.attribute("id").toStdString()) << name;
-        for (size_t i = 0; i < kFields.size(); ++i) {
-            const QDomNodeList found = e.elementsByTagName(kFields[i]);
-            const QString text = found.isEmpty() ? QString() : found.item(0).toElement().text();
-            EXPECT_EQ(r.fields[i], toLatin1(text)) << name << " " << kFields[i];
-            EXPECT_EQ(unicode[row][i], text.toStdString()) << name << " " << kFields[i];
-        }
-        // A row written back as it stood reads back the same in the program's own file.
-        if (r.verbatim) {
-            const auto again = readIndexTable(decl + "<t>" + bytes.mid(r.begin, r.end - r.begin) + "</t>", "study", kFields);
-            ASSERT_TRUE(again && again->size() == 1) << name;
-            EXPECT_EQ((*again)[0].fields, r.fields) << name;
-        }
+    IndexOutcome outcome;
+    try {
+        outcome.rows = readIndexFileRows(bytes, QStringLiteral("memory"), "study", kFields, reading);
+        for (const DataFileRow& r : outcome.rows)
+            outcome.latin1.push_back(r.fields);
+        bool fastUtf8 = false;
+        fastUtf8 = readDataFileTables(
+            bytes, QStringLiteral("memory"), {{nullptr, "study", DataFileTable::Rows::Named, kFields, {"id"}}},
+            DataFileTexts::Utf8,
+            [&](size_t, DataFileRow& r) {
+                outcome.utf8.push_back(r.fields);
+                outcome.utf8.back().push_back(r.attributes[0]);
+            },
+            [&] { outcome.utf8.clear(); }, nullptr, reading);
+        outcome.fast = fastUtf8;
+    } catch (const EXmlParseError& e) {
+        outcome.error = e.what();
     }
-    EXPECT_EQ(row, fast->size()) << name;
+    return outcome;
 }
 
-// The fast index reader must give exactly what the DOM gives, or step aside.
-TEST(Database, FastIndexReaderAgreesWithTheDomOrStepsAside)
+// Answers whether the fast reader read it.
+bool expectSameRowsAsTheDom(const QByteArray& bytes, const std::string& name)
+{
+    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
+    const IndexOutcome read = readIndexOutcome(bytes, DataFileReading::Any);
+    const IndexOutcome general = readIndexOutcome(bytes, DataFileReading::GeneralOnly);
+    QDomDocument doc;
+    std::string domError;
+    try {
+        doc = parseXml(bytes, QStringLiteral("memory"));
+    } catch (const EXmlParseError& e) {
+        domError = e.what();
+    }
+    for (const IndexOutcome* outcome : {&read, &general}) {
+        const char* which = outcome == &read ? " (fast)" : " (general)";
+        EXPECT_EQ(outcome->error, domError) << name << which;
+        if (!domError.empty() || !outcome->error.empty())
+            continue;
+        size_t row = 0;
+        for (QDomElement e = doc.documentElement().firstChildElement("study"); !e.isNull();
+             e = e.nextSiblingElement("study"), ++row) {
+            if (row >= outcome->rows.size() || row >= outcome->utf8.size()) {
+                ADD_FAILURE() << "rows missing: " << name << which;
+                break;
+            }
+            const DataFileRow& r = outcome->rows[row];
+            EXPECT_EQ(r.hasId, e.hasAttribute("id")) << name << which;
+            EXPECT_EQ(r.id, toLatin1(e.attribute("id"))) << name << which;
+            EXPECT_EQ(outcome->utf8[row].back(), e.attribute("id").toStdString()) << name << which;
+            for (size_t i = 0; i < kFields.size(); ++i) {
+                const QDomNodeList found = e.elementsByTagName(kFields[i]);
+                const QString text = found.isEmpty() ? QString() : found.item(0).toElement().text();
+                EXPECT_EQ(r.fields[i], toLatin1(text)) << name << which << " " << kFields[i];
+                EXPECT_EQ(outcome->utf8[row][i], text.toStdString()) << name << which << " " << kFields[i];
+            }
+            // A row written back as it stood reads back the same in the program's own file.
+            if (r.verbatim) {
+                const auto again = readIndexFileRows(decl + "<t>" + bytes.mid(r.begin, r.end - r.begin) + "</t>",
+                                                     QStringLiteral("memory"), "study", kFields);
+                EXPECT_EQ(again.size(), 1u) << name;
+                if (again.size() == 1)
+                    EXPECT_EQ(again[0].fields, r.fields) << name;
+            }
+        }
+        EXPECT_EQ(row, outcome->rows.size()) << name << which;
+    }
+    EXPECT_FALSE(general.fast) << name;
+    return read.fast;
+}
+
+// Which documents the fast index reader reads itself; every one is read as the DOM reads it.
+TEST(Database, IndexReaderAgreesWithTheDom)
 {
     const QByteArray decl = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
     // A hand-made row with a thousand attributes (the index fuzz target's), one of them twice or not;
-    // past the limit of the program's DOM reader, which refuses the file, the fast one steps aside too.
+    // past the limit of the program's readers, which refuse the file.
     QByteArray manyAttributes;
     for (int i = 0; i < 1000; ++i)
         manyAttributes += " x" + QByteArray::number(i) + "=\"1\"";
@@ -771,7 +811,7 @@ TEST(Database, FastIndexReaderAgreesWithTheDomOrStepsAside)
     const struct {
         const char* name;
         QByteArray bytes;
-        bool handled;
+        bool fast;
     } cases[] = {
         {"as written", decl + "<t version=\"1\">\n  <study id=\"1\">\n    <a>Jos\xE9 &amp; &lt;x&gt; &#8364; &#xE9;&#13;\r\nz\rw</a>\n"
                        "    <b/>\n  </study>\n  <study id='2'><b>uno</b><b>dos</b><c> sp </c></study>\n</t>\n", true},
@@ -781,8 +821,8 @@ TEST(Database, FastIndexReaderAgreesWithTheDomOrStepsAside)
         {"blanks only", decl + "<t><study id=\"1\"><a>  </a></study></t>", true},
         {"comment", decl + "<t><!-- c --><study id=\"1\"/></t>", true},
         {"nested", decl + "<t><study id=\"1\"><x><a>1</a></x></study></t>", true},
-        {"no declaration", "<t><study id=\"1\"/></t>", true},
-        {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><t><study id=\"1\"/></t>", true},
+        {"no declaration", "<t><study id=\"1\"/></t>", false},
+        {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><t><study id=\"1\"/></t>", false},
         {"cut", decl + "<t><study id=\"1\"><a>1</a>", false},
         {"mismatched", decl + "<t><study id=\"1\"><a>1</b></study></t>", false},
         {"prefix of a name", decl + "<t><study id=\"1\"><ab>1</a></study></t>", false},
@@ -808,17 +848,18 @@ TEST(Database, FastIndexReaderAgreesWithTheDomOrStepsAside)
                               "\t\t\t\t\t\t\t\t\t\t\t\tx\r\ny\r</a><b x=\"1\">2</b><c\n/><a>3</a></study></t>", true},
         {"late control character", decl + "<t><study id=\"1\"><a>0123456789abcdef0123\x1F</a></study></t>", false},
         {"late CDATA end", decl + "<t><study id=\"1\"><a>0123456789abcdef012]]>4</a></study></t>", false},
-        // Hand-edited shapes the program never writes: read all the same, as the DOM reads them.
+        // Hand-edited shapes the program never writes: read all the same, as the DOM reads them, the
+        // fast reader taking the comments, instructions and other declarations of a hand edit.
         {"edited declaration", "<?xml version='1.0' encoding='iso-8859-1' standalone='yes' ?>\n<!-- c -->\n<?pi x?>"
                                "<t><!-- c --><study id='1'><a>Jo<!-- c -->s\xE9 <?p?></a>\n\t<b> \t </b></study></t>"
                                "\n<!-- fin -->\n", true},
         {"other spellings of Latin-1", "<?xml version=\"1.0\" encoding=\"latin1\"?><t><study id=\"1\"><a>\xE9</a></study></t>", true},
-        {"Unicode blanks", decl + "<t><study id=\"1\"><a>\xA0</a><b>&#x3000;&#32;\x85</b><c> <![CDATA[ ]]> </c></study></t>", true},
-        {"CDATA", decl + "<t><study id=\"1\"><a>x<![CDATA[<&]]y\r\n]]>z</a></study></t>", true},
+        {"Unicode blanks", decl + "<t><study id=\"1\"><a>\xA0</a><b>&#x3000;&#32;\x85</b><c> <![CDATA[ ]]> </c></study></t>", false},
+        {"CDATA", decl + "<t><study id=\"1\"><a>x<![CDATA[<&]]y\r\n]]>z</a></study></t>", false},
         {"fields at any depth", decl + "<t><study id=\"1\"><x><a>1<b>2</b>3</a><a>4</a></x><c><c>5</c>6</c></study>"
                                        "<other><study id=\"9\"/></other></t>", true},
         {"UTF-8 beyond Latin-1", "<?xml version='1.0' encoding='utf-8'?><t><study id='1'><a>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80</a>"
-                                 "</study></t>", true},
+                                 "</study></t>", false},
         {"version 1.1", "<?xml version='1.1'?><t/>", false},
         {"standalone maybe", "<?xml version='1.0' standalone='maybe'?><t/>", false},
         {"standalone before encoding", "<?xml version='1.0' standalone='no' encoding='utf-8'?><t/>", false},
@@ -827,6 +868,10 @@ TEST(Database, FastIndexReaderAgreesWithTheDomOrStepsAside)
         {"double hyphen in comment", decl + "<t><!-- a--b --></t>", false},
         {"comment ending in hyphen", decl + "<t/><!-- a--->", false},
         {"document type", decl + "<!DOCTYPE t [<!ENTITY e \"x\">]><t><study id=\"1\"><a>&e;</a></study></t>", false},
+        // An entity's elements, which only a parser sees, nest past the limit all the same.
+        {"nested deeper through an entity", decl + "<!DOCTYPE t [<!ENTITY e \"" + nested(150) + "\">]><t><study id=\"1\">"
+                                           + QByteArray("<a>").repeated(150) + "&e;" + QByteArray("</a>").repeated(150)
+                                           + "</study></t>", false},
         {"byte-order mark", "\xEF\xBB\xBF<t><study id=\"1\"/></t>", false},
         {"another encoding", "<?xml version='1.0' encoding='windows-1252'?><t/>", false},
         {"Latin-1 bytes in UTF-8", "<t><study id=\"1\"><a>\xE9</a></study></t>", false},
@@ -834,16 +879,17 @@ TEST(Database, FastIndexReaderAgreesWithTheDomOrStepsAside)
         {"UTF-8 non-character", "<t><study id=\"1\"><a>\xEF\xBF\xBE</a></study></t>", false},
         {"surrogate reference", decl + "<t><study id=\"1\"><a>&#xD800;</a></study></t>", false},
         {"text after the root", decl + "<t/>x", false},
+        // A U+FEFF at the start of a text is a character like any other.
+        {"U+FEFF at the start of texts", decl + "<t><study id=\"&#xFEFF;1\"><a>&#xFEFF;x</a><b>&#xFEFF;</b></study></t>", true},
+        {"U+FEFF bytes at the start of texts", "<t><study id=\"\xEF\xBB\xBF" "1\"><a>\xEF\xBB\xBFx</a></study></t>", false},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(readIndexTable(c.bytes, "study", kFields).has_value(), c.handled) << c.name;
-        expectSameRowsAsTheDom(c.bytes, c.name);
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(expectSameRowsAsTheDom(c.bytes, c.name), c.fast) << c.name;
 }
 
 // Documents made at random from the pieces a hand-edited index may hold, some of them then damaged
-// by one byte: the reader agrees with the DOM on every one it reads.
-TEST(Database, StreamingIndexReaderAgreesWithTheDomOnRandomDocuments)
+// by one byte: the reader agrees with the DOM on every one, rows or error.
+TEST(Database, IndexReaderAgreesWithTheDomOnRandomDocuments)
 {
     std::mt19937 random(19);
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -908,34 +954,49 @@ StudyFileOutcome outcomeOf(const std::function<std::unique_ptr<TRawFileSignal<si
     return outcome;
 }
 
-// The study file reader must give what the DOM gives, errors included, or step aside; a file the
-// DOM refuses it never reads. Answers whether it read the file.
+// Whether the fast reader reads a study file's protocol and readings itself.
+bool studyReadFast(const QByteArray& bytes)
+{
+    try {
+        return readDataFileTables(
+            bytes, QStringLiteral("memory"),
+            {{nullptr, "protocol", DataFileTable::Rows::FirstNamed, {"sleepTime"}, {}},
+             TRawFileSignal<signed char>::eventTable("resultSet")},
+            DataFileTexts::Utf8, [](size_t, DataFileRow&) {}, [] {});
+    } catch (const EXmlParseError&) {
+        return false;
+    }
+}
+
+// The study file reader must give what the program's DOM reader gives, errors included: the fast
+// reader and the general one alike. Answers whether the fast reader read the file.
 bool expectSameStudyAsTheDom(const QByteArray& bytes, const std::string& name)
 {
-    bool handled = true;
-    const StudyFileOutcome fast = outcomeOf([&](StudyData& d) {
-        std::unique_ptr<TRawFileSignal<signed char>> signal;
-        handled = TRawFileMAPADatabase::readProtocolAndSignal(bytes, d, signal);
-        if (!handled)
-            signal = std::make_unique<TRawFileSignal<signed char>>();
-        return signal;
-    });
-    if (!handled)
-        return false;
-    QDomDocument doc;
-    EXPECT_TRUE(doc.setContent(bytes)) << name;
+    const auto reader = [&](bool generalOnly) {
+        return [&bytes, generalOnly](StudyData& d) {
+            std::unique_ptr<TRawFileSignal<signed char>> signal;
+            TRawFileMAPADatabase::readProtocolAndSignal(bytes, QStringLiteral("memory"), d, signal, generalOnly);
+            return signal;
+        };
+    };
+    const StudyFileOutcome read = outcomeOf(reader(false));
+    const StudyFileOutcome general = outcomeOf(reader(true));
     const StudyFileOutcome dom = outcomeOf([&](StudyData& d) {
+        const QDomDocument doc = parseXml(bytes, QStringLiteral("memory"));
         const QDomElement root = doc.documentElement();
         TRawFileMAPADatabase::readProtocol(root, d);
         return TRawFileMAPADatabase::readSignal(root);
     });
-    EXPECT_EQ(fast.error, dom.error) << name;
-    EXPECT_TRUE(fast.protocol == dom.protocol) << name;
-    EXPECT_EQ(fast.readings, dom.readings) << name;
-    return true;
+    for (const StudyFileOutcome* outcome : {&read, &general}) {
+        const char* which = outcome == &read ? " (fast)" : " (general)";
+        EXPECT_EQ(outcome->error, dom.error) << name << which;
+        EXPECT_TRUE(outcome->protocol == dom.protocol) << name << which;
+        EXPECT_EQ(outcome->readings, dom.readings) << name << which;
+    }
+    return studyReadFast(bytes);
 }
 
-TEST(Database, StudyFileReaderAgreesWithTheDomOrStepsAside)
+TEST(Database, StudyFileReaderAgreesWithTheDom)
 {
     const QByteArray decl = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
     const QByteArray protocol = "<protocol id=\"1\"><sleepTime>23:00</sleepTime><wakeupTime>07:00</wakeupTime>"
@@ -946,10 +1007,13 @@ TEST(Database, StudyFileReaderAgreesWithTheDomOrStepsAside)
     const auto study = [&](const QByteArray& inside) { return decl + "<mapaStudy version=\"1\">" + inside + "</mapaStudy>\n"; };
     const QByteArray good = study(protocol + "<resultSet>" + event + event + "</resultSet>");
     const auto edited = [&](const char* from, const char* to) { return QByteArray(good).replace(from, to); };
+    const auto utf8 = [&](QByteArray bytes) {
+        return bytes.replace(decl, "<?xml version='1.0' encoding='utf-8'?>").replace("\xE9", "\xC3\xA9");
+    };
     const struct {
         const char* name;
         QByteArray bytes;
-        bool handled;
+        bool fast;
     } cases[] = {
         {"as written", good, true},
         {"no readings", study(protocol + "<resultSet/>"), true},
@@ -958,15 +1022,15 @@ TEST(Database, StudyFileReaderAgreesWithTheDomOrStepsAside)
         {"resultSet only deeper", study(protocol + "<x><resultSet>" + event + "</resultSet></x>"), true},
         {"two resultSets", study(protocol + "<resultSet/><resultSet>" + event + "</resultSet>"), true},
         {"no protocol", study("<resultSet>" + event + "</resultSet>"), true},
-        {"two protocols", study(protocol + "<protocol><sleepTime>1</sleepTime></protocol><resultSet/>"), true},
+        {"two protocols", study(protocol + "<protocol><sleepTime>1</sleepTime></protocol><resultSet/>"), false},
         {"no protocol and no resultSet", study(""), true},
         {"empty protocol", study("<protocol/><resultSet/>"), true},
         {"protocol beyond Latin-1", study("<protocol><doctorName>&#8364;\xE9</doctorName></protocol><resultSet/>"), true},
-        {"other elements before the first event", edited("<resultSet>", "<resultSet><x><ps>9</ps></x>"), true},
-        {"other elements after it read as events", edited("</resultSet>", "<x id=\"7\"><ps>9</ps></x></resultSet>"), true},
+        {"other elements before the first event", edited("<resultSet>", "<resultSet><x><ps>9</ps></x>"), false},
+        {"other elements after it read as events", edited("</resultSet>", "<x id=\"7\"><ps>9</ps></x></resultSet>"), false},
         {"fields nested and reordered", edited("<time>08:05</time><ps>120</ps>", "<x><ps>1<ps>2</ps></ps><time>08:05</time></x>"), true},
-        {"comments, instructions, CDATA, blanks", edited("<ps>120</ps>", "\n\t<!-- c --><ps> <?p?>1<![CDATA[2]]>0 </ps>"), true},
-        {"CDATA note", edited("<note>", "<note><![CDATA[<&>]]>"), true},
+        {"comments, instructions, CDATA, blanks", edited("<ps>120</ps>", "\n\t<!-- c --><ps> <?p?>1<![CDATA[2]]>0 </ps>"), false},
+        {"CDATA note", edited("<note>", "<note><![CDATA[<&>]]>"), false},
         {"blank note", edited("caf\xE9 &amp; &lt;t&gt; &#8364;&#x1F600;", " \t\r\n"), true},
         {"line ends in a note", edited("caf\xE9", "a\r\nb\rc&#13;"), true},
         {"no attributes", edited("<event id=\"1\" modo=\"3\">", "<event>"), true},
@@ -974,7 +1038,7 @@ TEST(Database, StudyFileReaderAgreesWithTheDomOrStepsAside)
         {"no date", edited("<date>2024/01/31</date>", ""), true},
         {"another date separator", edited("2024/01/31", " 2024-1-31 "), true},
         {"time with another separator", edited("08:05", "08.05"), true},
-        {"UTF-8 file", QByteArray(good).replace(decl, "<?xml version='1.0' encoding='utf-8'?>").replace("\xE9", "\xC3\xA9"), true},
+        {"UTF-8 file", utf8(good), false},
         {"bad number", edited("<ps>120</ps>", "<ps>12x</ps>"), true},
         {"number in hexadecimal", edited("<ps>120</ps>", "<ps>0x78</ps>"), true},
         {"number too large", edited("<ps>120</ps>", "<ps>99999999999</ps>"), true},
@@ -988,9 +1052,18 @@ TEST(Database, StudyFileReaderAgreesWithTheDomOrStepsAside)
         {"mismatched", edited("</ps>", "</pd>"), false},
         {"document type", QByteArray(good).replace(decl, decl + "<!DOCTYPE mapaStudy>"), false},
         {"prefixed name", edited("<ps>120</ps>", "<a:ps xmlns:a=\"u\">120</a:ps>"), false},
+        // A U+FEFF at the start of a text is a character like any other: a number it begins is refused
+        // and a note keeps it.
+        {"U+FEFF before a number", edited("<ps>120</ps>", "<ps>&#xFEFF;120</ps>"), true},
+        {"U+FEFF before an attribute number", edited("modo=\"3\"", "modo=\"&#xFEFF;3\""), true},
+        {"U+FEFF before a date", edited("<date>", "<date>&#xFEFF;"), true},
+        {"U+FEFF before a note", edited("<note>", "<note>&#xFEFF;"), true},
+        {"U+FEFF before a protocol text", edited("<doctorName>", "<doctorName>&#xFEFF;"), true},
+        {"U+FEFF bytes before a number, UTF-8 file", utf8(edited("<ps>120</ps>", "<ps>\xEF\xBB\xBF" "120</ps>")), false},
+        {"U+FEFF bytes before a note, UTF-8 file", utf8(edited("<note>", "<note>\xEF\xBB\xBF")), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(expectSameStudyAsTheDom(c.bytes, c.name), c.handled) << c.name;
+        EXPECT_EQ(expectSameStudyAsTheDom(c.bytes, c.name), c.fast) << c.name;
 }
 
 // Study files the program writes, with readings and notes at random, some of them then edited by
