@@ -141,6 +141,8 @@ struct TextNode {
     }
 };
 
+// The files as the program writes them, and the comments, instructions and declarations of a hand
+// edit: ISO-8859-1, each row where the program puts it. Anything else is NotHandled.
 class Reader {
 public:
     Reader(const QByteArray& bytes, DataFileTexts texts)
@@ -167,7 +169,7 @@ public:
             m_attributeNamesAsked[t].assign(table.attributeNames.begin(), table.attributeNames.end());
             m_rows[t].fields.assign(table.fieldNames.size(), std::string());
             m_rows[t].attributes.assign(table.attributeNames.size(), std::string());
-            containersFound[t] = table.container == nullptr;
+            containersFound[t] = table.container == nullptr ? 1 : 0;
         }
         prolog();
         expect("<");
@@ -679,7 +681,7 @@ private:
     }
 
     // Most of a file is ordinary text: look at it sixteen bytes at a time where the processor can.
-    // In UTF-8, or into UTF-8 texts, a byte above ASCII stops the run: it starts a character to decode.
+    // Into UTF-8 texts, a byte above ASCII stops the run: it is a Latin-1 character to encode.
     void skipOrdinary()
     {
 #ifdef __SSE2__
@@ -807,7 +809,7 @@ public:
         m_rowsSeen.assign(tables.size(), 0);
         m_containersFound.assign(tables.size(), 0);
         for (size_t t = 0; t < tables.size(); ++t)
-            m_containersFound[t] = tables[t].container == nullptr;
+            m_containersFound[t] = tables[t].container == nullptr ? 1 : 0;
     }
 
     // Every row, read to the end of the file before any is handed over: a damage after the rows
