@@ -830,10 +830,13 @@ TEST(Database, IndexReaderAgreesWithTheDom)
         {"attributes run together", decl + "<t><study id=\"1\"x=\"2\"/></t>", false},
         {"a thousand attributes", decl + "<t><study id=\"1\"" + manyAttributes + "><a>1</a></study></t>", true},
         {"the same attribute among a thousand", decl + "<t><study id=\"1\"" + manyTwice + "/></t>", false},
-        {"more attributes than the DOM reader takes", decl + "<t><study id=\"1\"" + tooManyAttributes + "/></t>",
+        {"more attributes than the readers take", decl + "<t><study id=\"1\"" + tooManyAttributes + "/></t>", false},
+        // Refused before the general reader's parser, which compares each attribute with all before it.
+        {"tens of thousands of attributes, after a CDATA section", decl + "<t><![CDATA[x]]><study id=\"1\"" + tooManyAttributes
+                                                                  + manyAttributes.repeated(60).replace(" x", " y") + "/></t>",
          false},
         {"nested 200 deep", decl + "<t><study id=\"1\">" + nested(200) + "</study></t>", true},
-        {"nested deeper than the DOM reader takes", decl + "<t><study id=\"1\">" + nested(300) + "</study></t>", false},
+        {"nested deeper than the readers take", decl + "<t><study id=\"1\">" + nested(300) + "</study></t>", false},
         {"the same attribute among nine", decl + "<t><study x1='' x2='' x3='' x4='' x5='' x6='' x7='' x8='' x1=''/></t>",
          false},
         {"CDATA end in text", decl + "<t><study id=\"1\"><a>]]></a></study></t>", false},
