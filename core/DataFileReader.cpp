@@ -998,6 +998,8 @@ std::vector<DataFileRow> readIndexFileRows(const QByteArray& bytes, const QStrin
 
 QString dataFileText(const std::string& utf8)
 {
+    if (!utf8.starts_with("\xEF\xBB\xBF"))
+        return QString::fromStdString(utf8);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     return decoder(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
