@@ -3,12 +3,15 @@
 // with nothing changed, and one reading rejected or edited. Each measure alternates with its floor,
 // the study window painted once as it stands (a fixed paint: the table's rows in sight and the
 // charts' finished pictures), and prints "ratio", the measure's processor time over the floor's, and
-// "cpu_ms", the measure's own processor time (this thread's; the machine is shared).
+// "cpu_ms", the measure's own processor time (this thread's; the machine is shared). "ratio_to_chart"
+// is the measure over one drawing of the trend chart in front, which a change of the readings or of
+// the periods has to redraw: near 1, the rest of the step is small beside it.
 //   build/bench/bench_study_window --benchmark_min_time=0.5
 #include "app/study/fChildWin.h"
 #include "app/study/fRecordData.h"
 #include "app/study/frGraphs.h"
 #include "app/study/frTables.h"
+#include "charts/MAPAGraphic.h"
 #include "bench/StudyRecording.h"
 #include "core/MAPAReportData.h"
 #include "platform/ui/Messages.h"
@@ -86,6 +89,7 @@ struct StudyWindow : Recording {
     {
         double measured = 0;
         double floored = 0;
+        double charted = 0;
         for (auto _ : state) {
             if (before)
                 before();
@@ -95,10 +99,14 @@ struct StudyWindow : Recording {
             const double t1 = threadSeconds();
             benchmark::DoNotOptimize(window.grab());
             const double t2 = threadSeconds();
+            window.graphsFrame->graphic->drawNow();
+            const double t3 = threadSeconds();
             measured += t1 - t0;
             floored += t2 - t1;
+            charted += t3 - t2;
         }
         state.counters["ratio"] = floored > 0 ? measured / floored : 0;
+        state.counters["ratio_to_chart"] = charted > 0 ? measured / charted : 0;
         state.counters["cpu_ms"] = 1000 * measured / double(state.iterations());
     }
 };
