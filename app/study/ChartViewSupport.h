@@ -5,7 +5,6 @@
 #include "platform/core/DateTime.h"
 
 #include <QFrame>
-#include <QPointer>
 #include <QString>
 
 #include <array>
