@@ -34,6 +34,11 @@ Channel channelOf(const char* name)
         {SignalChannel::Date, Channel::Date},     {SignalChannel::Note, Channel::Note},
         {SignalChannel::Id, Channel::Id},         {SignalChannel::Marca, Channel::Marca},
     };
+    // The charts and lists ask by the named constants, reading by reading: their address answers
+    // without comparing texts.
+    for (const auto& entry : names)
+        if (entry.name == name)
+            return entry.channel;
     for (const auto& entry : names)
         if (std::strcmp(entry.name, name) == 0)
             return entry.channel;

@@ -641,9 +641,9 @@ void TMainForm::FileStudyDataExecute(QAction* source)
         return;
     applyStudyRecords(*study, dialog->studyData, dialog->patientData);
     MAPADatabase->saveStudy(study);
-    // The protocol decides the periods, the limits and so every result.
-    study->notifyDataChanged();
-    window->refreshViews();
+    // The protocol decides the periods, the limits and so every result; the readings stay as they
+    // were. Telling the study refreshes every view once: its views are its observers.
+    study->notifyProtocolChanged();
 }
 
 void TMainForm::FileSaveReportExecute()
