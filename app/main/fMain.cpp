@@ -797,8 +797,10 @@ void TMainForm::HelpContentsExecute()
         zuvo::ui::showInformation(qtr("No se encuentra el manual del usuario: %1").arg(helpFile));
         return;
     }
-    if (!zuvo::ui::shell().open(QUrl::fromLocalFile(helpFile)))
-        zuvo::ui::showInformation(qtr("No se pudo abrir el manual del usuario: %1").arg(helpFile));
+    zuvo::ui::IShell& desktop = zuvo::ui::shell();
+    if (!desktop.open(QUrl::fromLocalFile(helpFile)))
+        zuvo::ui::showInformation(qtr("No se pudo abrir el manual del usuario: %1").arg(helpFile) + QStringLiteral("\n\n")
+                                  + desktop.errorString());
 }
 
 void TMainForm::HelpAboutExecute()

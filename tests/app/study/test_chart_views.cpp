@@ -12,6 +12,7 @@
 #include "core/MAPAStudy.h"
 #include "core/Signal.h"
 #include "platform/core/I18n.h"
+#include "platform/draw/Canvas.h"
 #include "platform/draw/Color.h"
 #include "platform/draw/Fonts.h"
 #include "tests/core/ReadingsFixture.h"
@@ -30,6 +31,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <functional>
@@ -605,6 +608,39 @@ TEST(HistogramsView, ChannelsInFourPeriodColumnsWithTheLimitMarkers)
     for (int channel = 0; channel < 6; ++channel)
         EXPECT_EQ(frame.graphics[static_cast<std::size_t>(channel * 4 + 3)]->geometry(), QRect(0, 200 * channel, w, 200))
             << channel;
+}
+
+// Each histogram's value axis reads in its channel's own values and unit: the double product's bins
+// are 500 wide, so its axis runs to 20 000, not to the pressures' 200.
+TEST(HistogramsView, EachValueAxisReadsInItsChannelsOwnValuesAndUnit)
+{
+    Study s;
+    TFrameHistograms frame;
+    frame.setStudy(&s.study);
+    showAt(frame, 820, 500);
+    const struct {
+        int channel;
+        const char* unit;
+        double least, greatest;   // of the largest axis label
+    } cases[] = {{0, "mmHg", 100, 200}, {2, "lpm", 100, 200}, {5, "mmHg·lpm", 10000, 20000}};
+    for (const auto& c : cases) {
+        THistoGraphic* chart = frame.graphics[static_cast<std::size_t>(c.channel * 4)];
+        SCOPED_TRACE(chart->objectName().toStdString());
+        QStringList written;
+        TCanvas::setTextObserver([&written](const QString& text) { written << text; });
+        chart->drawNow();
+        TCanvas::setTextObserver(nullptr);
+        EXPECT_TRUE(written.contains(QString::fromUtf8(c.unit))) << written.join(' ').toStdString();
+        double largest = 0;
+        for (const QString& text : written) {
+            bool number = false;
+            const double v = text.toDouble(&number);
+            if (number)
+                largest = std::max(largest, v);
+        }
+        EXPECT_GE(largest, c.least) << written.join(' ').toStdString();
+        EXPECT_LE(largest, c.greatest) << written.join(' ').toStdString();
+    }
 }
 
 TEST(ChartViews, DoubleClickSwitchesAxisDragsBackAndForth)
