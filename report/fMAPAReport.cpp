@@ -456,7 +456,10 @@ void TFormMAPAReport::setUpGraphView(ReportView& object)
                     continue;
                 view->setStudy(study);
                 view->setValueLimits(0, 200, 0, 46);
-                view->setScaleInterval(HalfHour, 10);
+                // The value axis steps by whole tens of its units (tens of mmHg, thousands of the
+                // double product), as the screen's histograms do: a step of half an hour's day
+                // fraction labelled it 33, 66, 99.
+                view->setScaleInterval(10, 10);
                 if (view->getSeries().empty())
                     view->AddSeries(v.name, PureBlue, true);
                 view->setNumberFormat(QStringLiteral("0"));

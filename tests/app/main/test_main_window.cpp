@@ -46,6 +46,7 @@
 #include "platform/core/I18n.h"
 #include "platform/draw/Canvas.h"
 #include "platform/report/PreparedReport.h"
+#include "platform/report/ReportPdfExport.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportRenderer.h"
 #include "platform/ui/ActionUpdates.h"
@@ -899,6 +900,9 @@ TEST_F(MainWindowTest, EveryViewAndTheReportSpeakTheInterfaceLanguage)
         ASSERT_NE(report->frxPreview1, nullptr);
         const PreparedReport& pages = report->frxPreview1->report();
         ASSERT_GE(pages.pageCount(), 7);
+        const QString keep = qEnvironmentVariable("ZUVO_SCREENSHOT_DIR");
+        if (!keep.isEmpty())
+            ReportPdfExport::write(pages, QStringLiteral("%1/report-%2.pdf").arg(keep, QLatin1String(language)), {});
         for (const PreparedPage& page : pages.pages()) {
             for (const PreparedItem& item : page.items)
                 if (const auto* text = std::get_if<PreparedText>(&item.content))
