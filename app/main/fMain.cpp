@@ -26,6 +26,7 @@
 #include "platform/ui/FormTranslation.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Shell.h"
+#include "platform/ui/WindowFit.h"
 #include "platform/ui/StandardIcons.h"
 #include "platform/ui/WindowSettings.h"
 
@@ -123,6 +124,8 @@ void runStudyCommand(const StudyErrorTexts& texts, const std::function<void()>& 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
+    // Every window and dialog of the program opens within the screen.
+    zuvo::ui::keepWindowsOnScreen();
     sPanel1 = new QToolBar(this);
     sPanel1->setObjectName(QStringLiteral("sPanel1"));
     // The database and the language come before everything else, so that every form made after

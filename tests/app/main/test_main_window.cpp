@@ -75,6 +75,7 @@
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QPainter>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QAbstractItemView>
 #include <QGroupBox>
@@ -1552,3 +1553,45 @@ TEST_F(MainWindowTest, ClosingTheMainWindowClosesStudiesNewestFirstAndStopsAtARe
 }
 
 } // namespace
+
+// ---- Small screens ------------------------------------------------------------------------------
+
+// Every window and dialog opens within an 800 x 500 screen (the 1600 x 1000 one of its CTest entry at
+// twice the scale), in each language: no button off the screen. On a larger screen there is nothing
+// to check.
+TEST_F(MainWindowTest, EveryWindowOpensWithinASmallScreen)
+{
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    if (room.width() > 800 || room.height() > 500)
+        GTEST_SKIP() << "needs a screen of 800 x 500 at most, as the dialogs_fit_a_small_screen test gives";
+    for (const char* language : {"es", "en", "it", "pt"}) {
+        SCOPED_TRACE(language);
+        {
+            TRawFileMAPADatabase settings;
+            settings.writeConfigString("language/application", language);
+        }
+        start();
+        QApplication::processEvents();
+        EXPECT_TRUE(room.contains(MainForm->frameGeometry())) << MainForm->frameGeometry().width() << "x"
+                                                               << MainForm->frameGeometry().height();
+        const auto check = [&](QDialog* dialog) {
+            dialog->show();
+            QApplication::processEvents();
+            const QRect frame = dialog->frameGeometry();
+            EXPECT_TRUE(room.contains(frame))
+                << dialog->objectName().toStdString() << " " << frame.width() << "x" << frame.height();
+            zuvo::test::keepPicture(dialog, QStringLiteral("small-%1-%2").arg(dialog->objectName(), QLatin1String(language)));
+            dialog->hide();
+        };
+        const auto checkAll = [&](auto*... dialogs) {
+            (dialogs->makeControlsNow(), ...);
+            (check(dialogs), ...);
+        };
+        checkAll(FormStudyData, FormConfig, FormRecordData, FormPatientList, FormPatientData, FormAuxConfig,
+                 FormLanguageConfig, FormImport, FormConnectRecorder, FormInstitutionDataConfig, FormStudyOrganizer,
+                 FormOpenStudy, FormClearRecorder, AboutBox, FormReportOptions, FormReportDataEditor, FormPhraseEdit);
+        destroyForms();
+        delete MAPADatabase;
+        MAPADatabase = nullptr;
+    }
+}
