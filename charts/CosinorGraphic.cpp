@@ -205,10 +205,41 @@ void TCosinorGraphic::keyDown(int virtualKey)
 
 // ---- drawing ------------------------------------------------------------------------------------
 
-void TCosinorGraphic::layoutBitmap(int width, int)
+namespace {
+
+// Panel rows, in pixels: the paint box starts 20 below the panel's top, the dial square 20 below the
+// paint box's top and 30 more for the amplitude scale; the results table starts 23 under the dial and
+// the pattern table 15 under the results. The dial shrinks to no less than SmallestDial when the panel
+// is too short for its full width and the tables under it.
+constexpr int DialTop = 20 + 20 + 30;
+constexpr int ResultsGap = 23;
+constexpr int PatternGap = 15;
+constexpr int SmallestDial = 150;
+
+} // namespace
+
+int TCosinorGraphic::minimumPanelHeight() const
 {
-    // A square: its bottom is taken from the width too.
-    dialRect = {20, 20, width - 20, width - 20};
+    return DialTop + SmallestDial + ResultsGap + resultsList->height() + PatternGap + patternList->height() + Edge + 3;
+}
+
+void TCosinorGraphic::layoutBitmap(int width, int height)
+{
+    // A square as wide as the bitmap allows; on a short panel smaller, so that the tables under it
+    // stay in sight.
+    if (!dialFitsHeight || !resultsList || !patternList) {
+        dialRect = {20, 20, width - 20, width - 20};
+        return;
+    }
+    const int panelHeight = height + 25;
+    const int tables = ResultsGap + resultsList->height() + PatternGap + patternList->height() + Edge + 3;
+    const int widest = width - 40;
+    const int side = std::max(std::min(widest, panelHeight - DialTop - tables), std::min(widest, SmallestDial));
+    const int left = 20 + (widest - side) / 2;
+    dialRect = {left, 20, left + side, 20 + side};
+    const int resultsTop = DialTop + side + ResultsGap;
+    resultsList->move(resultsList->x(), resultsTop);
+    patternList->move(patternList->x(), resultsTop + resultsList->height() + PatternGap);
 }
 
 void TCosinorGraphic::draw()

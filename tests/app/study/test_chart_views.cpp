@@ -478,6 +478,26 @@ TEST(CosinorView, TablesUnderTheDialAreNeverCutAtTheBottom)
 
 // ---- dots and histograms ------------------------------------------------------------------------
 
+// A 1024 x 768 window leaves the view about 450 pixels: the dial shrinks so that the rhythm rows and
+// the dipping table under it stay in sight without scrolling.
+TEST(CosinorView, AShortViewShrinksTheDialToKeepItsTablesInSight)
+{
+    Study s;
+    TFrameCosinor frame;
+    frame.setStudy(&s.study);
+    showAt(frame, 1000, 450);
+    const TCosinorGraphic* dial = frame.cosinorGraphic;
+    EXPECT_EQ(frame.sbSeries->verticalScrollBar()->maximum(), 0);
+    EXPECT_LE(dial->getPatternList()->geometry().bottom() + 1, dial->height());
+    const chart::Rect square = dial->getDialRect();
+    EXPECT_LT(square.right - square.left, 272);
+    EXPECT_GE(square.right - square.left, 150);
+    // Centred in the panel, with the tables right under it and its scale: 20 to the paint box, 30 to
+    // the dial.
+    EXPECT_NEAR(square.left + square.right, dial->paintBox()->width(), 1);
+    EXPECT_GT(dial->getResultsList()->y(), 20 + 30 + square.bottom);
+}
+
 TEST(DotsView, PairsInFourPeriodColumns)
 {
     Study s;
