@@ -861,8 +861,10 @@ QStringList untranslated(const QStringList& texts, const std::string& language)
 // selection's box) and what the report prints.
 TEST_F(MainWindowTest, EveryViewAndTheReportSpeakTheInterfaceLanguage)
 {
-    for (const char* language : {"en", "it", "pt"}) {
+    // Spanish is only pictured, for comparison.
+    for (const char* language : {"es", "en", "it", "pt"}) {
         SCOPED_TRACE(language);
+        const bool spanish = std::string(language) == "es";
         {
             TRawFileMAPADatabase settings;
             settings.writeConfigString("language/application", language);
@@ -916,7 +918,7 @@ TEST_F(MainWindowTest, EveryViewAndTheReportSpeakTheInterfaceLanguage)
         }
         TCanvas::setTextObserver(nullptr);
         EXPECT_TRUE(texts.contains(qtr("Presión arterial sistólica") + QLatin1Char(' ') + qtr("despierto")));
-        const QStringList left = untranslated(texts, language);
+        const QStringList left = spanish ? QStringList() : untranslated(texts, language);
         EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
 
         if (std::string(language) == "en") {

@@ -638,6 +638,9 @@ TEST(HistogramsView, EachValueAxisReadsInItsChannelsOwnValuesAndUnit)
     TFrameHistograms frame;
     frame.setStudy(&s.study);
     showAt(frame, 820, 500);
+    frame.sbSeries->verticalScrollBar()->setValue(frame.sbSeries->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    zuvo::test::keepPicture(&frame, QStringLiteral("histograms-bottom"));
     const struct {
         int channel;
         const char* unit;
