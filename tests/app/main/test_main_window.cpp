@@ -1583,6 +1583,16 @@ TEST_F(MainWindowTest, EveryWindowOpensWithinASmallScreen)
             EXPECT_TRUE(room.contains(frame))
                 << dialog->objectName().toStdString() << " " << frame.width() << "x" << frame.height();
             zuvo::test::keepPicture(dialog, QStringLiteral("small-%1-%2").arg(dialog->objectName(), QLatin1String(language)));
+            if (auto* pages = dialog->findChild<QTabWidget*>()) {
+                for (int page = 1; page < pages->count(); ++page) {
+                    pages->setCurrentIndex(page);
+                    QApplication::processEvents();
+                    zuvo::test::keepPicture(dialog, QStringLiteral("small-%1-%2-%3")
+                                                        .arg(dialog->objectName(), QLatin1String(language))
+                                                        .arg(page));
+                }
+                pages->setCurrentIndex(0);
+            }
             dialog->hide();
         };
         const auto checkAll = [&](auto*... dialogs) {
