@@ -816,5 +816,5 @@ void TMainForm::HelpAboutExecute()
 void TMainForm::B1Click()
 {
     // No update checker here: the maker's web site, where the updates are.
-    zuvo::ui::shell().open(QUrl(QLatin1String(MakerWebAddress)));
+    zuvo::ui::openOrTell(QUrl(QLatin1String(MakerWebAddress)));
 }

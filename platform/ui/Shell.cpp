@@ -1,4 +1,5 @@
 #include "platform/ui/Shell.h"
+#include "platform/ui/Messages.h"
 #include "platform/ui/Seam.h"
 #include "platform/core/I18n.h"
 
@@ -27,6 +28,18 @@ IShell& shell()
 IShell* setShell(IShell* replacement)
 {
     return Seam<IShell, DesktopShell>::replace(replacement);
+}
+
+bool openOrTell(const QUrl& target)
+{
+    IShell& desktop = shell();
+    if (desktop.open(target))
+        return true;
+    QString text = qtr("No se pudo abrir %1.").arg(target.toDisplayString());
+    if (!desktop.errorString().isEmpty())
+        text += QStringLiteral("\n\n") + desktop.errorString();
+    showInformation(text);
+    return false;
 }
 
 namespace {

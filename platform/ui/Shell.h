@@ -22,6 +22,8 @@ public:
 IShell& shell();
 // Installs a replacement (nullptr: the desktop again) and returns the one it replaces.
 IShell* setShell(IShell* replacement);
+// Opens target through shell(); when nothing opened it, tells the user what and why. False then.
+bool openOrTell(const QUrl& target);
 
 // The freedesktop opener: xdg-open, found on PATH. Its start is not the document shown: when the
 // desktop has no program for the document's type xdg-open ends at once with an error of its own.

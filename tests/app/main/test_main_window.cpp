@@ -1056,6 +1056,33 @@ TEST_F(MainWindowTest, HelpOpensTheManualInTheInterfaceLanguageOrSaysWhyNot)
     EXPECT_TRUE(boxes.texts()[0].contains(QLatin1String("xdg-open")));
 }
 
+// The about box's links and the web-site command open through the desktop; when nothing opens them
+// the user is told what and why, instead of nothing happening.
+TEST_F(MainWindowTest, LinksThatOpenNothingSayWhy)
+{
+    start();
+    AboutBox->show();
+    zuvo::test::RecordingShell shell;
+    shell.error = QStringLiteral("No hay ningún programa de correo instalado.");
+    shell.result = false;
+    AboutBox->TechSupportClick();
+    ASSERT_EQ(shell.opened.size(), 1);
+    EXPECT_EQ(shell.opened[0].scheme(), QStringLiteral("mailto"));
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].startsWith(QStringLiteral("No se pudo abrir mailto:")));
+    EXPECT_TRUE(boxes.texts()[0].endsWith(QStringLiteral("\n\nNo hay ningún programa de correo instalado.")));
+    boxes.clear();
+    shell.error = QStringLiteral("No hay ningún programa instalado para abrir http://x.");
+    AboutBox->WebSiteClick();
+    MainForm->B1Click();
+    EXPECT_EQ(boxes.texts().size(), 2);
+    boxes.clear();
+    shell.result = true;
+    AboutBox->WebSiteClick();
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    AboutBox->hide();
+}
+
 TEST(UserManual, EachLanguageIsBuiltIntoAPdfWithTheMainRoad)
 {
     const struct {
