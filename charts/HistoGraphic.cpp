@@ -125,8 +125,11 @@ void THistoGraphic::draw()
 
 bool THistoGraphic::drawGrid(TCanvas& canvas)
 {
+    // Bars: the value axis in the first series' own values and unit. A time line keeps its own.
+    const std::string channel = series.empty() || style == gsLine ? std::string() : series[0].channel;
     if (!chart::drawValueGrid(canvas, bitmap().width(), bitmap().height(), layout, axes, numberFormat,
-                              QStringLiteral("%"), QStringLiteral("mmHg"), scale))
+                              QStringLiteral("%"), chart::histogramUnit(channel), scale,
+                              chart::histogramLabelFactor(channel)))
         return false;
     if (meanValue > 0) {
         canvas.pen = TPen();

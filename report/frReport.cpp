@@ -409,11 +409,19 @@ void TFrameReport::ToolButton20Click()
     message.attachments = QStringList{fileName};
     message.subject = QStringLiteral("Estudio Tessamond ZUVO");
     message.body = QStringLiteral("Tessamond");
-    message.recipients.append({QLatin1String(MailRecipientName), QLatin1String(MailRecipientAddress), false});
+    // The address is the user's to fill in, in the mail program's compose window.
+    message.recipients.append({QLatin1String(MailRecipientName), QString(), false});
     message.recipients.append({QString(), QString(), true});
-    if (!zuvo::ui::mailer().send(message)) {
+    zuvo::ui::IMailer& mail = zuvo::ui::mailer();
+    if (!mail.send(message)) {
         Traza::getInstance()->logString(GuiModule, "Error al generar e-mail");
-        zuvo::ui::showError(qtr("Error al generar e-mail."));
+        QString text = qtr("Error al generar e-mail.");
+        if (!mail.errorString().isEmpty())
+            text += QLatin1Char(' ') + mail.errorString();
+        text += QStringLiteral("\n\n")
+                + qtr("El informe quedó guardado como PDF en la carpeta %1: puede adjuntarlo a un mensaje a mano.")
+                      .arg(QDir::toNativeSeparators(folder));
+        zuvo::ui::showError(text);
     }
 }
 

@@ -87,9 +87,8 @@ public:
 
     // The PDF file's creator.
     static constexpr const char* PdfCreator = "Tessamond ZUVO";
-    // The placeholder recipient of the e-mail.
+    // The placeholder recipient of the e-mail, whose address the user fills in.
     static constexpr const char* MailRecipientName = "N.N.";
-    static constexpr const char* MailRecipientAddress = "destinatario@example.com";
 
 protected:
     // The actions follow the frame's visibility at once.

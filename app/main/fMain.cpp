@@ -26,6 +26,7 @@
 #include "platform/ui/FormTranslation.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Shell.h"
+#include "platform/ui/WindowFit.h"
 #include "platform/ui/StandardIcons.h"
 #include "platform/ui/WindowSettings.h"
 
@@ -123,6 +124,8 @@ void runStudyCommand(const StudyErrorTexts& texts, const std::function<void()>& 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
+    // Every window and dialog of the program opens within the screen.
+    zuvo::ui::keepWindowsOnScreen();
     sPanel1 = new QToolBar(this);
     sPanel1->setObjectName(QStringLiteral("sPanel1"));
     // The database and the language come before everything else, so that every form made after
@@ -797,8 +800,10 @@ void TMainForm::HelpContentsExecute()
         zuvo::ui::showInformation(qtr("No se encuentra el manual del usuario: %1").arg(helpFile));
         return;
     }
-    if (!zuvo::ui::shell().open(QUrl::fromLocalFile(helpFile)))
-        zuvo::ui::showInformation(qtr("No se pudo abrir el manual del usuario: %1").arg(helpFile));
+    zuvo::ui::IShell& desktop = zuvo::ui::shell();
+    if (!desktop.open(QUrl::fromLocalFile(helpFile)))
+        zuvo::ui::showInformation(qtr("No se pudo abrir el manual del usuario: %1").arg(helpFile) + QStringLiteral("\n\n")
+                                  + desktop.errorString());
 }
 
 void TMainForm::HelpAboutExecute()
@@ -811,5 +816,5 @@ void TMainForm::HelpAboutExecute()
 void TMainForm::B1Click()
 {
     // No update checker here: the maker's web site, where the updates are.
-    zuvo::ui::shell().open(QUrl(QLatin1String(MakerWebAddress)));
+    zuvo::ui::openOrTell(QUrl(QLatin1String(MakerWebAddress)));
 }

@@ -134,6 +134,12 @@ void TFormAuxConfig::makeControls(const QString& caption, QStringList* list)
     zuvo::ui::translateComponent(this);
 
     lAuxName->setText(caption);
+    // The window is named after the list it edits, as the field's label names it.
+    QString title = caption;
+    title.remove(QLatin1Char('&'));
+    if (title.endsWith(QLatin1Char(':')))
+        title.chop(1);
+    setWindowTitle(title.trimmed());
     if (list) {
         lbAuxTable->addItems(*list);
         target = list;

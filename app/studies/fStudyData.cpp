@@ -30,6 +30,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabWidget>
@@ -395,7 +396,17 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     connect(m_mounts, &TMountChangeNotifier::mountsChanged, this, guarded([this] { WndProc(); }));
 
     zuvo::ui::translateComponent(this);
-    setFixedSize(sizeHint().expandedTo(QSize(646, 450)));
+    // As large as its pages need and no larger; on a screen too small for that the pages scroll
+    // above the buttons, which stay in sight.
+    const QSize natural = sizeHint().expandedTo(QSize(646, 450));
+    auto* pages = new QScrollArea(this);
+    pages->setObjectName(QStringLiteral("sbPages"));
+    pages->setFrameShape(QFrame::NoFrame);
+    pages->setWidgetResizable(true);
+    layout->replaceWidget(PageControl1, pages);
+    pages->setWidget(PageControl1);
+    setMaximumSize(natural);
+    resize(natural);
     zuvo::ui::runGuarded([this] { FormCreate(); });
 }
 

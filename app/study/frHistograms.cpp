@@ -3,6 +3,7 @@
 #include "charts/HistoGraphic.h"
 #include "charts/ProtocolBlock.h"
 #include "core/MAPAStudy.h"
+#include "platform/core/I18n.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -11,7 +12,7 @@ namespace {
 
 struct ChannelSetup {
     const char* channel;
-    const char* titlePrefix; // UTF-8, not translated
+    const char* title;   // before translation
     // The protocol limits shown as markers on the awake and asleep charts; null: no marker.
     const std::string& (TMAPAStudy::*awakeLimit)() const;
     const std::string& (TMAPAStudy::*asleepLimit)() const;
@@ -19,12 +20,12 @@ struct ChannelSetup {
 
 // In the order of the index's channel part.
 const ChannelSetup Channels[6] = {
-    {"PS", "Presión arterial sistólica ", &TMAPAStudy::getAwakePS, &TMAPAStudy::getAsleepPS},
-    {"PD", "Presión arterial diastólica ", &TMAPAStudy::getAwakePD, &TMAPAStudy::getAsleepPD},
-    {"FC", "Frecuencia Cardíaca ", nullptr, nullptr},
-    {"PAM", "Presión arterial media ", nullptr, nullptr},
-    {"PP", "Presión de Pulso ", nullptr, nullptr},
-    {"DP", "Doble Producto ", nullptr, nullptr},
+    {"PS", "Presión arterial sistólica", &TMAPAStudy::getAwakePS, &TMAPAStudy::getAsleepPS},
+    {"PD", "Presión arterial diastólica", &TMAPAStudy::getAwakePD, &TMAPAStudy::getAsleepPD},
+    {"FC", "Frecuencia Cardíaca", nullptr, nullptr},
+    {"PAM", "Presión arterial media", nullptr, nullptr},
+    {"PP", "Presión de Pulso", nullptr, nullptr},
+    {"DP", "Doble Producto", nullptr, nullptr},
 };
 
 constexpr int ChartHeight = 200;
@@ -36,7 +37,7 @@ TFrameHistograms::TFrameHistograms(QWidget* owner) : QFrame(owner)
     setObjectName(QStringLiteral("FrameHistograms"));
     sbSeries = chartview::makeScrollBox(this, "sbSeries", false);
     panels = chartview::makeColumns(sbSeries, "pnl");
-    periodNames = chartview::PeriodNames;
+    periodNames = chartview::periodNames();
     chartview::whenResized(this, sbSeries, [this] { FrameResize(); });
 }
 
@@ -71,7 +72,7 @@ void TFrameHistograms::createChannel(int channel)
         chart->AddSeries(setup.channel, 0xFF0000, true);
         chart->setFixedHeight(ChartHeight);
         static_cast<QVBoxLayout*>(panels[static_cast<std::size_t>(period)]->layout())->insertWidget(0, chart);
-        chart->setTitle(QString::fromUtf8(setup.titlePrefix) + periodNames[static_cast<std::size_t>(period)]);
+        chart->setTitle(qtr(setup.title) + QLatin1Char(' ') + periodNames[static_cast<std::size_t>(period)]);
         chart->setRange(static_cast<THistoGraphic::TGraphRange>(period));
         chart->onDblClick = [this](ChartPanel* sender) { graphicDblClick(sender); };
     }

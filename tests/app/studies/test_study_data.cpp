@@ -826,6 +826,8 @@ TEST_F(StudyDataDialog, WordListsFeedTheCombosAndTheirEditorSavesThem)
     addWord(QStringLiteral("IOMA"));
     d.sbPlan->click();
     EXPECT_EQ(d.findChildren<TFormAuxConfig*>().last()->lAuxName->text(), "Convenio:");
+    // Its window is named after the list.
+    EXPECT_EQ(d.findChildren<TFormAuxConfig*>().last()->windowTitle(), "Convenio");
     EXPECT_EQ(d.cbInstitutionName->count(), 3);
     EXPECT_EQ(d.cbInstitutionName->currentText(), "Particular");
 
