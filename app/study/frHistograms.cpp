@@ -75,10 +75,19 @@ void TFrameHistograms::createChannel(int channel)
         chart->setRange(static_cast<THistoGraphic::TGraphRange>(period));
         chart->onDblClick = [this](ChartPanel* sender) { graphicDblClick(sender); };
     }
+    setLimitMarkers(channel);
+}
+
+void TFrameHistograms::setLimitMarkers(int channel)
+{
+    const ChannelSetup& setup = Channels[channel];
+    const auto chartAt = [this, channel](int period) {
+        return graphics[static_cast<std::size_t>(channel * 4 + period)];
+    };
     // A limit text without a number reads as 0, which shows no marker.
-    if (setup.awakeLimit)
+    if (setup.awakeLimit && chartAt(grAwake))
         chartAt(grAwake)->setMeanValue(readLimit((study->*setup.awakeLimit)()));
-    if (setup.asleepLimit)
+    if (setup.asleepLimit && chartAt(grAsleep))
         chartAt(grAsleep)->setMeanValue(readLimit((study->*setup.asleepLimit)()));
 }
 
@@ -114,6 +123,10 @@ void TFrameHistograms::createHistogramsDP()
 
 void TFrameHistograms::updateView()
 {
+    // The markers read the study's limits again: "Parámetros del estudio" may have changed them.
+    if (study)
+        for (int channel = 0; channel < 6; ++channel)
+            setLimitMarkers(channel);
     chartview::redrawAll(graphics);
 }
 
