@@ -1348,6 +1348,44 @@ TEST_F(MainWindowTest, StudyDataOnItsParametersPageRecomputesTheStudyAndSavesIt)
     EXPECT_EQ(study->getSleepTime(), "11:00");
 }
 
+// The texts of a tree's rows and of all rows below them.
+QStringList treeTexts(const QTreeWidget* tree)
+{
+    QStringList texts;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it)
+        texts << (*it)->text(0) + QLatin1Char(' ') + (*it)->text(1);
+    return texts;
+}
+
+TEST_F(MainWindowTest, LimitsTypedInTheStudysParametersReachEveryViewAtOnce)
+{
+    start();
+    TMDIChild* window = openWindow(addStudy(readings(12, 12)));
+    ASSERT_NE(window, nullptr);
+    window->showView(QStringLiteral("histograms"));
+    const auto marker = [window](int channel, int period) {
+        return window->histogramsFrame->graphics[static_cast<std::size_t>(channel * 4 + period)]->getMeanValue();
+    };
+    ASSERT_EQ(marker(0, 1), std::stoi(window->getStudy()->getAwakePS()));
+
+    whenStudyDataShows([](TFormStudyData& dialog) {
+        for (const auto& [box, typed] : {std::pair{dialog.FraConfig1->edPSAwake, "150"}, std::pair{dialog.FraConfig1->edPDAsleep, "65"}}) {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, QString::fromLatin1(typed));
+        }
+        dialog.btOK->click();
+    });
+    MainForm->StudyData->trigger();
+    ASSERT_EQ(window->getStudy()->getAwakePS(), "150");
+
+    // The histograms' markers follow without reopening the study, as the trend and the tree do.
+    EXPECT_EQ(marker(0, 1), 150);  // systolic, awake
+    EXPECT_EQ(marker(1, 2), 65);   // diastolic, asleep
+    const QStringList tree = treeTexts(window->dataFrame->treeData);
+    EXPECT_TRUE(tree.filter(QStringLiteral("150")).size() > 0) << tree.join('\n').toStdString();
+}
+
 TEST_F(MainWindowTest, SavingTheReportShowsTheReportViewFirstAndBuildsItOnlyThen)
 {
     start();
