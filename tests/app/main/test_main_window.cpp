@@ -1284,6 +1284,11 @@ TEST_F(MainWindowTest, ANewStudyIsStoredWholeAndShownOnlyWhenAsked)
         data.sleepTime = "23:00";
         data.wakeupTime = "07:00";
         data.recordingDateTime = "20240310100000";
+        // As the wizard gives them: whole numbers.
+        data.awakePS = "140";
+        data.awakePD = "90";
+        data.asleepPS = "120";
+        data.asleepPD = "80";
         boxes.answer(answer);
         MainForm->storeNewStudy(data, patient, zuvo::test::makeSignal(readings(12, 12)));
         EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("¿Desea visualizar el estudio ahora?")});
@@ -1384,6 +1389,26 @@ TEST_F(MainWindowTest, LimitsTypedInTheStudysParametersReachEveryViewAtOnce)
     EXPECT_EQ(marker(1, 2), 65);   // diastolic, asleep
     const QStringList tree = treeTexts(window->dataFrame->treeData);
     EXPECT_TRUE(tree.filter(QStringLiteral("150")).size() > 0) << tree.join('\n').toStdString();
+}
+
+TEST_F(MainWindowTest, OpeningAStudyWhoseLimitsAreNoNumberTellsWhichDefaultsItUses)
+{
+    start();
+    const int id = addStudy(readings(12, 12));
+    {
+        TMAPAStudy* study = MAPADatabase->openStudy(id);
+        study->setAwakePS("HC-");
+        MAPADatabase->saveStudy(study);
+        MAPADatabase->closeStudy(study);
+    }
+    openThroughDialog(id);
+    TMDIChild* window = MainForm->activeStudyWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getStudy()->getAwakePS(), "140");
+    EXPECT_EQ(window->histogramsFrame->graphics[1]->getMeanValue(), 140);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.endsWith(QStringLiteral("Vigilia sístole: \"HC-\" -> 140")))
+        << boxes.shown()[0].text.toStdString();
 }
 
 TEST_F(MainWindowTest, SavingTheReportShowsTheReportViewFirstAndBuildsItOnlyThen)
