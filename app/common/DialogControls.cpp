@@ -246,11 +246,13 @@ void TNumberBox::tell(const QString& text)
 void TNumberBox::keyPressEvent(QKeyEvent* event)
 {
     const QString before = text();
-    const bool typed = !event->text().isEmpty() && event->text()[0] >= QLatin1Char(' ')
-                       && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    QString typed = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier) ? QString() : event->text();
+    int position = 0;
+    const bool refusedKey = !typed.isEmpty() && typed[0] >= QLatin1Char(' ')
+                            && validator()->validate(typed, position) == QValidator::Invalid;
     QLineEdit::keyPressEvent(event);
     // A key or a paste the digits-only rule dropped: say why instead of ignoring it silently.
-    if ((typed || event->matches(QKeySequence::Paste)) && text() == before && !hasSelectedText())
+    if (refusedKey || (event->matches(QKeySequence::Paste) && text() == before))
         tell(rangeText());
 }
 

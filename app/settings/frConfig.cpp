@@ -5,12 +5,12 @@
 #include "core/MAPADatabase.h"
 #include "core/Traza.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/I18n.h"
 #include "platform/draw/Canvas.h"
 #include "platform/draw/Color.h"
 #include "platform/ui/ErrorDisplay.h"
 #include "platform/ui/FormTranslation.h"
 #include "platform/ui/Messages.h"
-#include "platform/core/I18n.h"
 
 #include <QComboBox>
 #include <QFocusEvent>

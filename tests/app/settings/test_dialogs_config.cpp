@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -480,24 +481,35 @@ TEST_F(SettingsDialogs, DefaultParametersDialogTakesOnlyWholeLimitsOfTheArrowsRa
 
 TEST_F(SettingsDialogs, LimitBoxTellsWhyAKeyWasRefused)
 {
-    TFormConfig dialog;
-    dialog.FraConfig1->PageControl1->setCurrentWidget(dialog.FraConfig1->tsValues);
-    dialog.show();
-    dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    TNumberBox* box = dialog.FraConfig1->edPDAwake;
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_End);
-    QTest::keyClicks(box, QStringLiteral("x"));
-    EXPECT_EQ(box->text(), "90");
-    EXPECT_FALSE(dialog.FraConfig1->lbLimitMessage->isHidden());
-    // Shown with the message under the limits, to be looked at.
-    zuvo::test::keepPicture(&dialog, QStringLiteral("default-parameters-refused"));
-    // Leaving a box out of range says so too.
-    typeOver(box, QStringLiteral("5"));
-    QTest::keyClick(box, Qt::Key_Tab);
-    EXPECT_FALSE(dialog.FraConfig1->lbLimitMessage->isHidden());
-    EXPECT_EQ(box->number(), std::nullopt);
+    for (const char* language : {"es", "en", "it", "pt"}) {
+        SCOPED_TRACE(language);
+        const zuvo::i18n::Scope restore;
+        zuvo::i18n::initialize(zuvo::test::localeDir());
+        zuvo::i18n::useLanguage(language);
+        TFormConfig dialog;
+        dialog.FraConfig1->PageControl1->setCurrentWidget(dialog.FraConfig1->tsValues);
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        TNumberBox* box = dialog.FraConfig1->edPDAwake;
+        const QLabel* message = dialog.FraConfig1->lbLimitMessage;
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClicks(box, QStringLiteral("x"));
+        EXPECT_EQ(box->text(), "90");
+        EXPECT_FALSE(message->isHidden());
+        EXPECT_EQ(message->text(), qtr("Escriba un número entero entre %1 y %2.").arg(40).arg(300));
+        // The message is read whole inside its group, in every language.
+        QApplication::processEvents();
+        EXPECT_LE(message->heightForWidth(message->width()), message->height());
+        EXPECT_LE(message->geometry().right(), dialog.FraConfig1->GroupBox1->contentsRect().right());
+        zuvo::test::keepPicture(&dialog, QStringLiteral("default-parameters-refused-%1").arg(QLatin1String(language)));
+        // Leaving a box out of range says so too.
+        typeOver(box, QStringLiteral("5"));
+        QTest::keyClick(box, Qt::Key_Tab);
+        EXPECT_FALSE(message->isHidden());
+        EXPECT_EQ(box->number(), std::nullopt);
+    }
 }
 
 TEST_F(SettingsDialogs, TimePickersTakeTimesTypedAsAUserTypesThem)
