@@ -35,6 +35,9 @@ public:
     void fillHeadingList();
     // Builds the report and shows it. A failure is traced and shown; the preview keeps its pages.
     void showReport();
+    // The study's data changed: a shown report is built again, a hidden one drops its pages so that
+    // showing, printing or saving builds it from the changed study.
+    void studyChanged();
     // Print and PDF save of the pages shown (built first when none is shown yet).
     void printReport();
     void saveReport();

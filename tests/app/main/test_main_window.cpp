@@ -6,6 +6,8 @@
 #include "app/settings/fAcquire.h"
 #include "app/settings/fAuxConfig.h"
 #include "app/study/fChildWin.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/report/PreparedReport.h"
 #include "app/settings/fClearRecorder.h"
 #include "app/settings/fConfig.h"
 #include "app/settings/fConnectRecorder.h"
@@ -1372,6 +1374,18 @@ TEST_F(MainWindowTest, LimitsTypedInTheStudysParametersReachEveryViewAtOnce)
         return window->histogramsFrame->graphics[static_cast<std::size_t>(channel * 4 + period)]->getMeanValue();
     };
     ASSERT_EQ(marker(0, 1), std::stoi(window->getStudy()->getAwakePS()));
+    // The report, built once shown, with the loads over the limits.
+    window->showView(QStringLiteral("report"));
+    const auto reportTexts = [window] {
+        QStringList texts;
+        for (const PreparedPage& page : window->reportFrame->frxPreview1->report().pages())
+            for (const PreparedItem& item : page.items)
+                if (const auto* t = std::get_if<PreparedText>(&item.content))
+                    for (const PreparedTextLine& line : t->lines)
+                        texts << line.text;
+        return texts;
+    };
+    ASSERT_FALSE(reportTexts().filter(QStringLiteral("> 135")).isEmpty()) << reportTexts().join('\n').toStdString();
 
     whenStudyDataShows([](TFormStudyData& dialog) {
         for (const auto& [box, typed] : {std::pair{dialog.FraConfig1->edPSAwake, "150"}, std::pair{dialog.FraConfig1->edPDAsleep, "65"}}) {
@@ -1389,6 +1403,14 @@ TEST_F(MainWindowTest, LimitsTypedInTheStudysParametersReachEveryViewAtOnce)
     EXPECT_EQ(marker(1, 2), 65);   // diastolic, asleep
     const QStringList tree = treeTexts(window->dataFrame->treeData);
     EXPECT_TRUE(tree.filter(QStringLiteral("150")).size() > 0) << tree.join('\n').toStdString();
+    // The report shown is built again; hidden, it is built again when next shown, printed or saved.
+    EXPECT_FALSE(reportTexts().filter(QStringLiteral("> 150")).isEmpty()) << reportTexts().join('\n').toStdString();
+    EXPECT_TRUE(reportTexts().filter(QStringLiteral("> 135")).isEmpty());
+    window->showView(QStringLiteral("graphics"));
+    window->getStudy()->setAwakePS("160");
+    window->getStudy()->notifyDataChanged();
+    EXPECT_EQ(window->reportFrame->frxPreview1->pageCount(), 0);
+    EXPECT_EQ(marker(0, 1), 160);
 }
 
 TEST_F(MainWindowTest, OpeningAStudyWhoseLimitsAreNoNumberTellsWhichDefaultsItUses)
