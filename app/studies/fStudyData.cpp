@@ -371,7 +371,8 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     for (QPlainTextEdit* m : {memoIndication, memoTreatment, memoComments})
         connect(m, &QPlainTextEdit::textChanged, this, [this, m] { limitMemo(m); });
     for (QObject* o : std::initializer_list<QObject*>{edPatientWeight, edPatientHeight, memoIndication, memoTreatment,
-                                                      memoComments, dtBirthDate, DTPRecordDate})
+                                                      memoComments, dtBirthDate, DTPRecordDate, cbIndication->lineEdit(),
+                                                      cbTreatment->lineEdit(), cbComments->lineEdit()})
         o->installEventFilter(this);
     connect(fAcqFiles->lvMAPAs, &QTreeWidget::itemSelectionChanged, this,
             guarded([this] { fAcqFileslvMAPAsSelectItem(); }));
@@ -799,7 +800,8 @@ QString TFormStudyData::limitLineBreaks(QString text, int n)
 
 void TFormStudyData::addMemoLine(QComboBox* combo, QPlainTextEdit* memo)
 {
-    if (combo->currentIndex() < 0)
+    // A word typed into the combo box goes in as well as one chosen from its list.
+    if (combo->currentText().trimmed().isEmpty())
         return;
     // As the memo's own lines add one: after a last line that is ended, or as a new line after one
     // that is not.
@@ -1050,6 +1052,19 @@ void TFormStudyData::done(int result)
 
 bool TFormStudyData::eventFilter(QObject* watched, QEvent* event)
 {
+    // Enter in a combo box that feeds a memo adds its text there instead of closing the dialog.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            const std::pair<QComboBox*, QPushButton*> feeds[] = {
+                {cbIndication, btAddIndication}, {cbTreatment, btAddTreatment}, {cbComments, btAddComments}};
+            for (const auto& [combo, add] : feeds)
+                if (watched == combo->lineEdit()) {
+                    add->click();
+                    return true;
+                }
+        }
+    }
     if (event->type() == QEvent::KeyPress && (watched == edPatientWeight || watched == edPatientHeight)) {
         bool taken = false;
         zuvo::ui::runGuarded([&] {

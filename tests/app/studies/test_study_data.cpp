@@ -839,7 +839,7 @@ TEST_F(StudyDataDialog, MemosHoldTwoLinesWhenLeftAndWhenAWordIsAdded)
     d.memoIndicationExit();
     EXPECT_EQ(d.memoIndication->toPlainText(), "uno\ndos tres");
 
-    // Nothing chosen in the list: nothing added.
+    // Nothing chosen or typed: nothing added.
     d.memoIndication->clear();
     ASSERT_EQ(d.cbIndication->currentIndex(), -1);
     d.btAddIndication->click();
@@ -854,6 +854,18 @@ TEST_F(StudyDataDialog, MemosHoldTwoLinesWhenLeftAndWhenAWordIsAdded)
     d.memoIndication->setPlainText(QStringLiteral("uno"));
     d.btAddIndication->click();
     EXPECT_EQ(d.memoIndication->toPlainText(), "uno\nControl");
+
+    // A word typed rather than chosen is added too, by the button or by Enter, which closes nothing.
+    d.memoTreatment->clear();
+    d.cbTreatment->setFocus();
+    QTest::keyClicks(d.cbTreatment->lineEdit(), QStringLiteral("Enalapril"));
+    QTest::keyClick(d.cbTreatment->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.PageControl1->currentWidget(), d.tsDemo);
+    EXPECT_EQ(d.memoTreatment->toPlainText(), "Enalapril\n");
+    d.cbComments->setEditText(QStringLiteral("Ayuno"));
+    d.btAddComments->click();
+    EXPECT_EQ(d.memoComments->toPlainText(), "Ayuno\n");
 
     // A memo holds 100 characters as stored, each line break counting two.
     d.memoTreatment->setPlainText(QString(60, QLatin1Char('a')) + QLatin1Char('\n') + QString(60, QLatin1Char('b')));
