@@ -189,7 +189,7 @@ TNumberBox::TNumberBox(int minimum, int maximum, QWidget* parent)
     : QLineEdit(parent), m_minimum(minimum), m_maximum(maximum)
 {
     setValidator(new DigitsValidator(this));
-    connect(this, &QLineEdit::textEdited, this, [this] {
+    connect(this, &QLineEdit::textChanged, this, [this] {
         if (m_message && m_message->property("box").value<QObject*>() == this && number())
             tell(QString());
     });

@@ -81,7 +81,7 @@ bool TFormConfig::btSaveClick()
 
 void TFormConfig::reject()
 {
-    if (m_shown.differs(FraConfig1->tsValues) && !confirmDiscardChanges())
+    if (isVisible() && m_shown.differs(FraConfig1->tsValues) && !confirmDiscardChanges())
         return;
     QDialog::reject();
 }

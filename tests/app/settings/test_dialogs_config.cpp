@@ -504,11 +504,14 @@ TEST_F(SettingsDialogs, LimitBoxTellsWhyAKeyWasRefused)
         EXPECT_LE(message->heightForWidth(message->width()), message->height());
         EXPECT_LE(message->geometry().right(), dialog.FraConfig1->GroupBox1->contentsRect().right());
         zuvo::test::keepPicture(&dialog, QStringLiteral("default-parameters-refused-%1").arg(QLatin1String(language)));
-        // Leaving a box out of range says so too.
+        // Leaving a box out of range says so too; its arrows bring it back into the range.
         typeOver(box, QStringLiteral("5"));
         QTest::keyClick(box, Qt::Key_Tab);
         EXPECT_FALSE(message->isHidden());
         EXPECT_EQ(box->number(), std::nullopt);
+        dialog.FraConfig1->UpDown3->stepBy(1);
+        EXPECT_EQ(box->number(), 40);
+        EXPECT_TRUE(message->isHidden());
     }
 }
 
