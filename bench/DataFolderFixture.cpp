@@ -1,6 +1,7 @@
 #include "bench/DataFolderFixture.h"
 
 #include "core/RawFileMAPADatabase.h"
+#include "core/StudyFileFormat.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Xml.h"
 
@@ -113,8 +114,8 @@ void writeIndexes(int count, IndexShape shape)
     patients.startElement(QStringLiteral("patientTable"));
     patients.attribute(QStringLiteral("version"), QStringLiteral("1"));
     for (int id = 1; id <= count; ++id) {
-        TRawFileMAPADatabase::writeStudyElement(studies, sampleStudy(id));
-        TRawFileMAPADatabase::writePatientElement(patients, samplePatient(id));
+        writeStudyElement(studies, sampleStudy(id));
+        writePatientElement(patients, samplePatient(id));
     }
     QByteArray studyBytes = studies.toBytes();
     QByteArray patientBytes = patients.toBytes();

@@ -3,6 +3,7 @@
 #include "bench/DataFolderFixture.h"
 #include "core/MAPAStudy.h"
 #include "core/RawFileMAPADatabase.h"
+#include "core/StudyFileFormat.h"
 #include "core/RawFileSignal.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Folders.h"
@@ -46,7 +47,7 @@ void fillDataFolder()
     const QString root = dataFolderPath();
     for (int id = 1; id <= kStudies; ++id) {
         const QString name = root + QStringLiteral("%1.").arg(id, 8, 10, QLatin1Char('0'));
-        TRawFileMAPADatabase::writeStudyFile(name + QStringLiteral("mapa"), sampleStudy(id), samplePatient(id), nullptr);
+        writeStudyFile(name + QStringLiteral("mapa"), sampleStudy(id), samplePatient(id), nullptr);
         XmlWriter report;
         report.startElement(QStringLiteral("MAPAReport"));
         report.save(name + QStringLiteral("report"));

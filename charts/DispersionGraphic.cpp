@@ -105,7 +105,7 @@ TDateTime TDispersionGraphic::endTime() const
 
 bool TDispersionGraphic::InRange(TDateTime t) const
 {
-    return inRange(range, instants, t);
+    return inRange(range, periods, t);
 }
 
 // ---- selection ----------------------------------------------------------------------------------
@@ -130,8 +130,9 @@ void TDispersionGraphic::paintBoxClick(QPoint p)
 
 void TDispersionGraphic::keyDown(int virtualKey)
 {
-    if (const auto t = steppedSelection(study, virtualKey))
-        setSelectedTime(*t);
+    // The study moves by position; the chart then takes the time it selected, as after a click.
+    if (stepSelection(study, virtualKey))
+        setSelectedTime(study->selectedTime);
 }
 
 // ---- drawing ------------------------------------------------------------------------------------
@@ -144,7 +145,7 @@ void TDispersionGraphic::layoutBitmap(int width, int height)
 void TDispersionGraphic::draw()
 {
     if (study)
-        instants = screenPeriodInstants(TProtocolBlock::fromStudy(*study), firstReadingTime(study));
+        periods = study->periods();
     // An empty x axis keeps the previous picture.
     if (axes.xMax == axes.xMin)
         return;

@@ -85,7 +85,7 @@ private:
     chart::ValueAxes axes{0, 0, -1.0, 1.0, 10.0 / 86400, 1.0};
     QString numberFormat = QStringLiteral("0.0");
     TColor labelColour = 0;
-    TPeriodInstants instants;
+    TStudyPeriods periods;
     TGraphInteraction interaction = giPan;
     TGraphRange range = grComplete;
     chart::PlotLayout layout;

@@ -81,7 +81,7 @@ void THistoGraphic::setColor(TColor colour)
 
 bool THistoGraphic::InRange(TDateTime t) const
 {
-    return inRange(range, instants, t);
+    return inRange(range, periods, t);
 }
 
 int THistoGraphic::readingCount() const
@@ -103,10 +103,10 @@ void THistoGraphic::draw()
         canvas.fillRect(0, 0, bitmap().width(), bitmap().height());
         return;
     }
-    instants = screenPeriodInstants(TProtocolBlock::fromStudy(*study), firstReadingTime(study));
+    periods = study->periods();
 
-    // 100 % is the number of readings the bars count, those of this chart's own period window, as
-    // in the printed histogram: the bars of a period add up to 100 % and read the same on paper.
+    // 100 % is the number of readings the bars count, those the period's analyzer counts, as in the
+    // printed histogram: the bars of a period add up to 100 % and read the same on paper.
     percentBase = 0;
     for (int j = 0; j < readingCount(); ++j)
         if (isCounted(j))

@@ -84,7 +84,7 @@ private:
     QPoint drag;
     bool panning = false;
     bool zooming = false;
-    TPeriodInstants instants;
+    TStudyPeriods periods;
     int percentBase = 0;
     int meanValue = 0;
     TGraphInteraction interaction = giPan;

@@ -36,7 +36,7 @@ int TMAPAGraphic::selectedIndex() const
 {
     if (!study || !study->signal)
         return -1;
-    return study->indexOfTime(study->selectedTime);
+    return study->selectedIndex();
 }
 
 void TMAPAGraphic::invertSignalState()
@@ -141,15 +141,13 @@ void TMAPAGraphic::drawStick(const std::vector<QPoint>& ps, const std::vector<QP
 void TMAPAGraphic::drawHipoHiper()
 {
     const TProtocolBlock protocol = TProtocolBlock::fromStudy(*study);
-    const chart::ZoneTimes times = chart::zoneTimes(protocol);
     const int yAsleepPS = valueY(readLimit(protocol.asleepPS));
     const int yAwakePS = valueY(readLimit(protocol.awakePS));
     const int yAsleepPD = valueY(readLimit(protocol.asleepPD));
     const int yAwakePD = valueY(readLimit(protocol.awakePD));
-    // Without the one-day correction of the grid's asleep band.
-    const double day = std::trunc(timeStart);
-    const int xWake = gridX(day + times.wake);
-    const int xSleep = gridX(day + times.sleep);
+    // Each reading is judged against the limit of its own period, on every night of the axis.
+    const std::vector<TLimitStep> steps = limitSteps(asleepColumns(), plotRect.left, gridX(timeEnd));
+    const QRect plot(QPoint(plotRect.left, plotRect.top), QPoint(plotRect.right - 1, plotRect.bottom));
 
     // The zone picture is kept between the two series; the mask holds the area between a curve and
     // its limit profile.
@@ -171,8 +169,8 @@ void TMAPAGraphic::drawHipoHiper()
         }
         if (outline.empty())
             continue;
-        const chart::ZoneLimits limits{xSleep, xWake, pass.yAw, pass.yAs};
-        chart::closeAlongLimits(outline, gridX(timeEnd), plotRect.left, limits);
-        chart::drawZones(*canvas, QPoint(0, 0), zones, mask, outline, limits, size(), viewStyle == mvGradientZones);
+        const chart::ZoneLimits limits{steps, pass.yAw, pass.yAs};
+        chart::closeAlongLimits(outline, limits);
+        chart::drawZones(*canvas, QPoint(0, 0), zones, mask, outline, limits, plot, viewStyle == mvGradientZones);
     }
 }

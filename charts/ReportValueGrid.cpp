@@ -38,11 +38,11 @@ void TReportGridState::read(TPersistReader& r)
         r.readInt(*v);
 }
 
-bool TReportGridState::inRange(const TPeriodInstants& instants, TDateTime t) const
+bool TReportGridState::inRange(const TStudyPeriods& periods, TDateTime t) const
 {
     if (period < vpComplete || period > vpSpecial)
         return false;
-    return ::inRange(static_cast<TViewPeriod>(period), instants, t);
+    return ::inRange(static_cast<TViewPeriod>(period), periods, t);
 }
 
 chart::PlotLayout reportPlotLayout(TCanvas& canvas, int x, int y, int w, int h)
@@ -120,7 +120,7 @@ void TfrxValueGridView::setPeriod(TViewPeriod period)
 
 bool TfrxValueGridView::InRange(TDateTime t) const
 {
-    return state.inRange(instants, t);
+    return state.inRange(periods, t);
 }
 
 void TfrxValueGridView::DrawGraph(TCanvas& canvas)
@@ -154,7 +154,7 @@ void TfrxValueGridView::readHead(TPersistReader& r, int kinds)
 bool TfrxValueGridView::paintGrid(TCanvas& canvas, int x, int y, int w, int h, bool roundXStep,
                                   const std::function<QPoint(int)>& titleAt)
 {
-    instants = reportPeriodInstants(state.protocol, readings.firstTime());
+    periods = periodsOf(state.protocol);
     layout = reportPlotLayout(canvas, x, y, w, h);
     const QPoint at = titleAt(canvas.textWidth(fromLatin1(state.title)));
     return drawReportGrid(canvas, x, y, w, h, layout, state, roundXStep, at, scale);

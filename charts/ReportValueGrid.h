@@ -38,8 +38,8 @@ struct TReportGridState {
     void write(TPersistWriter& writer) const;
     void read(TPersistReader& reader);
 
-    // Whether a reading at t belongs to the period, for the instants of the first reading's night.
-    bool inRange(const TPeriodInstants& instants, TDateTime t) const;
+    // Whether a reading at t belongs to the period, as the analyzers decide it.
+    bool inRange(const TStudyPeriods& periods, TDateTime t) const;
 };
 
 // The plot right of a band as wide as 1.5 labels "000" and above one 1.5 lines high, in the
@@ -82,8 +82,8 @@ protected:
     // The fields before the series records: the mean flag, the readings, the settings.
     void writeHead(TPersistWriter& writer) const;
     void readHead(TPersistReader& reader, int kinds);
-    // The period instants, the layout and the framed grid with the title at titleAt (placed by
-    // titleAt(title width)); false when the grid could not be drawn.
+    // The periods of the persisted protocol, the layout and the framed grid with the title at
+    // titleAt (placed by titleAt(title width)); false when the grid could not be drawn.
     bool paintGrid(TCanvas& canvas, int x, int y, int width, int height, bool roundXStep,
                    const std::function<QPoint(int)>& titleAt);
 
@@ -91,7 +91,7 @@ protected:
     TViewReadings readings;
     bool meanVisible = false;
     TReportGridState state;
-    TPeriodInstants instants;
+    TStudyPeriods periods;
     chart::PlotLayout layout;
     chart::ValueScale scale;
 };

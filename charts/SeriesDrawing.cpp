@@ -40,6 +40,53 @@ void greenZone(TCanvas& zone, int x1, int x2, int y, int bottom)
 
 } // namespace
 
+namespace {
+
+// The user's short date pattern without its year and the separator that joins the year on.
+QString dayMonthPattern()
+{
+    QString p = ShortDateFormat();
+    const auto isField = [](QChar c) { return c.isLetter(); };
+    const qsizetype y = p.indexOf(QLatin1Char('y'));
+    if (y < 0)
+        return p;
+    qsizetype end = y;
+    while (end < p.size() && p[end] == QLatin1Char('y'))
+        ++end;
+    if (end == p.size()) {
+        qsizetype start = y;
+        while (start > 0 && !isField(p[start - 1]))
+            --start;
+        p.remove(start, end - start);
+    } else {
+        while (end < p.size() && !isField(p[end]))
+            ++end;
+        p.remove(y, end - y);
+    }
+    return p;
+}
+
+} // namespace
+
+QString timeAxisLabel(TDateTime t, bool severalDays)
+{
+    if (!severalDays)
+        return FormatDateTimeQ(QStringLiteral("hh:nn:ss"), t);
+    return ToQDate(t).toString(dayMonthPattern()) + QLatin1Char(' ') + FormatDateTimeQ(QStringLiteral("hh:nn"), t);
+}
+
+QString timeAxisLabelTemplate(bool severalDays)
+{
+    if (!severalDays)
+        return QStringLiteral("00:00:00");
+    // A two-digit day and month, written as digits of one width.
+    QString label = timeAxisLabel(EncodeDate(2024, 12, 28) + EncodeTime(23, 58, 0, 0), true);
+    for (QChar& c : label)
+        if (c.isDigit())
+            c = QLatin1Char('0');
+    return label;
+}
+
 int timeGridStep(double covered)
 {
     for (const int s : {1, 5, 10, 30, 60, 300, 600, 1800})
@@ -48,21 +95,22 @@ int timeGridStep(double covered)
     return 3600;
 }
 
-void drawLimitLines(TCanvas& c, const TProtocolBlock& protocol, const std::function<int(double)>& y, int left,
-                    int right, int xSleep, int xWake)
+void drawLimitLines(TCanvas& c, const TProtocolBlock& protocol, const std::function<int(double)>& y,
+                    const std::vector<TLimitStep>& steps)
 {
     c.pen = TPen{};
     const std::pair<const std::string*, const std::string*> pairs[] = {
         {&protocol.awakePD, &protocol.asleepPD}, {&protocol.awakePS, &protocol.asleepPS}};
     for (const auto& [awake, asleep] : pairs) {
         const int yAwake = y(readLimit(*awake));
-        c.moveTo(left, yAwake);
-        c.lineTo(xSleep, yAwake);
-        c.moveTo(xWake + 1, yAwake);
-        c.lineTo(right, yAwake);
         const int yAsleep = y(readLimit(*asleep));
-        c.moveTo(xSleep + 1, yAsleep);
-        c.lineTo(xWake, yAsleep);
+        // A stretch after the first starts one column right of the step, clear of its neighbour's end.
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            const TLimitStep& s = steps[k];
+            const int row = s.asleep ? yAsleep : yAwake;
+            c.moveTo(k == 0 ? s.x1 : s.x1 + 1, row);
+            c.lineTo(s.x2, row);
+        }
     }
 }
 
@@ -138,31 +186,22 @@ void drawSticks(TCanvas& c, std::span<const QPoint> ps, std::span<const QPoint> 
     }
 }
 
-ZoneTimes zoneTimes(const TProtocolBlock& protocol)
+void closeAlongLimits(std::vector<QPoint>& outline, const ZoneLimits& l)
 {
-    ZoneTimes t;
-    t.sleep = readClockTimeColon(protocol.sleepTime).dayFraction();
-    t.wake = readClockTimeColon(protocol.wakeupTime).dayFraction();
-    if (t.sleep > t.wake)
-        t.wake += 1;
-    return t;
-}
-
-void closeAlongLimits(std::vector<QPoint>& outline, int xEnd, int left, const ZoneLimits& l)
-{
-    if (outline.empty())
+    if (outline.empty() || l.steps.empty())
         return;
     const QPoint first = outline.front();
-    for (const QPoint p : {QPoint(xEnd, l.yAwake), QPoint(l.xWake, l.yAwake), QPoint(l.xWake, l.yAsleep),
-                           QPoint(l.xSleep, l.yAsleep), QPoint(l.xSleep, l.yAwake), QPoint(left, l.yAwake), first})
-        outline.push_back(p);
+    for (auto s = l.steps.rbegin(); s != l.steps.rend(); ++s) {
+        outline.emplace_back(s->x2, l.row(*s));
+        outline.emplace_back(s->x1, l.row(*s));
+    }
+    outline.push_back(first);
 }
 
 void drawZones(TCanvas& target, QPoint at, QImage& zones, QImage& mask, std::span<const QPoint> outline,
-               const ZoneLimits& l, QSize area, bool gradient)
+               const ZoneLimits& l, QRect plot, bool gradient)
 {
-    const int w = area.width();
-    const int h = area.height();
+    const int bottom = plot.bottom() + 1;
     mask.fill(Qt::white);
     {
         TCanvas m(mask);
@@ -175,31 +214,32 @@ void drawZones(TCanvas& target, QPoint at, QImage& zones, QImage& mask, std::spa
         if (!gradient) {
             z.pen.color = ZoneRed;
             z.brush = TBrush{ZoneRed, BrushStyle::Solid};
-            z.rectangle(0, 0, l.xSleep, l.yAwake);
-            z.rectangle(l.xSleep, 0, l.xWake, l.yAsleep);
-            z.rectangle(l.xWake, 0, w, l.yAwake);
+            for (const TLimitStep& s : l.steps)
+                z.rectangle(s.x1, 0, s.x2, l.row(s));
             z.pen.color = ZoneGreen;
             z.brush.color = ZoneGreen;
-            z.rectangle(0, l.yAwake + 1, l.xSleep, h);
-            z.rectangle(l.xSleep, l.yAsleep + 1, l.xWake, h);
-            z.rectangle(l.xWake, l.yAwake + 1, w, h);
+            for (const TLimitStep& s : l.steps)
+                z.rectangle(s.x1, l.row(s) + 1, s.x2, bottom);
         } else {
-            redZone(z, 0, l.xSleep, l.yAwake);
-            redZone(z, l.xSleep, l.xWake, l.yAsleep);
-            redZone(z, l.xWake, w, l.yAwake);
-            greenZone(z, 0, l.xSleep, l.yAwake, h);
-            greenZone(z, l.xSleep, l.xWake, l.yAsleep, h);
-            greenZone(z, l.xWake, w, l.yAwake, h);
+            for (const TLimitStep& s : l.steps)
+                redZone(z, s.x1, s.x2, l.row(s));
+            for (const TLimitStep& s : l.steps)
+                greenZone(z, s.x1, s.x2, l.row(s), bottom);
         }
         // Whitens the zones outside the outline.
         z.drawTransparent(0, 0, mask, Black);
         z.pen = TPen{};
-        z.moveTo(0, l.yAwake);
-        z.lineTo(l.xSleep, l.yAwake);
-        z.moveTo(l.xSleep, l.yAsleep);
-        z.lineTo(l.xWake, l.yAsleep);
-        z.moveTo(l.xWake, l.yAwake);
-        z.lineTo(w, l.yAwake);
+        for (const TLimitStep& s : l.steps) {
+            z.moveTo(s.x1, l.row(s));
+            z.lineTo(s.x2, l.row(s));
+        }
+        // The value and time labels around the plot stay clear.
+        z.brush = TBrush{White, BrushStyle::Solid};
+        const QRect all = zones.rect();
+        z.fillRect(all.left(), all.top(), plot.left(), all.bottom() + 1);
+        z.fillRect(plot.right() + 1, all.top(), all.right() + 1, all.bottom() + 1);
+        z.fillRect(all.left(), all.top(), all.right() + 1, plot.top());
+        z.fillRect(all.left(), plot.bottom() + 1, all.right() + 1, all.bottom() + 1);
     }
     target.drawTransparent(at.x(), at.y(), zones, White);
 }

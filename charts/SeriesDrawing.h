@@ -1,10 +1,13 @@
 #pragma once
 
+#include "charts/PeriodWindow.h"
 #include "charts/ProtocolBlock.h"
 #include "platform/core/Color.h"
+#include "platform/core/DateTime.h"
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -44,6 +47,12 @@ void forEachMultiple(double from, double step, Line line)
 // 10, 30 minutes) that is not below covered seconds, and an hour above them.
 int timeGridStep(double coveredSeconds);
 
+// A time axis' label: "hh:nn:ss"; on an axis longer than a day the day and month in the user's date
+// order and then "hh:nn", so that a reader can tell the days apart.
+QString timeAxisLabel(TDateTime t, bool severalDays);
+// The widest label of such an axis, to space the labels by.
+QString timeAxisLabelTemplate(bool severalDays);
+
 // The smallest multiple of interval that is wider than pixels at pxPerUnit pixels per unit.
 inline double gridPeriod(double pixels, double pxPerUnit, double interval)
 {
@@ -58,10 +67,10 @@ inline double fittedValue(double mesor, double amplitude, double acrophase, doub
 }
 
 // The awake and asleep limit lines in a solid black pen, the diastolic pair first, then the systolic
-// pair, whatever channels are shown: each awake limit from left to xSleep and from xWake + 1 to right,
-// each asleep limit from xSleep + 1 to xWake; y gives a value's row.
-void drawLimitLines(TCanvas& canvas, const TProtocolBlock& protocol, const std::function<int(double)>& y, int left,
-                    int right, int xSleep, int xWake);
+// pair, whatever channels are shown: each limit over the stretches of its own period; y gives a
+// value's row.
+void drawLimitLines(TCanvas& canvas, const TProtocolBlock& protocol, const std::function<int(double)>& y,
+                    const std::vector<TLimitStep>& steps);
 
 // A channel's curve in the canvas's pen: its name in bold at the first point in labelColour, then,
 // with at least two points, the polyline and the fitted curve (when given) in the same pen.
@@ -90,32 +99,25 @@ std::vector<QPoint> bandOutline(std::span<const QPoint> systolic, std::span<cons
 // One stick per reading in the canvas's pen and brush: a small circle at each end and the line between.
 void drawSticks(TCanvas& canvas, std::span<const QPoint> systolic, std::span<const QPoint> diastolic);
 
-// Where a series' limit profile lies: the sleep and wake-up columns and the awake and asleep rows.
+// A series' limit profile: its stretches and the rows of its awake and asleep limits.
 struct ZoneLimits {
-    int xSleep = 0;
-    int xWake = 0;
+    std::vector<TLimitStep> steps;
     int yAwake = 0;
     int yAsleep = 0;
+
+    int row(const TLimitStep& step) const { return step.asleep ? yAsleep : yAwake; }
 };
 
-// The zones' sleep and wake-up times of day, read with "%2d:%2d"; the wake-up a day later when the
-// sleep time is later in the day.
-struct ZoneTimes {
-    double sleep = 0;
-    double wake = 0;
-};
-ZoneTimes zoneTimes(const TProtocolBlock& protocol);
-
-// Closes a curve's outline back along its limit profile: from xEnd at the awake row, down the asleep
-// step, to left at the awake row, and to the first point again.
-void closeAlongLimits(std::vector<QPoint>& outline, int xEnd, int left, const ZoneLimits& limits);
+// Closes a curve's outline back along its limit profile, from its right end to its left one, and to
+// the first point again.
+void closeAlongLimits(std::vector<QPoint>& outline, const ZoneLimits& limits);
 
 // One series' zones between its outline and its limit profile, red above and green below, solid or as
 // gradients, with the limit segments in black, copied onto target at `at` (white stays out). zones is
 // the picture they are composed on (kept between the series of one drawing), mask a picture of the
-// same size for the outline; area is the width over which the zones run and the height down to which
-// the green ones reach.
+// same size for the outline; plot is the part of the picture the zones may colour (the labels around
+// it stay clear) and the green ones reach down to its bottom.
 void drawZones(TCanvas& target, QPoint at, QImage& zones, QImage& mask, std::span<const QPoint> outline,
-               const ZoneLimits& limits, QSize area, bool gradient);
+               const ZoneLimits& limits, QRect plot, bool gradient);
 
 } // namespace chart

@@ -162,8 +162,9 @@ void TSeriesGraphic::paintBoxClick(QPoint position)
 
 void TSeriesGraphic::keyDown(int virtualKey)
 {
-    if (const auto time = steppedSelection(study, virtualKey))
-        setSelectedTime(*time);
+    // The study moves by position; the chart then takes the time it selected, as after a click.
+    if (stepSelection(study, virtualKey))
+        setSelectedTime(study->selectedTime);
 }
 
 // ---- coordinates --------------------------------------------------------------------------------
@@ -222,11 +223,12 @@ void TSeriesGraphic::draw()
     canvas = nullptr;
 }
 
-void TSeriesGraphic::asleepBandX(int& xSleep, int& xWake) const
+std::vector<TColumns> TSeriesGraphic::asleepColumns() const
 {
-    const TBandOffsets band = asleepBand(TProtocolBlock::fromStudy(*study), timeStart);
-    xSleep = plotRect.left + chart::truncPixel(band.start * pxPerDay + 0.5);
-    xWake = plotRect.left + chart::truncPixel(band.end * pxPerDay + 0.5);
+    if (!study)
+        return {};
+    return columnsOf(study->periods().asleepSpans(timeStart, timeEnd),
+                     [this](TDateTime t) { return gridX(t); });
 }
 
 void TSeriesGraphic::drawGrid()
@@ -243,19 +245,17 @@ void TSeriesGraphic::drawGrid()
     pxPerDay = (plotRect.right - plotRect.left) / (timeEnd - timeStart) - 5.0;
     pxPerValue = (plotRect.top - plotRect.bottom) / (valueMax - valueMin);
 
-    // One night only, also in recordings of several days.
-    int xSleep = 0, xWake = 0;
-    asleepBandX(xSleep, xWake);
+    // Every night and every special stretch the axis holds, where the analyzers put them.
+    const TStudyPeriods periods = study->periods();
+    const std::vector<TColumns> nights = asleepColumns();
     c.brush = TBrush{study->sleepColor, BrushStyle::Solid};
-    c.fillRect(xSleep, plotRect.top, xWake, plotRect.bottom);
-
-    if (const auto special = specialBand(TProtocolBlock::fromStudy(*study), timeStart)) {
-        const int xs = bottomBand.left + chart::truncPixel(special->start * pxPerDay + 0.5);
-        const int xe = bottomBand.left + chart::truncPixel(special->end * pxPerDay + 0.5);
-        c.brush.color = study->specialColor;
-        c.fillRect(xs, leftBand.top, xe, leftBand.bottom);
-        c.brush.color = White;
-    }
+    for (const TColumns& n : nights)
+        c.fillRect(n.x1, plotRect.top, n.x2, plotRect.bottom);
+    c.brush.color = study->specialColor;
+    for (const TColumns& s :
+         columnsOf(periods.specialSpans(timeStart, timeEnd), [this](TDateTime t) { return gridX(t); }))
+        c.fillRect(s.x1, leftBand.top, s.x2, leftBand.bottom);
+    c.brush.color = White;
 
     // Grey ramps darkening towards the plot, under the value and the time labels.
     c.pen = TPen{};
@@ -276,12 +276,13 @@ void TSeriesGraphic::drawGrid()
     c.font.setSize(8);
     c.pen.style = PenStyle::Solid;
     const int hLabel = c.textHeight(QStringLiteral("1")) + 5;
-    const int wLabel = c.textWidth(QStringLiteral("00:00:00")) + 10;
+    const int wLabel = c.textWidth(chart::timeAxisLabelTemplate(severalDays())) + 10;
 
     drawValueGrid(hLabel);
     drawTimeGrid(hLabel, wLabel);
     if (meanVisible)
-        drawLimitLines(xSleep, xWake);
+        chart::drawLimitLines(c, TProtocolBlock::fromStudy(*study), [this](double v) { return valueY(v); },
+                              limitSteps(nights, plotRect.left, bitmap().width()));
 }
 
 void TSeriesGraphic::drawValueGrid(int hLabel)
@@ -323,15 +324,9 @@ void TSeriesGraphic::drawTimeGrid(int hLabel, int wLabel)
             return false;
         c.moveTo(x, plotRect.top);
         c.lineTo(x, plotRect.bottom + 10);
-        labels.textOut(x - wLabel / 2, bottomBand.bottom - hLabel, FormatDateTimeQ(QStringLiteral("hh:nn:ss"), t));
+        labels.textOut(x - wLabel / 2, bottomBand.bottom - hLabel, chart::timeAxisLabel(t, severalDays()));
         return true;
     });
-}
-
-void TSeriesGraphic::drawLimitLines(int xSleep, int xWake)
-{
-    chart::drawLimitLines(*canvas, TProtocolBlock::fromStudy(*study), [this](double v) { return valueY(v); },
-                          plotRect.left, bitmap().width(), xSleep, xWake);
 }
 
 void TSeriesGraphic::drawGraph()
@@ -419,7 +414,7 @@ void TSeriesGraphic::drawSelectedData()
 
     c.brush.color = White;
     c.brush.style = BrushStyle::Clear;
-    const int k = study->indexOfTime(sel);
+    const int k = study->selectedIndex();
     const bool inError = readingValue(SignalChannel::Error, k) != 0;
     const bool rejected = readingValue(SignalChannel::Rejected, k) != 0;
     c.font.color = inError || rejected ? Red : 0;

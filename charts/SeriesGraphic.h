@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/ChartPanel.h"
+#include "charts/PeriodWindow.h"
 #include "charts/ValueGrid.h"
 #include "platform/core/Color.h"
 #include "platform/core/DateTime.h"
@@ -79,6 +80,9 @@ public:
     int gridX(TDateTime t) const;
     int readingX(TDateTime t) const;
     int valueY(double v) const;
+    // The columns of the asleep stretches of the time axis, every night the axis holds, as the
+    // analyzers decide them.
+    std::vector<TColumns> asleepColumns() const;
 
 protected:
     void draw() override;
@@ -121,9 +125,8 @@ protected:
     TDateTime selectedTime = 0;
 
 private:
-    // The asleep band's left and right x on the plot, for the band and the limit lines.
-    void asleepBandX(int& xSleep, int& xWake) const;
+    // The time axis spans more than a day: its labels carry the date.
+    bool severalDays() const { return timeEnd - timeStart > 1; }
     void drawValueGrid(int hLabel);
     void drawTimeGrid(int hLabel, int wLabel);
-    void drawLimitLines(int xSleep, int xWake);
 };

@@ -101,10 +101,13 @@ void TfrxMAPAView::drawHipoHiper(TCanvas& c)
     // The zones are composed in a picture of the plot's size, in its own coordinates.
     const auto localX = [this](double t) { return timeX(t) - plotRect.left; };
     const auto localY = [this, ph](double v) { return valueY(v) - plotRect.bottom + ph; };
-    const chart::ZoneTimes times = chart::zoneTimes(protocol);
-    const double day = std::trunc(timeStart);
-    const int xSleep = localX(day + times.sleep);
-    const int xWake = localX(day + times.wake);
+    // Each reading is judged against the limit of its own period, on every night of the axis.
+    std::vector<TColumns> nights = asleepColumns();
+    for (TColumns& n : nights) {
+        n.x1 -= plotRect.left;
+        n.x2 -= plotRect.left;
+    }
+    const std::vector<TLimitStep> steps = limitSteps(nights, 0, localX(timeEnd));
     QImage zones = newBitmap(pw, ph);
     QImage mask = newBitmap(pw, ph);
     struct Pass {
@@ -120,9 +123,9 @@ void TfrxMAPAView::drawHipoHiper(TCanvas& c)
                 outline.emplace_back(localX(readings.times[i]), localY(value(pass.seriesIndex, i)));
         if (outline.empty())
             continue;
-        const chart::ZoneLimits limits{xSleep, xWake, localY(readLimit(pass.awake)), localY(readLimit(pass.asleep))};
-        chart::closeAlongLimits(outline, localX(timeEnd), 0, limits);
-        chart::drawZones(c, QPoint(plotRect.left, plotRect.top), zones, mask, outline, limits, QSize(pw, ph),
+        const chart::ZoneLimits limits{steps, localY(readLimit(pass.awake)), localY(readLimit(pass.asleep))};
+        chart::closeAlongLimits(outline, limits);
+        chart::drawZones(c, QPoint(plotRect.left, plotRect.top), zones, mask, outline, limits, QRect(0, 0, pw, ph),
                          viewStyle == mvGradientZones);
     }
 }

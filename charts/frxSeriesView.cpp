@@ -63,6 +63,11 @@ int TfrxSeriesView::valueY(double v) const
     return plotRect.bottom + chart::truncPixel((v - valueMin) * pxPerValue + 0.5);
 }
 
+std::vector<TColumns> TfrxSeriesView::asleepColumns() const
+{
+    return columnsOf(periodsOf(protocol).asleepSpans(timeStart, timeEnd), [this](TDateTime t) { return timeX(t); });
+}
+
 int TfrxSeriesView::drawnSeriesCount() const
 {
     return std::min<int>(readings.seriesCount, static_cast<int>(series.size()));
@@ -96,19 +101,15 @@ bool TfrxSeriesView::drawGrid(TCanvas& c, int x, int y, int w, int h)
     c.pen = TPen{0, 1, PenStyle::Dot};
     const int hLabel = c.textHeight(QStringLiteral("1"));
 
-    // Fixed greys on paper, whatever the study's colours. One night only, as on the screen.
-    const TBandOffsets asleep = asleepBand(protocol, timeStart);
-    const auto offsetX = [this](double days) { return bottomBand.left + chart::truncPixel(days * pxPerDay + 0.5); };
-    const int xSleep = offsetX(asleep.start);
-    const int xWake = offsetX(asleep.end);
+    // Fixed greys on paper, whatever the study's colours; every night and special stretch of the axis.
+    const std::vector<TColumns> nights = asleepColumns();
     c.brush = TBrush{AsleepGrey, BrushStyle::Solid};
-    c.fillRect(xSleep, leftBand.top, xWake, leftBand.bottom);
-    // The special times stay on the axis' first day: a start earlier in the day than the first
-    // reading lies left of the plot.
-    if (const auto special = reportSpecialBand(protocol, timeStart)) {
-        c.brush.color = SpecialGrey;
-        c.fillRect(offsetX(special->start), leftBand.top, offsetX(special->end), leftBand.bottom);
-    }
+    for (const TColumns& n : nights)
+        c.fillRect(n.x1, leftBand.top, n.x2, leftBand.bottom);
+    c.brush.color = SpecialGrey;
+    for (const TColumns& s : columnsOf(periodsOf(protocol).specialSpans(timeStart, timeEnd),
+                                       [this](TDateTime t) { return timeX(t); }))
+        c.fillRect(s.x1, leftBand.top, s.x2, leftBand.bottom);
     // Labels are written on white.
     c.brush = TBrush{White, BrushStyle::Solid};
 
@@ -127,7 +128,8 @@ bool TfrxSeriesView::drawGrid(TCanvas& c, int x, int y, int w, int h)
     });
 
     // The seconds 1.3 labels cover, rounded up to the next of the usual clock steps.
-    const int wT = c.textWidth(QStringLiteral("00:00:00"));
+    const bool severalDays = timeEnd - timeStart > 1;
+    const int wT = c.textWidth(chart::timeAxisLabelTemplate(severalDays));
     chart::LabelPlacer times(c, panel, chart::truncPixel(LabelGap * wT));
     timeInterval = chart::timeGridStep(1.3 * wT * SecondsPerDay / pxPerDay) / SecondsPerDay;
     chart::forEachMultiple(timeStart, chart::gridPeriod(1.3 * wT, pxPerDay, timeInterval), [&](double t) {
@@ -136,13 +138,13 @@ bool TfrxSeriesView::drawGrid(TCanvas& c, int x, int y, int w, int h)
             return false;
         c.moveTo(xt, leftBand.top);
         c.lineTo(xt, leftBand.bottom + 10);
-        times.textOut(xt - wT / 2, bottomBand.bottom - hLabel, FormatDateTimeQ(QStringLiteral("hh:nn:ss"), t));
+        times.textOut(xt - wT / 2, bottomBand.bottom - hLabel, chart::timeAxisLabel(t, severalDays));
         return true;
     });
 
     if (limitLines)
-        chart::drawLimitLines(c, protocol, [this](double v) { return valueY(v); }, plotRect.left, bottomBand.right,
-                              xSleep, xWake);
+        chart::drawLimitLines(c, protocol, [this](double v) { return valueY(v); },
+                              limitSteps(nights, plotRect.left, bottomBand.right));
 
     // The axes; the pen keeps their width.
     c.pen = TPen{0, 2, PenStyle::Solid};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charts/PeriodWindow.h"
 #include "charts/ValueGrid.h"
 #include "charts/frxCustomGraphicView.h"
 
@@ -23,6 +24,9 @@ public:
     // Positions as the last drawing laid them out: a time's column and a value's row.
     int timeX(TDateTime t) const;
     int valueY(double v) const;
+    // The columns of the asleep stretches of the time axis, every night it holds, as the analyzers
+    // decide them from the persisted protocol.
+    std::vector<TColumns> asleepColumns() const;
 
 protected:
     // A view registered under its own class name (the trend view).

@@ -9,7 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-// Which members of an index row are packed: its numbers and its texts, in a fixed order.
+// Which members of an index row are packed: its numbers and its texts, in a fixed order. Every member
+// of the row must be here, or it is lost silently; the index-row test names each member and fails for
+// one left out.
 template <typename Row>
 struct IndexRowLayout;
 
@@ -175,9 +177,6 @@ private:
         }
     };
     static_assert(NumberCount <= 3);
-    // Every member of the record is packed: one left out of the layout would be lost silently.
-    static_assert(sizeof(Row) <= NumberCount * sizeof(int) + TextCount * sizeof(std::string) + alignof(std::string),
-                  "a member of the row is missing from its layout");
 
     static Packed pack(const Row& row)
     {

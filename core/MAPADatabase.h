@@ -95,6 +95,8 @@ public:
 
     // Report headings, edited in place and then saved.
     std::vector<HeadingData>& getHeadings() { return m_headings.getHeadings(); }
+    // Rewrites "HEADINGS" from getHeadings().
+    void saveHeadingTable() { m_headings.saveHeadingTable(); }
     // The auxiliary word lists, edited in place and then saved.
     QStringList* getPlansTable() { return m_auxTables.getPlansTable(); }
     QStringList* getDoctorsTable() { return m_auxTables.getDoctorsTable(); }
@@ -125,6 +127,10 @@ public:
     virtual void exportStudiesToArchive(const QStringList& ids, const QString& archivePath) = 0;
     virtual int importStudiesFromArchive(const QString& archivePath) = 0;
     virtual void importStudyFiles(const QString& pattern) = 0;
+
+    // The data folder, without a final "/": the study files, the indexes, the headings, the word
+    // lists and the phrase files live there.
+    virtual const QString& rootPath() const = 0;
 
 protected:
     // dataFolder: where "HEADINGS" and "AUXTABLES" live.

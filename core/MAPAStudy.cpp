@@ -11,13 +11,7 @@ namespace {
 // any separator); what does not parse counts as 0, and hours past the day wrap around it.
 TDateTime protocolTime(const std::string& text)
 {
-    int hour = 0, minute = 0;
-    char separator = 0;
-    std::sscanf(text.c_str(), "%2d%1c%2d", &hour, &separator, &minute);
-    int minutes = (hour * 60 + minute) % 1440;
-    if (minutes < 0)
-        minutes += 1440;
-    return minutes / 1440.0;
+    return TStudyPeriods::protocolMinute(text) / 1440.0;
 }
 
 // A pressure limit, decimal mmHg ("%4d"); 0 when the text holds no number.
@@ -79,9 +73,28 @@ TDateTime TMAPAStudy::setSelectedTime(TDateTime t)
         if (index < 0)
             return selectedTime;
         selectedTime = signal->getTime(index);
+        selectedPosition = index;
         notifySelectionChanged();
     }
     return selectedTime;
+}
+
+void TMAPAStudy::setSelectedIndex(int k)
+{
+    const int size = signal ? signal->size() : 0;
+    if (k < 0 || k >= size || (k == selectedIndex() && signal->getTime(k) == selectedTime))
+        return;
+    selectedTime = signal->getTime(k);
+    selectedPosition = k;
+    notifySelectionChanged();
+}
+
+int TMAPAStudy::selectedIndex() const
+{
+    const int size = signal ? signal->size() : 0;
+    if (selectedPosition >= 0 && selectedPosition < size && signal->getTime(selectedPosition) == selectedTime)
+        return selectedPosition;
+    return indexOfTime(selectedTime);
 }
 
 int TMAPAStudy::indexOfTime(TDateTime t) const
@@ -91,6 +104,11 @@ int TMAPAStudy::indexOfTime(TDateTime t) const
     while (i < size - 1 && signal->getTime(i) < t)
         ++i;
     return i < size - 1 ? i : size - 1;
+}
+
+TStudyPeriods TMAPAStudy::periods() const
+{
+    return TStudyPeriods::fromTexts(sleepTime, wakeupTime, specialTimeInit, specialTimeEnd);
 }
 
 void TMAPAStudy::updateAnalyzers()

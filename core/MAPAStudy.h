@@ -2,6 +2,8 @@
 
 #include "core/MAPAAnalyzer.h"
 #include "core/MAPAStudyObserver.h"
+#include "core/StudyPeriods.h"
+#include "core/StoredValues.h"
 #include "platform/core/Color.h"
 #include "platform/core/DateTime.h"
 
@@ -33,7 +35,8 @@ struct ReplacedLimit {
 // analyzers, which every data change recomputes before the observers are told.
 //
 // The texts are Latin-1. The protocol setters keep at most the characters the stored forms hold
-// ("yyyymmddhhnnss" date-times, "HH:MM" times, limits of up to 4 digits).
+// ("yyyymmddhhnnss" date-times, "HH:MM" times, limits of up to 4 digits); a time written with another
+// separator by an earlier version ("22.30") is taken in the colon form.
 class TMAPAStudy {
 public:
     static constexpr int NEW_STUDY = 0;
@@ -63,19 +66,19 @@ public:
     void setRecordingDateTime(const std::string& value) { recordingDateTime = value.substr(0, DateTimeLength); }
 
     const std::string& getSleepTime() const { return sleepTime; }
-    void setSleepTime(const std::string& value) { sleepTime = value.substr(0, TimeLength); }
+    void setSleepTime(const std::string& value) { sleepTime = storedTime(value); }
     const std::string& getSleepFrec() const { return sleepFrec; }
-    void setSleepFrec(const std::string& value) { sleepFrec = value.substr(0, TimeLength); }
+    void setSleepFrec(const std::string& value) { sleepFrec = storedTime(value); }
     const std::string& getWakeupTime() const { return wakeupTime; }
-    void setWakeupTime(const std::string& value) { wakeupTime = value.substr(0, TimeLength); }
+    void setWakeupTime(const std::string& value) { wakeupTime = storedTime(value); }
     const std::string& getWakeupFrec() const { return wakeupFrec; }
-    void setWakeupFrec(const std::string& value) { wakeupFrec = value.substr(0, TimeLength); }
+    void setWakeupFrec(const std::string& value) { wakeupFrec = storedTime(value); }
     const std::string& getSpecialTimeInit() const { return specialTimeInit; }
-    void setSpecialTimeInit(const std::string& value) { specialTimeInit = value.substr(0, TimeLength); }
+    void setSpecialTimeInit(const std::string& value) { specialTimeInit = storedTime(value); }
     const std::string& getSpecialTimeEnd() const { return specialTimeEnd; }
-    void setSpecialTimeEnd(const std::string& value) { specialTimeEnd = value.substr(0, TimeLength); }
+    void setSpecialTimeEnd(const std::string& value) { specialTimeEnd = storedTime(value); }
     const std::string& getSpecialFrec() const { return specialFrec; }
-    void setSpecialFrec(const std::string& value) { specialFrec = value.substr(0, TimeLength); }
+    void setSpecialFrec(const std::string& value) { specialFrec = storedTime(value); }
 
     const std::string& getAsleepPD() const { return asleepPD; }
     void setAsleepPD(const std::string& value) { asleepPD = value.substr(0, LimitLength); }
@@ -100,6 +103,15 @@ public:
     TDateTime setSelectedTime(TDateTime t);
     // The first reading not earlier than t; the last when all are earlier; -1 without readings.
     int indexOfTime(TDateTime t) const;
+    // The periods of the protocol texts, read as the analyzers are given them: where each reading
+    // belongs and where the periods lie on every day.
+    TStudyPeriods periods() const;
+    // Selects reading k by its position and notifies when it was not the selected one; nothing for a
+    // position that holds no reading. Two readings of one minute are told apart only this way.
+    void setSelectedIndex(int k);
+    // The selected reading: the one chosen by position while the selected time is still its time,
+    // otherwise the first reading of the selected time (indexOfTime); -1 without readings.
+    int selectedIndex() const;
     void updateAnalyzers();
 
     int id = 0;
@@ -128,6 +140,7 @@ public:
     bool resultsCurrent = true;
     bool selectionCurrent = true;
     TDateTime selectedTime = 0;            // always a reading's own time once set
+    int selectedPosition = -1;             // the reading chosen with selectedTime; see selectedIndex
     std::vector<IMAPAStudyObserver*> observers; // not owned
     bool modified = false;                 // unsaved edits of the readings
     // Made by the first recomputation; null before. Positions 0..3: complete, asleep, awake, special.
@@ -137,6 +150,8 @@ public:
     std::unique_ptr<TMAPAAnalyzer> specialAnalyzer;
 
 private:
+    static std::string storedTime(const std::string& value) { return stored::colonTime(value).substr(0, TimeLength); }
+
     static constexpr std::size_t DateTimeLength = 16;
     static constexpr std::size_t TimeLength = 5;
     static constexpr std::size_t LimitLength = 4;

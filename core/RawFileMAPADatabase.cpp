@@ -4,10 +4,8 @@
 #include "core/MAPAStudy.h"
 #include "core/RawFileSignal.h"
 #include "core/StudyArchive.h"
+#include "core/StudyFileFormat.h"
 #include "platform/core/Exceptions.h"
-#include "platform/core/FileMask.h"
-#include "platform/core/FolderListing.h"
-#include "platform/core/Folders.h"
 #include "platform/core/I18n.h"
 #include "platform/core/SaveFile.h"
 #include "platform/core/Text.h"
@@ -22,67 +20,9 @@
 #include <climits>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 namespace {
-
-// Every name in the data folder, hidden ones too. No file information is asked for: a clinic's folder
-// holds tens of thousands of files and this runs for every new id.
-template <typename F>
-void forEachName(const QString& folder, F f)
-{
-    for (const QString& name : folderEntryNames(folder))
-        f(name);
-}
-
-// The id of a data-folder file named by eight (or more) digits and an extension; 0 for any other.
-// The name is raw file-system bytes: the digits and the dot are the same bytes in any encoding.
-int idOfFileName(std::string_view name)
-{
-    const size_t dot = name.find('.');
-    if (dot == std::string_view::npos || dot < 8 || dot > 10)
-        return 0;
-    long long id = 0;
-    for (size_t i = 0; i < dot; ++i) {
-        const char c = name[i];
-        if (c < '0' || c > '9')
-            return 0;
-        id = id * 10 + (c - '0');
-    }
-    return id <= INT_MAX ? static_cast<int>(id) : 0;
-}
-
-// The file a temporary save file was to replace: saves write "<name>.XXXXXX" (six letters or
-// digits) beside the file and rename it over the file at the end. Empty for any other name.
-std::string_view savedFileOf(std::string_view name)
-{
-    if (name.size() < 8 || name[name.size() - 7] != '.')
-        return {};
-    for (size_t i = name.size() - 6; i < name.size(); ++i) {
-        const char c = name[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
-            return {};
-    }
-    return name.substr(0, name.size() - 7);
-}
-
-bool isStudyFileName(std::string_view name)
-{
-    return idOfFileName(name) > 0 && (name.ends_with(".mapa") || name.ends_with(".report"));
-}
-
-// The names of the files the program saves in the data folder: the indexes, headings and word lists,
-// the study files, the phrase files of each language, and the copies of damaged files.
-bool isProgramFileName(std::string_view name)
-{
-    if (name == "STUDIES" || name == "PATIENTS" || name == "HEADINGS" || name == "AUXTABLES" || isStudyFileName(name)
-        || name.starts_with("SENTENCES.") || name.starts_with("SENTENCESBACKUP."))
-        return true;
-    // Copies of damaged files: "<name>.damaged" and "<name>.damaged.<n>".
-    const size_t damaged = name.find(".damaged");
-    return damaged != std::string_view::npos && damaged > 0;
-}
 
 // The property texts of a study, with the record fields they come from and go to.
 struct StudyProperty {
@@ -188,217 +128,17 @@ void destroyStudy(TMAPAStudy* study)
     delete study;
 }
 
-// Changes to an index are undone when the file cannot be rewritten, so that the rows in memory
-// and the file never disagree.
-template <typename Row, typename Save>
-void appendRow(IndexRows<Row>& rows, const Row& row, Save save)
-{
-    rows.push_back(row);
-    try {
-        save();
-    } catch (...) {
-        rows.pop_back();
-        throw;
-    }
-}
-
-// Replaces the first row with the same id; the file is rewritten also when there is none.
-template <typename Row, typename Save>
-void replaceRow(IndexRows<Row>& rows, const Row& row, Save save)
-{
-    const size_t position = rows.find(row.id);
-    if (position == IndexRows<Row>::npos) {
-        save();
-        return;
-    }
-    const Row old = rows[position];
-    rows.replace(position, row);
-    try {
-        save();
-    } catch (...) {
-        rows.replace(position, old);
-        throw;
-    }
-}
-
-// Removes the first row with the id, or every one when all; the file is rewritten also when there is
-// none.
-template <typename Row, typename Save>
-void eraseRow(IndexRows<Row>& rows, int id, bool all, Save save)
-{
-    std::vector<std::pair<size_t, Row>> removed;
-    size_t position = rows.find(id);
-    while (position != IndexRows<Row>::npos) {
-        removed.emplace_back(position, rows[position]);
-        rows.erase(position);
-        position = all ? rows.find(id) : IndexRows<Row>::npos;
-    }
-    try {
-        save();
-    } catch (...) {
-        for (auto r = removed.rbegin(); r != removed.rend(); ++r)
-            rows.insert(r->first, r->second);
-        throw;
-    }
-}
-
-template <typename Row>
-bool firstRow(const IndexRows<Row>& rows, int& cursor, Row& out)
-{
-    if (rows.empty())
-        return false;
-    cursor = 0;
-    rows.copyTo(0, out);
-    return true;
-}
-
-template <typename Row>
-bool nextRow(const IndexRows<Row>& rows, int& cursor, Row& out)
-{
-    if (++cursor >= static_cast<int>(rows.size()))
-        return false;
-    rows.copyTo(static_cast<size_t>(cursor), out);
-    return true;
-}
-
-// A row's written form, with the row it was written from. A row read from the index file and not
-// touched since has no copy of itself here (its id was left out of the cache as soon as any row of
-// that id changed, came or went): copying every row at start-up cost as much as reading them.
-template <typename Row>
-struct CachedRow {
-    std::unique_ptr<const Row> row; // none: as read, unchanged since
-    QByteArray xml;
-};
-template <typename Row>
-using RowXml = std::unordered_map<int, CachedRow<Row>>;
-
-// Before any row of that id changes, comes or goes: its written form as read no longer stands.
-template <typename Row>
-void forgetReadRow(RowXml<Row>& cache, int id)
-{
-    if (const auto c = cache.find(id); c != cache.end() && !c->second.row)
-        cache.erase(c);
-}
-
-// The whole index file. A row whose written form is in the cache and that has not changed since is
-// not written again; the cache keeps only the rows of this index afterwards.
-template <typename Row, typename Write>
-QByteArray indexFileBytes(const char* rootName, const IndexRows<Row>& rows, RowXml<Row>& cache, Write write)
-{
-    RowXml<Row> used;
-    used.reserve(rows.size());
-    std::vector<QByteArray> pieces;
-    pieces.reserve(rows.size());
-    qsizetype size = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const int id = rows.idAt(i);
-        QByteArray xml;
-        if (auto c = cache.find(id); c != cache.end() && (!c->second.row || rows.same(i, *c->second.row))) {
-            xml = c->second.xml;
-            used.insert(cache.extract(c));
-        } else if (auto u = used.find(id); u != used.end() && u->second.row && rows.same(i, *u->second.row)) {
-            xml = u->second.xml;
-        } else {
-            const Row row = rows[i];
-            XmlWriter piece(1);
-            piece.reserve(1024);
-            write(piece, row);
-            xml = piece.fragment();
-            used.insert_or_assign(id, CachedRow<Row>{std::make_unique<const Row>(row), xml});
-        }
-        size += xml.size() + 3; // with its line end and indentation
-        pieces.push_back(std::move(xml));
-    }
-    XmlWriter w;
-    w.reserve(size + 100);
-    w.startElement(QLatin1String(rootName));
-    w.attribute(QStringLiteral("version"), QStringLiteral("1"));
-    for (const QByteArray& xml : pieces)
-        w.insertFragment(xml);
-    cache = std::move(used);
-    return w.toBytes();
-}
-
-// Any error while reading an index leaves it empty: the program must start whatever the file holds.
-// The file stays as it is and is copied aside before the first rewrite. A row read by the fast reader
-// is written back as it stood until it changes: its element reads back as the same row, and the
-// first rewrite after start-up then costs no more than any other.
-// An id found on more than one row is not cached: its rows are told apart by their contents only.
-template <typename Row>
-void readIndexOrKeepIt(const QString& path, IndexRows<Row>& rows, RowXml<Row>& cache, QByteArray& fileBytes,
-                       DamagedFileKeeper& damaged,
-                       void (*read)(const QString&, IndexRows<Row>&, std::vector<QByteArray>&, QByteArray&))
-{
-    rows.clear();
-    cache.clear();
-    try {
-        std::vector<QByteArray> rowXml;
-        read(path, rows, rowXml, fileBytes);
-        cache.reserve(rowXml.size());
-        std::vector<int> repeated;
-        for (size_t i = 0; i < rowXml.size(); ++i) {
-            const int id = rows.idAt(i);
-            if (rowXml[i].isNull() || !cache.try_emplace(id, CachedRow<Row>{nullptr, std::move(rowXml[i])}).second)
-                repeated.push_back(id);
-        }
-        for (const int id : repeated)
-            cache.erase(id);
-    } catch (const Exception&) {
-        rows.clear();
-        cache.clear();
-        damaged.markDamaged();
-    }
-}
-
-} // namespace
-
-template <typename Row>
-struct TRawFileMAPADatabase::Index {
-    IndexRows<Row> rows;
-    // The written form of each row, reused while the row does not change: an index of 10 000 rows is
-    // then rewritten in a few milliseconds.
-    RowXml<Row> xml;
-    // The index file as read: the rows read from it are written back from these bytes.
-    QByteArray fileBytes;
-    // An index that failed to read is copied aside before it is first replaced.
-    DamagedFileKeeper damaged;
-};
-
-namespace {
-
-// Linux has no installer to make the data folder: make it before anything is read or written there.
-QString preparedDataFolder()
-{
-    ensureDataFolder();
-    QString path = dataFolderPath();
-    if (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
-}
-
 } // namespace
 
 TRawFileMAPADatabase::TRawFileMAPADatabase()
-    : TMAPADatabase(preparedDataFolder()), m_rootPath(preparedDataFolder()),
-      m_folderLock(m_rootPath + QStringLiteral("/LOCK")),
-      m_studyRows([this](Index<StudyData>& index) { loadStudyTable(index); }),
-      m_patientRows([this](Index<PatientData>& index) { loadPatientTable(index); })
+    : TMAPADatabase(DataFolder::preparedPath()),
+      m_studyRows([this](IndexFile<StudyData>& index) { loadStudyTable(index); }),
+      m_patientRows([this](IndexFile<PatientData>& index) { loadPatientTable(index); })
 {
-    if (!m_folderLock.tryLock()) {
-        const QString folder = QDir::toNativeSeparators(m_rootPath);
-        if (m_folderLock.busy())
-            throw EFOpenError(qtr("Otra copia de Tessamond ZUVO está usando la carpeta de datos %1. Ciérrela y "
-                                  "vuelva a intentarlo.")
-                                  .arg(folder)
-                                  .toStdString());
-        throw EFOpenError(
-            qtr("No se pudo bloquear la carpeta de datos %1: %2").arg(folder, m_folderLock.errorText()).toStdString());
-    }
-    removeStaleTemporaries();
     // A missing index is rebuilt now, as the program starts; one that is there waits for its first use.
-    if (!QFileInfo::exists(indexPath("STUDIES")))
+    if (!QFileInfo::exists(m_folder.filePath("STUDIES")))
         studies();
-    if (!QFileInfo::exists(indexPath("PATIENTS")))
+    if (!QFileInfo::exists(m_folder.filePath("PATIENTS")))
         patients();
     m_headings.loadHeadingTable();
     m_auxTables.loadAuxTables();
@@ -410,153 +150,92 @@ TRawFileMAPADatabase::~TRawFileMAPADatabase()
         destroyStudy(study);
 }
 
-void TRawFileMAPADatabase::removeStaleTemporaries()
-{
-    // Only this program saves here, and only while it holds the folder: a temporary save file found
-    // now was left by a copy that ended in the middle of a save. It is removed only when it was to
-    // replace a file the program saves here; anything else is not ours.
-    std::vector<std::string> names;
-    forEachFolderEntry(m_rootPath, [&](std::string_view name) {
-        if (!savedFileOf(name).empty())
-            names.emplace_back(name);
-    });
-    QDir folder(m_rootPath);
-    for (const std::string& name : names) {
-        const std::string_view saved = savedFileOf(name);
-        if (isProgramFileName(saved))
-            folder.remove(QFile::decodeName(QByteArray::fromStdString(name)));
-    }
-    // The working folder of an import that ended half-way: the study files it extracted there and
-    // their temporaries. It goes when nothing else is left in it.
-    const QString temp = m_rootPath + QStringLiteral("/temp");
-    QStringList extracted;
-    forEachFolderEntry(temp, [&](std::string_view name) {
-        const std::string_view saved = savedFileOf(name);
-        if (isStudyFileName(name) || (!saved.empty() && isStudyFileName(saved)))
-            extracted.append(QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))));
-    });
-    for (const QString& name : extracted)
-        QFile::remove(temp + QLatin1Char('/') + name);
-    if (!extracted.isEmpty())
-        folder.rmdir(QStringLiteral("temp"));
-}
-
-QString TRawFileMAPADatabase::indexPath(const char* name) const
-{
-    return m_rootPath + QLatin1Char('/') + QLatin1String(name);
-}
-
 QString TRawFileMAPADatabase::studyFilePath(int id, const QString& extension) const
 {
-    return m_rootPath + QLatin1Char('/') + QStringLiteral("%1.").arg(id, 8, 10, QLatin1Char('0')) + extension;
-}
-
-// Opening a study reads the study file named by its id: a study file under any other name (one
-// copied in by hand, or left by an import that ended half-way, carrying another id) would list a
-// study that opens another file or none, and could list one id twice.
-bool TRawFileMAPADatabase::isFileOfId(const QString& name, int id) const
-{
-    return name == QFileInfo(studyFilePath(id, QStringLiteral("mapa"))).fileName();
-}
-
-QStringList TRawFileMAPADatabase::studyFileNames() const
-{
-    QStringList names;
-    forEachName(m_rootPath, [&](const QString& name) {
-        if (matchesMask(name, QStringLiteral("*.mapa")) && QFileInfo(m_rootPath + QLatin1Char('/') + name).isFile())
-            names.append(name);
-    });
-    names.sort();
-    return names;
+    return m_folder.studyFilePath(id, extension);
 }
 
 // ---- Indexes ------------------------------------------------------------------------------------
 
-TRawFileMAPADatabase::Index<TMAPADatabase::StudyData>& TRawFileMAPADatabase::studies() const
+IndexFile<TMAPADatabase::StudyData>& TRawFileMAPADatabase::studies() const
 {
     return m_studyRows.get();
 }
 
-TRawFileMAPADatabase::Index<TMAPADatabase::PatientData>& TRawFileMAPADatabase::patients() const
+IndexFile<TMAPADatabase::PatientData>& TRawFileMAPADatabase::patients() const
 {
     return m_patientRows.get();
 }
 
 // A rebuild run from here finds the index being read through studies() as it is, and fills it.
-void TRawFileMAPADatabase::loadStudyTable(Index<StudyData>& index)
+void TRawFileMAPADatabase::loadStudyTable(IndexFile<StudyData>& index)
 {
-    const QString path = indexPath("STUDIES");
+    const QString path = m_folder.filePath("STUDIES");
     if (QFileInfo::exists(path))
-        readIndexOrKeepIt(path, index.rows, index.xml, index.fileBytes, index.damaged, readStudyTable);
+        index.load(path, readStudyTable);
     else
         rebuildStudyTable();
 }
 
-void TRawFileMAPADatabase::loadPatientTable(Index<PatientData>& index)
+void TRawFileMAPADatabase::loadPatientTable(IndexFile<PatientData>& index)
 {
-    const QString path = indexPath("PATIENTS");
+    const QString path = m_folder.filePath("PATIENTS");
     if (QFileInfo::exists(path))
-        readIndexOrKeepIt(path, index.rows, index.xml, index.fileBytes, index.damaged, readPatientTable);
+        index.load(path, readPatientTable);
     else
         rebuildPatientTable();
 }
 
 void TRawFileMAPADatabase::saveStudyTable()
 {
-    Index<StudyData>& index = studies();
-    index.damaged.keepBeforeSave(indexPath("STUDIES"));
-    saveFileAtomically(indexPath("STUDIES"), indexFileBytes("studyTable", index.rows, index.xml, writeStudyElement));
+    studies().save(m_folder.filePath("STUDIES"), "studyTable", writeStudyElement);
 }
 
 void TRawFileMAPADatabase::savePatientTable()
 {
-    Index<PatientData>& index = patients();
-    index.damaged.keepBeforeSave(indexPath("PATIENTS"));
-    saveFileAtomically(indexPath("PATIENTS"), indexFileBytes("patientTable", index.rows, index.xml, writePatientElement));
+    patients().save(m_folder.filePath("PATIENTS"), "patientTable", writePatientElement);
 }
 
 // A study file that cannot be read is passed over: one bad file must not cost the others.
 void TRawFileMAPADatabase::rebuildStudyTable()
 {
     std::vector<StudyData> rows;
-    for (const QString& name : studyFileNames()) {
+    for (const QString& name : m_folder.studyFileNames()) {
         try {
-            const QDomDocument doc = readXmlFile(m_rootPath + QLatin1Char('/') + name);
+            const QDomDocument doc = readXmlFile(m_folder.rootPath() + QLatin1Char('/') + name);
             const QDomElement root = doc.documentElement();
             StudyData row;
             // A file from an older index may lack its status word: it was saved, so it was acquired.
             row.status = 1;
             readStudyElement(root, row);
-            if (row.id <= 0 || !isFileOfId(name, row.id))
+            if (row.id <= 0 || !m_folder.isFileOfId(name, row.id))
                 continue;
             row.patientId = row.id;
             rows.push_back(std::move(row));
         } catch (const Exception&) {
         }
     }
-    studies().rows.assign(std::move(rows));
-    studies().xml.clear();
+    studies().assign(std::move(rows));
     saveStudyTable();
 }
 
 void TRawFileMAPADatabase::rebuildPatientTable()
 {
     std::vector<PatientData> rows;
-    for (const QString& name : studyFileNames()) {
+    for (const QString& name : m_folder.studyFileNames()) {
         try {
-            const QDomDocument doc = readXmlFile(m_rootPath + QLatin1Char('/') + name);
+            const QDomDocument doc = readXmlFile(m_folder.rootPath() + QLatin1Char('/') + name);
             const QDomElement root = doc.documentElement();
             PatientData row;
             readPatientElement(root.firstChildElement(QStringLiteral("patient")), row);
             row.id = StrToInt(root.attribute(QStringLiteral("id")));
-            if (row.id <= 0 || !isFileOfId(name, row.id))
+            if (row.id <= 0 || !m_folder.isFileOfId(name, row.id))
                 continue;
             rows.push_back(std::move(row));
         } catch (const Exception&) {
         }
     }
-    patients().rows.assign(std::move(rows));
-    patients().xml.clear();
+    patients().assign(std::move(rows));
     savePatientTable();
 }
 
@@ -567,13 +246,13 @@ int TRawFileMAPADatabase::nextStudyId() const
 
 int TRawFileMAPADatabase::nextIdBeside(int ignoredPatientId) const
 {
-    int highest = std::max(studies().rows.highestIdBeside(0), patients().rows.highestIdBeside(ignoredPatientId));
-    forEachFolderEntry(m_rootPath, [&](std::string_view name) { highest = std::max(highest, idOfFileName(name)); });
+    int highest = std::max(studies().rows().highestIdBeside(0), patients().rows().highestIdBeside(ignoredPatientId));
+    highest = std::max(highest, m_folder.highestFileId());
     // A row of a damaged or hand-made index may carry the largest id: past it the next id would wrap
     // round and be given again on every call.
     if (highest == INT_MAX)
         throw EFCreateError(qtr("No quedan números libres para un estudio nuevo en la carpeta de datos %1.")
-                                .arg(QDir::toNativeSeparators(m_rootPath))
+                                .arg(QDir::toNativeSeparators(m_folder.rootPath()))
                                 .toStdString());
     return highest + 1;
 }
@@ -612,8 +291,7 @@ TMAPAStudy* TRawFileMAPADatabase::createStudy(StudyData& data, TSignal* signal)
         writeStudyFile(mapaPath, studyRecordOf(*study), patientRecordOf(*study), signal);
         StudyData row = data;
         row.fitToWidths();
-        forgetReadRow(studies().xml, row.id);
-        appendRow(studies().rows, row, [this] { saveStudyTable(); });
+        studies().append(row, [this] { saveStudyTable(); });
     } catch (...) {
         reportData.reset();
         QFile::remove(mapaPath);
@@ -671,10 +349,10 @@ std::vector<ReplacedLimit> TRawFileMAPADatabase::replaceUnreadableLimits(StudyDa
 
 TMAPAStudy* TRawFileMAPADatabase::openStudy(int id)
 {
-    const size_t position = studies().rows.find(id);
+    const size_t position = studies().rows().find(id);
     if (position == IndexRows<StudyData>::npos)
         return nullptr;
-    StudyData row = studies().rows[position];
+    StudyData row = studies().rows()[position];
     PatientData patient;
     findPatient(row.patientId, patient);
 
@@ -700,10 +378,8 @@ void TRawFileMAPADatabase::saveStudy(TMAPAStudy* study)
     const PatientData patient = patientRecordOf(*study);
     writeStudyFile(studyFilePath(d.id, QStringLiteral("mapa")), d, patient, study->getSignal());
 
-    forgetReadRow(studies().xml, d.id);
-    forgetReadRow(patients().xml, patient.id);
-    replaceRow(studies().rows, d, [this] { saveStudyTable(); });
-    replaceRow(patients().rows, patient, [this] { savePatientTable(); });
+    studies().replace(d, [this] { saveStudyTable(); });
+    patients().replace(patient, [this] { savePatientTable(); });
 }
 
 void TRawFileMAPADatabase::closeStudy(TMAPAStudy* study)
@@ -721,20 +397,9 @@ void TRawFileMAPADatabase::deleteStudy(int id)
         return;
     // The index first: a failed rewrite then deletes nothing, and files left behind by a failed
     // delete can still be found by a rebuild.
-    forgetReadRow(studies().xml, id);
     // Every row of the id: each opens the files deleted below.
-    eraseRow(studies().rows, id, true, [this] { saveStudyTable(); });
-    // "%08d.*": the id in eight digits, a dot and any extension.
-    // Compared as raw bytes: the prefix is ASCII, which every file-system encoding keeps as it is.
-    const std::string prefix = cFormat("%08d.", id);
-    QStringList names;
-    forEachFolderEntry(m_rootPath, [&](std::string_view name) {
-        if (name.starts_with(prefix))
-            names.append(QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))));
-    });
-    QDir folder(m_rootPath);
-    for (const QString& name : names)
-        folder.remove(name);
+    studies().erase(id, true, [this] { saveStudyTable(); });
+    m_folder.removeFilesOfId(id);
 }
 
 bool TRawFileMAPADatabase::isStudyOpen(int id)
@@ -750,8 +415,7 @@ void TRawFileMAPADatabase::addPatient(PatientData& patient)
     patient.id = nextStudyId();
     PatientData row = patient;
     row.fitToWidths();
-    forgetReadRow(patients().xml, row.id);
-    appendRow(patients().rows, row, [this] { savePatientTable(); });
+    patients().append(row, [this] { savePatientTable(); });
     m_pendingPatientId = patient.id;
 }
 
@@ -759,24 +423,22 @@ void TRawFileMAPADatabase::updatePatient(const PatientData& patient)
 {
     PatientData row = patient;
     row.fitToWidths();
-    forgetReadRow(patients().xml, row.id);
-    replaceRow(patients().rows, row, [this] { savePatientTable(); });
+    patients().replace(row, [this] { savePatientTable(); });
 }
 
 void TRawFileMAPADatabase::deletePatient(int id)
 {
-    forgetReadRow(patients().xml, id);
-    eraseRow(patients().rows, id, false, [this] { savePatientTable(); });
+    patients().erase(id, false, [this] { savePatientTable(); });
 }
 
 bool TRawFileMAPADatabase::findPatient(int id, PatientData& out)
 {
-    const size_t position = patients().rows.find(id);
+    const size_t position = patients().rows().find(id);
     if (position == IndexRows<PatientData>::npos) {
         out = PatientData();
         return false;
     }
-    patients().rows.copyTo(position, out);
+    patients().rows().copyTo(position, out);
     return true;
 }
 
@@ -784,27 +446,26 @@ bool TRawFileMAPADatabase::findPatient(int id, PatientData& out)
 
 bool TRawFileMAPADatabase::firstStudy(StudyData& out)
 {
-    return firstRow(studies().rows, m_studyCursor, out);
+    return studies().first(out);
 }
 
 bool TRawFileMAPADatabase::nextStudy(StudyData& out)
 {
-    return nextRow(studies().rows, m_studyCursor, out);
+    return studies().next(out);
 }
 
 bool TRawFileMAPADatabase::firstPatient(PatientData& out)
 {
-    return firstRow(patients().rows, m_patientCursor, out);
+    return patients().first(out);
 }
 
 bool TRawFileMAPADatabase::nextPatient(PatientData& out)
 {
-    return nextRow(patients().rows, m_patientCursor, out);
+    return patients().next(out);
 }
 
 // ---- Headings, word lists, configuration --------------------------------------------------------
 
-void TRawFileMAPADatabase::saveHeadingTable() { m_headings.saveHeadingTable(); }
 void TRawFileMAPADatabase::saveAuxTables() { m_auxTables.saveAuxTables(); }
 void TRawFileMAPADatabase::savePlansTable() { m_auxTables.saveAuxTables(); }
 void TRawFileMAPADatabase::saveDoctorsTable() { m_auxTables.saveAuxTables(); }
@@ -855,38 +516,30 @@ void TRawFileMAPADatabase::importStudyFiles(const QString& pattern)
     StudyArchive(*this).importStudyFiles(pattern);
 }
 
-bool TRawFileMAPADatabase::extractArchivedFile(const ZipReader& archive, const QString& extension, int oldId,
-                                               int newId)
-{
-    return StudyArchive(*this).extractArchivedFile(archive, extension, oldId, newId);
-}
-
 void TRawFileMAPADatabase::addImportedStudy(const StudyData& study, const PatientData* patient)
 {
     if (patient) {
         PatientData row = *patient;
         row.id = study.id;
         row.fitToWidths();
-        forgetReadRow(patients().xml, row.id);
-        patients().rows.push_back(row);
+        patients().pushUnsaved(row);
         try {
             savePatientTable();
         } catch (...) {
-            patients().rows.pop_back();
+            patients().popUnsaved();
             throw;
         }
     }
     StudyData row = study;
     row.patientId = row.id;
     row.fitToWidths();
-    forgetReadRow(studies().xml, row.id);
-    studies().rows.push_back(row);
+    studies().pushUnsaved(row);
     try {
         saveStudyTable();
     } catch (...) {
-        studies().rows.pop_back();
+        studies().popUnsaved();
         if (patient) {
-            patients().rows.pop_back();
+            patients().popUnsaved();
             try {
                 savePatientTable();
             } catch (...) {
@@ -894,4 +547,11 @@ void TRawFileMAPADatabase::addImportedStudy(const StudyData& study, const Patien
         }
         throw;
     }
+}
+
+bool TRawFileMAPADatabase::writeImportedStudyFile(const QString& from, int newId, StudyData& study,
+                                                  PatientData& patient, bool& hasPatient) const
+{
+    return ::writeImportedStudyFile(from, studyFilePath(newId, QStringLiteral("mapa")), newId, study, patient,
+                                    hasPatient);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MAPADatabase.h"
+#include "core/StudyArchiveStore.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,28 +12,6 @@ class ZipReader;
 // open). A reading takes under 250 bytes of a study file, so four weeks of one reading a minute stay
 // under 10 MB; a four-week recording as recorders take them is under 2 MB.
 constexpr qint64 kMaxStudyFileSize = 16LL * 1024 * 1024;
-
-// The database operations the archives work through; the study database implements them.
-class StudyArchiveStore {
-public:
-    using StudyData = TMAPADatabase::StudyData;
-    using PatientData = TMAPADatabase::PatientData;
-
-    virtual ~StudyArchiveStore() = default;
-    // The data folder, without a final "/".
-    virtual const QString& rootPath() const = 0;
-    // "<data folder>/%08d.<extension>".
-    virtual QString studyFilePath(int id, const QString& extension) const = 0;
-    virtual int nextStudyId() const = 0;
-    // Writes the study file at `from` (any path) as the study file of newId, every id inside it
-    // newId, as saving the study would write it; study and patient receive what is to be listed
-    // (status 1), hasPatient whether a patient row is to be made. False, with nothing written, when
-    // `from` is not a study that opens (not well-formed, or without its protocol or readings).
-    virtual bool writeImportedStudyFile(const QString& from, int newId, StudyData& study, PatientData& patient,
-                                        bool& hasPatient) const = 0;
-    // Lists a study whose files are in the data folder under study.id, with its patient when given.
-    virtual void addImportedStudy(const StudyData& study, const PatientData* patient) = 0;
-};
 
 // Studies leaving and entering the data folder: zip archives of chosen studies and the import of one
 // study's files from any folder. Every study brought in gets a new id; its study file is written with

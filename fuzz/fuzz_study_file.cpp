@@ -2,6 +2,7 @@
 // computed, as the study window does; also the import's readers of its study and patient elements.
 #include "core/MAPAStudy.h"
 #include "core/RawFileMAPADatabase.h"
+#include "core/StudyFileFormat.h"
 #include "core/RawFileSignal.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/core/DateTime.h"
@@ -52,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     database->closeStudy(study);
     TMAPADatabase::StudyData row;
-    TRawFileMAPADatabase::readStudyFile(path, row);
+    readStudyFile(path, row);
     TMAPADatabase::PatientData patient;
-    TRawFileMAPADatabase::readPatientFile(path, patient);
+    readPatientFile(path, patient);
     return 0;
 }

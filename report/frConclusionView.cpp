@@ -4,7 +4,6 @@
 #include "core/DamagedFile.h"
 #include "core/MAPADatabase.h"
 #include "core/MAPAStudy.h"
-#include "core/RawFileMAPADatabase.h"
 #include "core/Traza.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Folders.h"
@@ -68,8 +67,8 @@ int levelOf(const QTreeWidgetItem* node)
 // Where the phrase files live: the database's data folder.
 QString dataFolder()
 {
-    if (auto* database = dynamic_cast<TRawFileMAPADatabase*>(MAPADatabase))
-        return database->rootPath();
+    if (MAPADatabase)
+        return MAPADatabase->rootPath();
     QString folder = dataFolderPath();
     if (folder.endsWith(QLatin1Char('/')))
         folder.chop(1);

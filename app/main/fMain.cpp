@@ -467,7 +467,7 @@ void TMainForm::openStudyWindow(TMAPAStudy* study)
     int year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
     std::sscanf(study->getStudyDateTime().c_str(), "%4d%2d%2d%2d%2d%2d", &year, &month, &day, &hours, &minutes,
                 &seconds);
-    const QString date = FormatDateTimeQ(QStringLiteral("dd/mm/yyyy"), EncodeDate(year, month, day));
+    const QString date = DateToStr(EncodeDate(year, month, day));
 
     auto* window = new TMDIChild;
     MDIArea->addSubWindow(window);

@@ -1,7 +1,6 @@
 #include "app/settings/fInstitutionDataConfig.h"
 
 #include "core/MAPADatabase.h"
-#include "core/RawFileMAPADatabase.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/I18n.h"
 #include "platform/core/Text.h"
@@ -26,7 +25,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <stdexcept>
 
 TFormInstitutionDataConfig* FormInstitutionDataConfig = nullptr;
 
@@ -465,10 +463,7 @@ void TFormInstitutionDataConfig::storeHeadings()
 
 void TFormInstitutionDataConfig::saveHeadingTable()
 {
-    auto* database = dynamic_cast<TRawFileMAPADatabase*>(MAPADatabase);
-    if (!database)
-        throw std::logic_error("the headings are kept only by the file database");
-    database->saveHeadingTable();
+    MAPADatabase->saveHeadingTable();
 }
 
 void TFormInstitutionDataConfig::choosePicture(QLineEdit* edit, QLabel* image)

@@ -3,12 +3,14 @@
 #include "core/MAPAAnalyzer.h"
 #include "core/MAPAStudy.h"
 #include "core/Signal.h"
+#include "core/StudyPeriods.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/I18n.h"
 #include "platform/core/Text.h"
 #include "platform/ui/FormTranslation.h"
 
 #include <QToolBar>
+#include <QStringList>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -33,8 +35,7 @@ QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const char* caption, const cha
     return new QTreeWidgetItem(parent, {Format(qtr(caption) + QString::fromUtf8(format), args)});
 }
 
-// The analyzer's extremes and mean are unsigned 32-bit; "%d" shows them as signed 32-bit, so the
-// minimum of an empty period reads -1.
+// The analyzer's extremes and mean are unsigned 32-bit; "%d" shows them as signed 32-bit.
 long long asSigned32(std::uint32_t value)
 {
     return static_cast<std::int32_t>(value);
@@ -58,6 +59,8 @@ const ChannelGroup ChannelGroups[TMAPAAnalyzer::CHANNEL_COUNT] = {
 };
 constexpr int HeartRate = 2;
 constexpr int PulsePressure = 4;
+// What a figure shows when its period has no valid reading.
+const QString NoFigure = QStringLiteral("---");
 
 } // namespace
 
@@ -130,6 +133,18 @@ int TFrameData::contentWidth() const
            + treeData->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, treeData);
 }
 
+QString TFrameData::awakeIntervals() const
+{
+    const TSignal* signal = study->getSignal();
+    const int size = signal ? signal->size() : 0;
+    if (size == 0)
+        return QStringLiteral("---");
+    QStringList parts;
+    for (const TTimeSpan& s : study->periods().awakeSpans(signal->getTime(0), signal->getTime(size - 1)))
+        parts << QStringLiteral("[%1 - %2]").arg(clockText(s.start), clockText(s.end));
+    return parts.isEmpty() ? QStringLiteral("---") : parts.join(QLatin1Char('-'));
+}
+
 QTreeWidgetItem* TFrameData::addPeriod(PeriodKind kind, const TMAPAAnalyzer& a, const QString& firstTime,
                                        const QString& lastTime)
 {
@@ -145,8 +160,7 @@ QTreeWidgetItem* TFrameData::addPeriod(PeriodKind kind, const TMAPAAnalyzer& a, 
         addNode(root, "Intervalo", "=  [%s - %s]", {firstTime, lastTime});
         break;
     case Awake:
-        addNode(root, "Intervalo", "=  [%s - %s]-[%s - %s]",
-                {firstTime, study->getSleepTime(), study->getWakeupTime(), lastTime});
+        addNode(root, "Intervalo", "=  %s", {awakeIntervals()});
         break;
     case Asleep:
         addNode(root, "Intervalo", "= [%s - %s]", {study->getSleepTime(), study->getWakeupTime()});
@@ -177,6 +191,12 @@ QTreeWidgetItem* TFrameData::addPeriod(PeriodKind kind, const TMAPAAnalyzer& a, 
         const TMAPAAnalyzer::StatStruct& s = a.stats[c];
         const char* unit = c == PulsePressure && kind == Awake ? "  (mmHG)" : ChannelGroups[c].unit;
         auto* group = new QTreeWidgetItem(root, {qtr(ChannelGroups[c].caption) + QString::fromUtf8(unit)});
+        // A period without a valid reading has no figures: the analyzer's reset values are no data.
+        if (a.validCount == 0) {
+            for (const char* caption : {"Máximo", "Mínimo", "Promedio", "Desvío"})
+                addNode(group, caption, " = %s", {NoFigure});
+            continue;
+        }
         const bool bpm = c == HeartRate && kind != Total;
         addNode(group, "Máximo", bpm ? " = %d bpm - (%s)" : " = %d - (%s)", {asSigned32(s.max), clockText(s.maxTime)});
         addNode(group, "Mínimo", bpm ? " = %d bpm - (%s)" : " = %d - (%s)", {asSigned32(s.min), clockText(s.minTime)});

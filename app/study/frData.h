@@ -31,6 +31,8 @@ public:
 private:
     enum PeriodKind { Total, Awake, Asleep, Special };
     // Adds the period's root with its whole subtree.
+    // The awake stretches the recording holds, "[hh:nn - hh:nn]" each, joined by "-"; "---" without any.
+    QString awakeIntervals() const;
     QTreeWidgetItem* addPeriod(PeriodKind kind, const TMAPAAnalyzer& analyzer, const QString& firstTime,
                                const QString& lastTime);
 

@@ -1,7 +1,6 @@
 #include "app/study/frTables.h"
 
 #include "app/study/fRecordData.h"
-#include "charts/ProtocolBlock.h"
 #include "core/MAPAStudy.h"
 #include "core/RawFileSignal.h"
 #include "core/Signal.h"
@@ -28,22 +27,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr int MsPerDay = 86400000;
-
-// A protocol time as the lists read it. Hours past the day wrap around it, as the study's own
-// period rule does, so a damaged text colours rows instead of failing the refresh.
-TDateTime protocolTimeOfDay(const std::string& text)
-{
-    const int minutes = ((readClockTime(text).minuteOfDay() % 1440) + 1440) % 1440;
-    return minutes / 1440.0;
-}
-
-// Milliseconds from the wake-up time forward to t's time of day: B - W, plus a day when negative.
-int sinceWakeup(TDateTime t, int wakeupMs)
-{
-    return ((MillisecondOfDay(t) - wakeupMs) % MsPerDay + MsPerDay) % MsPerDay;
-}
 
 // The values of a reading as the list shows them, in column order after "Nº".
 const char* const RowChannels[] = {"date", "time", "PA", "FC", "PAM", "PP", "DP", "Modo", "Error", "Note"};
@@ -75,23 +58,14 @@ void logGui(const std::string& text)
 
 TRowPeriods TRowPeriods::fromStudy(const TMAPAStudy& study)
 {
-    TRowPeriods p;
-    p.asleepStart = protocolTimeOfDay(study.getSleepTime());
-    p.wakeup = protocolTimeOfDay(study.getWakeupTime());
-    p.specialStart = protocolTimeOfDay(study.getSpecialTimeInit());
-    p.specialEnd = protocolTimeOfDay(study.getSpecialTimeEnd());
-    return p;
+    return TRowPeriods{study.periods()};
 }
 
 TRowPeriods::Kind TRowPeriods::kindOf(TDateTime t) const
 {
-    const int w = MillisecondOfDay(wakeup);
-    const int x = sinceWakeup(t, w);
-    const int specialFrom = sinceWakeup(specialStart, w);
-    const int specialTo = sinceWakeup(specialEnd, w);
-    if (x >= specialFrom && x <= specialTo && specialFrom != specialTo)
+    if (periods.special(t))
         return Special;
-    if (x > sinceWakeup(asleepStart, w))
+    if (periods.asleep(t))
         return Asleep;
     return Normal;
 }
@@ -361,14 +335,15 @@ void TFrameTables::tableChange()
     const int row = selectedRow();
     if (!study || row < 0 || !study->getSignal())
         return;
-    study->setSelectedTime(study->getSignal()->getTime(row));
+    // By position: a repeated measurement shares its time with the reading before it.
+    study->setSelectedIndex(row);
 }
 
 void TFrameTables::showSelectedTime()
 {
     if (!study)
         return;
-    const int i = study->indexOfTime(study->selectedTime);
+    const int i = study->selectedIndex();
     if (i < 0 || i >= table->rowCount())
         return;
     table->setCurrentCell(i, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

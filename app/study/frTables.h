@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MAPAStudyObserver.h"
+#include "core/StudyPeriods.h"
 #include "platform/core/DateTime.h"
 
 #include <QColor>
@@ -23,22 +24,17 @@ namespace zuvo::ui {
 class ActionList;
 }
 
-// The bounds of the asleep and special periods by which the review lists colour their rows. The
-// times of day are read from the study's protocol texts ("%2d%1c%2d", seconds 0).
+// The periods by which the review lists colour their rows, as the study's analyzers count the
+// readings.
 struct TRowPeriods {
     enum Kind { Normal, Asleep, Special };
 
-    TDateTime asleepStart = 0; // fractions of a day
-    TDateTime wakeup = 0;
-    TDateTime specialStart = 0;
-    TDateTime specialEnd = 0;
+    TStudyPeriods periods;
 
     static TRowPeriods fromStudy(const TMAPAStudy& study);
 
-    // The part of the day elapsed since the last wake-up decides: the special period when it lies
-    // within it (a special period that wraps past the wake-up time takes nothing), else asleep when it
-    // is past the asleep start. Compared in whole milliseconds of the day, so a reading at a bound's
-    // very minute always falls on the same side.
+    // The special period when the special analyzer counts the reading (it overlaps the others), else
+    // asleep when the asleep analyzer does.
     Kind kindOf(TDateTime t) const;
     // The study's colour of the period, or normal for the others.
     QColor background(TDateTime t, const TMAPAStudy& study, const QColor& normal) const;

@@ -98,68 +98,55 @@ TEST(ChartMath, PixelsTruncateOrRoundToEvenAfterOneClamp)
 
 // ---- period windows -----------------------------------------------------------------------------
 
-TEST(ChartPeriods, NightOfTheFirstDayOnScreenAndInTheReport)
+TEST(ChartPeriods, ReadingsFallWhereTheAnalyzersPutThem)
 {
-    const TDateTime first = at(1, 9, 0);
     struct Case {
-        const char *sleep, *wake;
+        const char *sleep, *wake, *from, *to;
         TDateTime t;
-        bool screenAsleep, reportAsleep;
+        bool asleep, special;
     };
     const Case cases[] = {
-        // 23:00 to 07:00: the first night only, the same on both.
-        {"23:00", "07:00", at(1, 22, 59), false, false},
-        {"23:00", "07:00", at(1, 23, 0), true, true},
-        {"23:00", "07:00", at(2, 6, 59), true, true},
-        {"23:00", "07:00", at(2, 7, 0), false, false},
-        {"23:00", "07:00", at(2, 23, 30), false, false},
-        // 07:10 to 07:50, same hour: the report's window is the 40 minutes of the first day, the
-        // screen's runs to the next morning.
-        {"07:10", "07:50", at(1, 7, 30), true, true},
-        {"07:10", "07:50", at(1, 12, 0), true, false},
-        {"07:10", "07:50", at(2, 7, 49), true, false},
-        // A sleep hour earlier than the wake-up hour: the following night.
-        {"01:00", "07:00", at(2, 2, 0), true, true},
-        {"01:00", "07:00", at(1, 2, 0), false, false},
+        // Every night, not only the first; the bounds are awake.
+        {"23:00", "07:00", "00:00", "00:00", at(1, 23, 0), false, false},
+        {"23:00", "07:00", "00:00", "00:00", at(1, 23, 1), true, false},
+        {"23:00", "07:00", "00:00", "00:00", at(2, 6, 59), true, false},
+        {"23:00", "07:00", "00:00", "00:00", at(2, 7, 0), false, false},
+        {"23:00", "07:00", "00:00", "00:00", at(6, 23, 30), true, false},
+        {"23:00", "07:00", "00:00", "00:00", at(1, 0, 30), true, false}, // before the first sleep time
+        // A shift worker asleep by day.
+        {"08:00", "16:00", "00:00", "00:00", at(1, 10, 0), true, false},
+        {"08:00", "16:00", "00:00", "00:00", at(3, 20, 0), false, false},
+        // Sleep and wake-up in one clock hour: the 40 minutes of every day.
+        {"07:10", "07:50", "00:00", "00:00", at(1, 7, 30), true, false},
+        {"07:10", "07:50", "00:00", "00:00", at(1, 12, 0), false, false},
+        {"07:10", "07:50", "00:00", "00:00", at(2, 7, 49), true, false},
+        // Special from its start, included, to its end, excluded; over midnight too; none when equal.
+        {"23:00", "07:00", "22:00", "02:00", at(3, 1, 59), true, true},
+        {"23:00", "07:00", "22:00", "02:00", at(2, 2, 0), true, false},
+        {"23:00", "07:00", "10:00", "12:00", at(2, 10, 0), false, true},
+        {"23:00", "07:00", "10:00", "12:00", at(2, 12, 0), false, false},
+        {"23:00", "07:00", "10:00", "10:00", at(1, 10, 0), false, false},
     };
     for (const Case& c : cases) {
-        const TProtocolBlock p = protocol(c.sleep, c.wake, "00:00", "00:00");
-        const TPeriodInstants screen = screenPeriodInstants(p, first);
-        const TPeriodInstants report = reportPeriodInstants(p, first);
-        EXPECT_EQ(inRange(grAsleep, screen, c.t), c.screenAsleep) << c.sleep << "-" << c.wake << " " << c.t;
-        EXPECT_EQ(inRange(grAwake, screen, c.t), !c.screenAsleep) << c.sleep << "-" << c.wake << " " << c.t;
-        EXPECT_EQ(inRange(vpAsleep, report, c.t), c.reportAsleep) << c.sleep << "-" << c.wake << " " << c.t;
-        EXPECT_EQ(inRange(vpAwake, report, c.t), !c.reportAsleep) << c.sleep << "-" << c.wake << " " << c.t;
+        const TStudyPeriods p = periodsOf(protocol(c.sleep, c.wake, c.from, c.to));
+        const std::string what = std::string(c.sleep) + "-" + c.wake + " " + c.from + "-" + c.to;
+        EXPECT_EQ(inRange(grAsleep, p, c.t), c.asleep) << what << " " << c.t;
+        EXPECT_EQ(inRange(vpAsleep, p, c.t), c.asleep) << what << " " << c.t;
+        EXPECT_EQ(inRange(grAwake, p, c.t), !c.asleep) << what << " " << c.t;
+        EXPECT_EQ(inRange(vpAwake, p, c.t), !c.asleep) << what << " " << c.t;
+        EXPECT_EQ(inRange(grSpecial, p, c.t), c.special) << what << " " << c.t;
+        EXPECT_EQ(inRange(vpSpecial, p, c.t), c.special) << what << " " << c.t;
     }
 
-    // A reading a hair before 23:00, as a stored double may hold it, is taken at 23:00.
-    const TPeriodInstants screen = screenPeriodInstants(protocol("23:00", "07:00", "00:00", "00:00"), first);
-    EXPECT_TRUE(inRange(grAsleep, screen, at(1, 23, 0) - 1e-11));
-}
-
-TEST(ChartPeriods, SpecialPeriodByTimeOfDayAndTheTwoNumberings)
-{
-    const TDateTime first = at(1, 9, 0);
-    struct Case {
-        const char *from, *to;
-        TDateTime t;
-        bool in;
-    };
-    const Case cases[] = {
-        {"22:00", "02:00", at(1, 23, 30), true}, {"22:00", "02:00", at(3, 1, 0), true},
-        {"22:00", "02:00", at(2, 2, 0), true},   {"22:00", "02:00", at(2, 2, 30), false},
-        {"10:00", "12:00", at(2, 11, 0), true},  {"10:00", "12:00", at(2, 9, 59), false},
-        {"10:00", "10:00", at(1, 10, 0), false},
-    };
-    for (const Case& c : cases) {
-        const TProtocolBlock p = protocol("23:00", "07:00", c.from, c.to);
-        EXPECT_EQ(inRange(grSpecial, screenPeriodInstants(p, first), c.t), c.in) << c.from << "-" << c.to;
-        EXPECT_EQ(inRange(vpSpecial, reportPeriodInstants(p, first), c.t), c.in) << c.from << "-" << c.to;
-    }
+    // A reading a hair before 23:00, as a stored double may hold it, is taken at 23:00: awake.
+    const TStudyPeriods p = periodsOf(protocol("23:00", "07:00", "00:00", "00:00"));
+    EXPECT_FALSE(inRange(grAsleep, p, at(1, 23, 0) - 1e-11));
+    // Any one separator, as the study reads its texts: "22.30" keeps its minutes.
+    EXPECT_TRUE(inRange(grAsleep, periodsOf(protocol("22.30", "06.45", "00:00", "00:00")), at(2, 6, 44)));
+    EXPECT_FALSE(inRange(grAsleep, periodsOf(protocol("22.30", "06.45", "00:00", "00:00")), at(2, 6, 45)));
 
     // The same numbers mean different periods: a persisted report period 1 is asleep, a screen range
     // 1 is awake; unknown numbers take nothing.
-    const TPeriodInstants p = screenPeriodInstants(protocol("23:00", "07:00", "00:00", "00:00"), first);
     const TDateTime night = at(2, 3, 0);
     EXPECT_TRUE(inRange(static_cast<TViewPeriod>(1), p, night));
     EXPECT_FALSE(inRange(static_cast<TGraphRange>(1), p, night));
@@ -168,41 +155,27 @@ TEST(ChartPeriods, SpecialPeriodByTimeOfDayAndTheTwoNumberings)
     EXPECT_FALSE(inRange(static_cast<TViewPeriod>(-1), p, night));
 }
 
-TEST(ChartPeriods, BandsShadeOneNightAndTheSpecialStretch)
+TEST(ChartPeriods, LimitStepsAlternateOverTheNightsOfTheAxis)
 {
-    const double h = 1.0 / 24;
     struct Case {
-        const char *sleep, *wake, *from, *to;
-        TDateTime start;
-        double asleepFrom, asleepTo;
-        bool special;
-        double specialFrom, specialTo, reportFrom, reportTo;
+        const char* name;
+        std::vector<TColumns> nights;
+        std::vector<TLimitStep> steps;
     };
     const Case cases[] = {
-        {"23:00", "07:00", "10:00", "12:00", at(1, 9, 0), 14 * h, 22 * h, true, 1 * h, 3 * h, 1 * h, 3 * h},
-        // Axis starting inside the night: the sleep moves a day on, so the band runs backwards.
-        {"23:00", "07:00", "10:00", "12:00", at(1, 23, 30), 23.5 * h, 7.5 * h, true, 10.5 * h, 12.5 * h,
-         -13.5 * h, -11.5 * h},
-        // Axis starting inside the special period: screen puts the start on the next day, the report
-        // leaves it before the axis.
-        {"23:00", "07:00", "10:00", "12:00", at(1, 11, 0), 12 * h, 20 * h, true, 23 * h, 1 * h, -1 * h, 1 * h},
-        // Special period over midnight: no band.
-        {"23:00", "07:00", "22:00", "06:00", at(1, 9, 0), 14 * h, 22 * h, false, 0, 0, 0, 0},
+        {"no night", {}, {{40, 300, false}}},
+        {"one night inside", {{100, 150}}, {{40, 100, false}, {100, 150, true}, {150, 300, false}}},
+        {"starting asleep", {{40, 80}, {200, 260}},
+         {{40, 80, true}, {80, 200, false}, {200, 260, true}, {260, 300, false}}},
+        {"ending asleep", {{250, 300}}, {{40, 250, false}, {250, 300, true}}},
     };
     for (const Case& c : cases) {
-        const TProtocolBlock p = protocol(c.sleep, c.wake, c.from, c.to);
-        const TBandOffsets asleep = asleepBand(p, c.start);
-        EXPECT_NEAR(asleep.start, c.asleepFrom, 1e-9) << c.start;
-        EXPECT_NEAR(asleep.end, c.asleepTo, 1e-9) << c.start;
-        const auto special = specialBand(p, c.start);
-        const auto report = reportSpecialBand(p, c.start);
-        ASSERT_EQ(special.has_value(), c.special) << c.start;
-        ASSERT_EQ(report.has_value(), c.special) << c.start;
-        if (c.special) {
-            EXPECT_NEAR(special->start, c.specialFrom, 1e-9) << c.start;
-            EXPECT_NEAR(special->end, c.specialTo, 1e-9) << c.start;
-            EXPECT_NEAR(report->start, c.reportFrom, 1e-9) << c.start;
-            EXPECT_NEAR(report->end, c.reportTo, 1e-9) << c.start;
+        const std::vector<TLimitStep> steps = limitSteps(c.nights, 40, 300);
+        ASSERT_EQ(steps.size(), c.steps.size()) << c.name;
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            EXPECT_EQ(steps[k].x1, c.steps[k].x1) << c.name << " " << k;
+            EXPECT_EQ(steps[k].x2, c.steps[k].x2) << c.name << " " << k;
+            EXPECT_EQ(steps[k].asleep, c.steps[k].asleep) << c.name << " " << k;
         }
     }
 }

@@ -2,6 +2,7 @@
 // draws, and what reaches a printer.
 #include "charts/frxMAPAView.h"
 #include "charts/LabelPlacer.h"
+#include "charts/SeriesDrawing.h"
 #include "charts/frxSeriesView.h"
 #include "core/MAPAAnalyzer.h"
 #include "core/MAPAStudy.h"
@@ -12,6 +13,7 @@
 #include "platform/report/ReportViewRegistry.h"
 #include "tests/charts/PictureChecks.h"
 #include "tests/core/ReadingsFixture.h"
+#include "tests/charts/RecordingFixtures.h"
 
 
 #include <gtest/gtest.h>
@@ -250,22 +252,24 @@ TEST(ReportSeriesView, WithheldFitDrawsNoCurveFromItsText)
     }
 }
 
-TEST(ReportSeriesView, SpecialBandStaysOnTheFirstDayAndMayReachIntoTheLabels)
+TEST(ReportSeriesView, SpecialBandWhereverTheSpecialAnalyzerCountsItNeverLeftOfThePlot)
 {
     struct Case {
         const char *from, *to;
-        bool leftOfPlot, atOne;
+        int hour; // a shaded hour
     };
-    // The first reading is at 09:00; a period wrapping midnight has no band.
-    for (const Case c : {Case{"06:00", "10:00", true, false}, Case{"12:00", "14:00", false, true},
-                         Case{"22:00", "06:00", false, false}}) {
+    // The first reading is at 09:00 and the last at 08:30 the next day.
+    for (const Case c : {Case{"06:00", "10:00", 7}, Case{"06:00", "10:00", 9}, Case{"12:00", "14:00", 13},
+                         Case{"22:00", "06:00", 23}, Case{"22:00", "06:00", 3}}) {
         Study s(day(), c.from, c.to);
         auto view = rebuildSeries(seriesView(s.study, {{"PS", Blue}})->capture());
         const QImage image = render(*view);
         const chart::Rect plot = view->getPlotRect();
         const auto column = [&](int x) { return countColour(image, 0xF5F5F5, QRect(x, plot.top, 1, plot.bottom - plot.top)); };
-        EXPECT_EQ(column(plot.left - 4) > 20, c.leftOfPlot) << c.from;
-        EXPECT_EQ(column(view->timeX(zuvo::test::readingTime(0, 13, 0)) + 1) > 20, c.atOne) << c.from;
+        EXPECT_EQ(column(plot.left - 4), 0) << c.from;
+        const TDateTime t = zuvo::test::readingTime(c.hour < 9 ? 1 : 0, c.hour, 15);
+        EXPECT_GT(column(view->timeX(t)), 20) << c.from << " " << c.hour;
+        EXPECT_EQ(column(view->timeX(zuvo::test::readingTime(0, 17, 15))), 0) << c.from;
     }
 }
 
@@ -389,4 +393,84 @@ TEST(ReportSeriesViews, EmptyOrDamagedTextDrawsNoDataAndNeverCrashes)
             trend ? std::unique_ptr<ReportView>(rebuildTrend(text)) : std::unique_ptr<ReportView>(rebuildSeries(text));
         EXPECT_GT(countColour(render(*view), Blue), 0) << trend;
     }
+}
+
+// ---- periods of real recordings -------------------------------------------------------------------
+
+// On paper as on the screen: every night shaded, each limit line over its own period, each reading's
+// zone judged against the limit of its own period, in a recording that starts asleep, a shift
+// worker's day sleep, 48 hours and 7 days.
+TEST(ReportSeriesView, EveryNightShadedLimitedAndJudgedAsTheAnalyzersDo)
+{
+    constexpr TColor AsleepGrey = 0xF1F1F1;
+    const QSize size(700, 260);
+    for (const zuvo::test::RecordingCase& c : zuvo::test::recordingCases()) {
+        zuvo::test::ComputedStudy s(c.rows, c.sleep, c.wake);
+        auto series = rebuildSeries(seriesView(s.study, {{"FC", Fuchsia}})->capture());
+        const QImage paper = render(*series, size);
+        auto trend = rebuildTrend(trendView(s.study, 2)->capture());
+        const QImage zones = render(*trend, size);
+
+        const int n = static_cast<int>(c.rows.size());
+        const TStudyPeriods periods = s.study.periods();
+        const auto nights = periods.asleepSpans(s.signal->getTime(0), s.signal->getTime(n - 1));
+        const auto days = periods.awakeSpans(s.signal->getTime(0), s.signal->getTime(n - 1));
+        ASSERT_FALSE(nights.empty()) << c.name;
+        const chart::Rect plot = series->getPlotRect();
+        const auto shaded = [&](int x) {
+            return countColour(paper, AsleepGrey, QRect(x - 1, plot.top, 3, plot.bottom - plot.top));
+        };
+        const int asleepRow = series->valueY(120), awakeRow = series->valueY(135);
+        // A solid line, not the dotted grid that may lie on the same row.
+        const auto line = [&](int x, int y) {
+            return isColour(paper, x - 1, y, 0) && isColour(paper, x, y, 0) && isColour(paper, x + 1, y, 0);
+        };
+        for (const TTimeSpan& night : nights) {
+            const int x = series->timeX((night.start + night.end) / 2);
+            EXPECT_GT(shaded(x), 50) << c.name << " night at " << night.start;
+            EXPECT_TRUE(line(x, asleepRow)) << c.name << " night at " << night.start;
+            EXPECT_FALSE(line(x, awakeRow)) << c.name << " night at " << night.start;
+        }
+        for (const TTimeSpan& day : days) {
+            if (series->timeX(day.end) - series->timeX(day.start) < 6)
+                continue;
+            const int x = series->timeX((day.start + day.end) / 2);
+            EXPECT_EQ(shaded(x), 0) << c.name << " day at " << day.start;
+            EXPECT_TRUE(line(x, awakeRow)) << c.name << " day at " << day.start;
+            EXPECT_FALSE(line(x, asleepRow)) << c.name << " day at " << day.start;
+        }
+
+        // Systolic 128: red above the asleep limit 120, green below the awake limit 135.
+        const std::vector<TColumns> columns = trend->asleepColumns();
+        const int redRow = (trend->valueY(128) + trend->valueY(120)) / 2;
+        const int greenRow = (trend->valueY(128) + trend->valueY(135)) / 2;
+        for (int i = 1; i < n - 1; ++i) {
+            const TDateTime t = s.signal->getTime(i);
+            const int x = trend->timeX(t);
+            bool edge = false;
+            for (const TColumns& col : columns)
+                edge = edge || std::abs(x - col.x1) <= 2 || std::abs(x - col.x2) <= 2;
+            if (edge)
+                continue;
+            const bool asleep = s.study.asleepAnalyzer->inPeriod(i);
+            EXPECT_TRUE(isColour(zones, x, asleep ? redRow : greenRow, asleep ? Red : Green))
+                << c.name << " reading " << i;
+        }
+    }
+}
+
+TEST(ReportSeriesView, TimeLabelsOfSeveralDaysCarryTheDate)
+{
+    // Under the C locale the short date is "dd/MM/yyyy".
+    EXPECT_EQ(chart::timeAxisLabel(zuvo::test::readingTime(1, 14, 5), false), QStringLiteral("14:05:00"));
+    EXPECT_EQ(chart::timeAxisLabel(zuvo::test::readingTime(1, 14, 5), true), QStringLiteral("11/03 14:05"));
+    EXPECT_EQ(chart::timeAxisLabelTemplate(true), QStringLiteral("00/00 00:00"));
+
+    // A 48-hour recording: the labels on paper tell the three days apart.
+    zuvo::test::ComputedStudy s(zuvo::test::everyHalfHour(10, 15, 48));
+    auto view = rebuildSeries(seriesView(s.study, {{"PS", Blue}})->capture());
+    const QImage paper = render(*view, QSize(700, 220));
+    const chart::Rect plot = view->getPlotRect();
+    const QRect labels(plot.left - 30, plot.bottom + 2, plot.right - plot.left + 40, 220 + 10 - plot.bottom);
+    EXPECT_GE(zuvo::test::inkRuns(paper, labels, 4).size(), 3u);
 }

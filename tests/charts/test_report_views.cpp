@@ -1,5 +1,6 @@
 // The report graph views: their persisted text, drawing from it alone, printer scale, damaged texts
 // and a view through the report engine into a PDF.
+#include "charts/DispersionGraphic.h"
 #include "charts/HistoGraphic.h"
 #include "charts/frxCorrelView.h"
 #include "charts/frxCosinorView.h"
@@ -15,6 +16,7 @@
 #include "platform/report/ReportViewRegistry.h"
 #include "tests/charts/PictureChecks.h"
 #include "tests/core/ReadingsFixture.h"
+#include "tests/charts/RecordingFixtures.h"
 #include "tests/support/PdfPictures.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -558,8 +560,8 @@ TEST(ReportHistogramView, LabelsStayInsideTheFrameApartAndOffTheTitle)
 
 TEST(ReportHistogramView, BarsOfAPeriodAddUpToHundredAndMatchTheScreenChart)
 {
-    // Hourly readings from 09:00, PS 140 at every third (bin 28) and 120 otherwise (bin 24). The
-    // analyzers count asleep readings on every night and by time of day; the charts count one night.
+    // Hourly readings from 09:00, PS 140 at every third (bin 28) and 120 otherwise (bin 24). Screen and
+    // paper take the readings the analyzers count, on every night.
     const auto hourly = [](int hours, int fromHour) {
         std::vector<Reading> rows;
         for (int i = 0; i < hours; ++i) {
@@ -617,6 +619,9 @@ TEST(ReportHistogramView, BarsOfAPeriodAddUpToHundredAndMatchTheScreenChart)
                 }
             }
             EXPECT_EQ(screen.getPercentBase(), counted) << c.name << " period " << p.period;
+            const TMAPAAnalyzer* analyzers[] = {f.study.completeAnalyzer.get(), f.study.asleepAnalyzer.get(),
+                                                f.study.awakeAnalyzer.get(), f.study.specialAnalyzer.get()};
+            EXPECT_EQ(counted, analyzers[p.period]->validCount) << c.name << " period " << p.period;
             const double percents[2] = {100.0 * (counted - high) / std::max(counted, 1), 100.0 * high / std::max(counted, 1)};
             const int bins[2] = {24, 28};
             for (int b = 0; b < 2; ++b) {
@@ -634,7 +639,72 @@ TEST(ReportHistogramView, BarsOfAPeriodAddUpToHundredAndMatchTheScreenChart)
     }
 }
 
-TEST(ReportHistogramView, PeriodCodesAndTheReportsOwnAsleepWindow)
+// The histograms and the scatter charts, on the screen and on paper, take into each period the
+// readings its analyzer counts, whatever the protocol: recordings that start asleep, a shift worker,
+// 48 hours and 7 days, sleep and wake-up in one clock hour, equal times, a special period over
+// midnight.
+TEST(ReportHistogramView, EveryChartBinsAReadingWhereTheAnalyzersCountIt)
+{
+    struct Protocol {
+        const char *sleep, *wake, *specialFrom, *specialTo;
+    };
+    const Protocol protocols[] = {{nullptr, nullptr, "12:00", "14:00"},
+                                  {"07:10", "07:50", "22:00", "02:00"},
+                                  {"12:00", "12:00", "07:10", "07:50"}};
+    const struct {
+        TViewPeriod period;
+        TGraphRange range;
+    } periods[] = {{vpComplete, grComplete}, {vpAwake, grAwake}, {vpAsleep, grAsleep}, {vpSpecial, grSpecial}};
+    for (const zuvo::test::RecordingCase& c : zuvo::test::recordingCases())
+        for (const Protocol& p : protocols) {
+            const char* sleep = p.sleep ? p.sleep : c.sleep;
+            const char* wake = p.wake ? p.wake : c.wake;
+            StudyFixture f(c.rows, sleep, wake, p.specialFrom, p.specialTo);
+            // One rejected reading: counted by nobody.
+            f.reading(3).mode |= TSignal::RejectedBit;
+            f.study.updateAnalyzers();
+            TMAPAAnalyzer* analyzers[] = {f.study.completeAnalyzer.get(), f.study.awakeAnalyzer.get(),
+                                          f.study.asleepAnalyzer.get(), f.study.specialAnalyzer.get()};
+            for (const auto& period : periods) {
+                const std::string where = std::string(c.name) + " " + sleep + "-" + wake + " " + p.specialFrom + "-" +
+                                          p.specialTo + " period " + std::to_string(period.range);
+                TMAPAAnalyzer& analyzer = *analyzers[period.range];
+                QWidget host;
+                THistoGraphic histogram;
+                histogram.setStudy(&f.study);
+                histogram.AddSeries("PS", BarColour, true);
+                histogram.setParent(&host);
+                histogram.setBounds(0, 0, 300, 201);
+                histogram.setRange(period.range);
+                histogram.drawNow();
+                EXPECT_EQ(histogram.getPercentBase(), analyzer.validCount) << where;
+
+                TDispersionGraphic scatter;
+                scatter.setStudy(&f.study);
+                scatter.AddSeries("PD", "PS", DotColour, true);
+                scatter.setParent(&host);
+                scatter.setBounds(0, 0, 300, 201);
+                scatter.setRange(period.range);
+                scatter.drawNow();
+
+                auto printedHistogram = rebuild<TfrxHistogramView>(histogramView(f.study, "PS", period.period)->capture());
+                renderView(*printedHistogram, QSize(300, 200));
+                auto printedScatter = rebuild<TfrxCorrelView>(correlView(f.study, "PD", "PS", "", period.period)->capture());
+                renderView(*printedScatter, QSize(300, 200));
+
+                for (int i = 0; i < static_cast<int>(c.rows.size()); ++i) {
+                    const TDateTime t = f.signal->getTime(i);
+                    const bool in = analyzer.inPeriod(i);
+                    EXPECT_EQ(histogram.InRange(t), in) << where << " reading " << i;
+                    EXPECT_EQ(scatter.InRange(t), in) << where << " reading " << i;
+                    EXPECT_EQ(printedHistogram->InRange(t), in) << where << " reading " << i;
+                    EXPECT_EQ(printedScatter->InRange(t), in) << where << " reading " << i;
+                }
+            }
+        }
+}
+
+TEST(ReportHistogramView, PeriodCodesAndEveryNight)
 {
     struct Case {
         const char *sleep, *wake;
@@ -646,10 +716,11 @@ TEST(ReportHistogramView, PeriodCodesAndTheReportsOwnAsleepWindow)
         {"23:00", "07:00", vpAsleep, 0, 23, 30, true},
         {"23:00", "07:00", vpAsleep, 1, 6, 59, true},
         {"23:00", "07:00", vpAwake, 1, 7, 0, true},
-        {"23:00", "07:00", vpAsleep, 1, 23, 30, false}, // one night only
-        // Equal hours: the report's asleep window is the 40 minutes of the first day.
+        {"23:00", "07:00", vpAsleep, 1, 23, 30, true}, // every night
+        // Equal hours: the 40 minutes of every day.
         {"07:10", "07:50", vpAsleep, 0, 7, 30, true},
-        {"07:10", "07:50", vpAsleep, 1, 7, 30, false},
+        {"07:10", "07:50", vpAsleep, 1, 7, 30, true},
+        {"07:10", "07:50", vpAsleep, 1, 8, 30, false},
         {"23:00", "07:00", vpSpecial, 3, 13, 0, true},
         {"23:00", "07:00", vpComplete, 5, 3, 0, true},
     };

@@ -4,6 +4,7 @@
 // from 09:00, so 600 pixels per day (25 per hour), and the values 0 to 200 one pixel each.
 
 #include "../core/ReadingsFixture.h"
+#include "RecordingFixtures.h"
 
 #include "charts/MAPAGraphic.h"
 #include "charts/SeriesDrawing.h"
@@ -583,6 +584,23 @@ TEST(SeriesChart, ClicksAndKeysMoveTheStudySelection)
     EXPECT_EQ(s.study.selectedTime, s.time(5));
 }
 
+TEST(SeriesChart, KeysStepThroughTwoReadingsOfOneMinute)
+{
+    // A repeated measurement at 10:06: plus reaches the second and passes it, minus comes back.
+    std::vector<Reading> rows(dayReadings.begin(), dayReadings.begin() + 4);
+    rows.insert(rows.begin() + 2, {0, 10, 6, 150, 95, 77});
+    QWidget host;
+    Study s(rows);
+    auto* chart = makeChart<SeriesProbe>(host, s.study, {{"PS", Navy, true}});
+    s.study.setSelectedIndex(0);
+    for (const auto& [key, reading] : {std::pair{Qt::Key_Plus, 1}, {Qt::Key_Plus, 2}, {Qt::Key_Plus, 3},
+                                       {Qt::Key_Minus, 2}, {Qt::Key_Minus, 1}}) {
+        sendKey(chart, key);
+        EXPECT_EQ(s.study.selectedIndex(), reading) << key;
+        EXPECT_EQ(chart->getSelectedTime(), s.time(reading));
+    }
+}
+
 TEST(SeriesChart, ChartsOfOneStudyFollowTheSelectionAndShareThePeriodColours)
 {
     QWidget host;
@@ -612,11 +630,15 @@ TEST(SeriesChart, ChartsOfOneStudyFollowTheSelectionAndShareThePeriodColours)
     b->setStudy(&s.study);
     EXPECT_EQ(s.study.observers.size(), observers + 1);
 
-    // A special period over midnight draws no band.
+    // A special period over midnight is shaded where the special analyzer counts it, 22:00 (x 365)
+    // to 06:00 (x 565).
     s.study.specialTimeInit = "22:00";
     s.study.specialTimeEnd = "06:00";
     s.study.notifyDataChanged();
-    EXPECT_EQ(countColour(a, QRect(40, 0, 605, 200), 0xFFFF00), 0);
+    EXPECT_EQ(at(a, 380, 150), 0xFFFF00);
+    EXPECT_EQ(at(a, 550, 150), 0xFFFF00);
+    EXPECT_EQ(at(a, 355, 150), White);
+    EXPECT_EQ(at(a, 600, 150), White);
 }
 
 // ---- trend chart ---------------------------------------------------------------------------------
@@ -753,12 +775,20 @@ TEST(TrendChart, ZonesBetweenEachCurveAndItsLimitProfile)
         {403, 85, ZoneGreen, 0x00FFF7}, // PS 110 below the asleep 120
         {68, 113, Red, 0x00F9FF},       // PD 90 above 85
         {333, 120, ZoneGreen, 0x00FFF7},
-        {21, 66, Black, Black},         // the limit profile is drawn across the whole width
-        {21, 116, Black, Black},
+        {41, 66, Black, Black},         // the limit profile is drawn across the plot
+        {41, 116, Black, Black},
         {200, 90, White, White},        // nothing outside the zones: no band, no curves
+    };
+    // The value and time labels around the plot stay as the sticks leave them (whose circles reach 3
+    // pixels beyond a reading).
+    chart->setViewStyle(TMAPAGraphic::mvSticks);
+    const QImage labels = chart->bitmap();
+    const auto outsideThePlot = [](const QImage& image) {
+        return std::pair{image.copy(0, 0, 36, 230), image.copy(0, 204, 645, 26)};
     };
     for (TMAPAGraphic::TMAPAViewStyle style : {TMAPAGraphic::mvZones, TMAPAGraphic::mvGradientZones}) {
         chart->setViewStyle(style);
+        EXPECT_EQ(outsideThePlot(chart->bitmap()), outsideThePlot(labels)) << style;
         for (const Pixel& p : pixels)
             EXPECT_EQ(at(chart, p.x, p.y), style == TMAPAGraphic::mvZones ? p.solid : p.gradient)
                 << style << " " << p.x << "," << p.y;
@@ -824,4 +854,92 @@ TEST(TrendChart, RejectToggleRecomputesAndRedrawsEveryViewButLeavesTheModifiedFl
     TMAPAGraphic bare;
     bare.invertSignalState();
     EXPECT_FALSE(bare.signalStateRejected());
+}
+
+// ---- periods of real recordings -------------------------------------------------------------------
+
+namespace {
+
+// Whether x lies within `margin` columns of the edge of a stretch, where a reading's column and the
+// stretch's edge may fall either side of each other.
+bool nearAnEdge(int x, const std::vector<TColumns>& stretches, int margin)
+{
+    for (const TColumns& s : stretches)
+        if (std::abs(x - s.x1) <= margin || std::abs(x - s.x2) <= margin)
+            return true;
+    return false;
+}
+
+int columnCount(const ChartPanel* chart, int x, TColor colour)
+{
+    return countColour(chart, QRect(x - 1, 0, 3, 200), colour);
+}
+
+} // namespace
+
+// A recording that starts asleep, a shift worker's day sleep, 48 hours and 7 days: every night the
+// analyzers count is shaded, each limit line runs over its own period, and each reading's zone is
+// judged against the limit of its own period.
+TEST(ChartPeriodsOnScreen, EveryNightShadedLimitedAndJudgedAsTheAnalyzersDo)
+{
+    for (const zuvo::test::RecordingCase& c : zuvo::test::recordingCases()) {
+        zuvo::test::ComputedStudy s(c.rows, c.sleep, c.wake);
+        s.study.sleepColor = SleepColour;
+        QWidget host;
+        auto* series = makeChart<SeriesProbe>(host, s.study, {{"FC", Navy, true}});
+        series->setMeanVisible(true);
+        series->updateGraphic();
+        auto* trend = makeChart<TrendProbe>(host, s.study);
+        trend->setViewStyle(TMAPAGraphic::mvZones);
+
+        const int n = static_cast<int>(c.rows.size());
+        const TStudyPeriods periods = s.study.periods();
+        const auto nights = periods.asleepSpans(s.signal->getTime(0), s.signal->getTime(n - 1));
+        const auto days = periods.awakeSpans(s.signal->getTime(0), s.signal->getTime(n - 1));
+        ASSERT_FALSE(nights.empty()) << c.name;
+        const std::vector<TColumns> columns = series->asleepColumns();
+        ASSERT_EQ(columns.size(), nights.size()) << c.name;
+
+        const int asleepRow = series->valueY(120), awakeRow = series->valueY(135);
+        for (const TTimeSpan& night : nights) {
+            const int x = series->gridX((night.start + night.end) / 2);
+            EXPECT_GT(columnCount(series, x, SleepColour), 100) << c.name << " night at " << night.start;
+            EXPECT_EQ(at(series, x, asleepRow), Black) << c.name << " night at " << night.start;
+            EXPECT_NE(at(series, x, awakeRow), Black) << c.name << " night at " << night.start;
+        }
+        for (const TTimeSpan& day : days) {
+            if (series->gridX(day.end) - series->gridX(day.start) < 6)
+                continue;
+            const int x = series->gridX((day.start + day.end) / 2);
+            EXPECT_EQ(columnCount(series, x, SleepColour), 0) << c.name << " day at " << day.start;
+            EXPECT_EQ(at(series, x, awakeRow), Black) << c.name << " day at " << day.start;
+            EXPECT_NE(at(series, x, asleepRow), Black) << c.name << " day at " << day.start;
+        }
+
+        // Systolic 128 lies above the asleep limit (rows 73 to 81: red) and below the awake one (rows
+        // 66 to 73: green). The first and the last reading close the zone's outline.
+        for (int i = 1; i < n - 1; ++i) {
+            const TDateTime t = s.signal->getTime(i);
+            const int x = trend->readingX(t);
+            if (nearAnEdge(x, columns, 2))
+                continue;
+            const bool asleep = periods.asleep(t);
+            ASSERT_EQ(asleep, s.study.asleepAnalyzer->inPeriod(i));
+            EXPECT_EQ(at(trend, x, asleep ? 77 : 70), asleep ? Red : ZoneGreen) << c.name << " reading " << i;
+        }
+    }
+}
+
+TEST(TrendChart, RejectToggleActsOnTheSecondReadingOfAMinute)
+{
+    std::vector<Reading> rows(dayReadings.begin(), dayReadings.begin() + 4);
+    rows.insert(rows.begin() + 2, {0, 10, 6, 150, 95, 77});
+    QWidget host;
+    Study s(rows);
+    auto* chart = makeChart<TrendProbe>(host, s.study);
+    s.study.setSelectedIndex(2);
+    chart->invertSignalState();
+    EXPECT_EQ(s.signal->getValue("Rejected", 1), 0);
+    EXPECT_NE(s.signal->getValue("Rejected", 2), 0);
+    EXPECT_TRUE(chart->signalStateRejected());
 }

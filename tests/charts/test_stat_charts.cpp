@@ -295,7 +295,7 @@ TEST(CosinorChart, ResultsAndDippingPatternTables)
         {"", "PAS:   ", "PAD:   ", "FC:   "},
         {"MESOR:", dec("123.46 (\u00B12.3)"), dec("75.50 (\u00B11.0)"), dec("70.00 (\u00B10.5)")},
         {"Amplitud:", dec("12.35"), dec(" 8.00"), dec(" 5.50")},
-        {"Acrofase:", "20:10", " 6: 0", "12: 0"},
+        {"Acrofase:", "20:10", "06:00", "12:00"},
         {"% Ritmo:", dec("45.68"), dec("30.00"), dec("2.50")},
         {"% Variac.:", dec("9.50"), dec("7.13"), none}, // no heart-rate cell
         {"% VRTA:", dec("12.25"), dec("-3.50"), none},
@@ -345,6 +345,12 @@ TEST(CosinorChart, ResultsAndDippingPatternTables)
     }
     // The table is rebuilt at each redraw, never appended to.
     EXPECT_EQ(results->rowCount(), 7);
+
+    // A level curve has no peak: its amplitude shows 0.00 and its acrophase nothing.
+    s[2].amplitude = 0.004;
+    chart->updateGraphic();
+    EXPECT_EQ(results->item(2, 3)->text(), dec(" 0.00"));
+    EXPECT_EQ(results->item(3, 3)->text(), QStringLiteral("---"));
 }
 
 TEST(CosinorChart, FiguresOfComputedStudies)
@@ -550,7 +556,7 @@ TEST(HistogramChart, BinsCountValidReadingsAsPercentOfThePeriod)
     EXPECT_FALSE(isColour(ps->bitmap(), s.x(125), 140, BarColour));
 }
 
-TEST(HistogramChart, PeriodsOneNightLongAndSpecialByTimeOfDay)
+TEST(HistogramChart, EveryNightAndTheSpecialPeriodAsTheAnalyzersCountThem)
 {
     // From 09:00 on the first day to 11:00 on the third; asleep 23:00-07:00, special 22:00-02:00.
     StudyFixture f({{0, 9, 0, 100, 70, 60},
@@ -566,13 +572,16 @@ TEST(HistogramChart, PeriodsOneNightLongAndSpecialByTimeOfDay)
     };
     const Case cases[] = {
         {grComplete, {20, 22, 24, 26, 28, 30}},
-        {grAsleep, {22, 24}},             // 23:30 on the second day counts as awake
-        {grAwake, {20, 26, 28, 30}},
+        {grAsleep, {22, 24, 26, 30}},     // every night
+        {grAwake, {20, 28}},
         {grSpecial, {22, 26}},            // 23:30 on any day; 02:30 does not
     };
+    const TMAPAAnalyzer* analyzers[] = {f.study.completeAnalyzer.get(), f.study.awakeAnalyzer.get(),
+                                        f.study.asleepAnalyzer.get(), f.study.specialAnalyzer.get()};
     for (const Case& c : cases) {
         QWidget host;
         auto chart = makeHistogram(f.study, host, "PS", c.range);
+        EXPECT_EQ(chart->getPercentBase(), analyzers[c.range]->validCount) << "range " << c.range;
         for (int bin : {20, 22, 24, 26, 28, 30}) {
             const bool expected = std::find(c.bars.begin(), c.bars.end(), bin) != c.bars.end();
             EXPECT_EQ(barTop(*chart, bin) >= 0, expected) << "range " << c.range << " bin " << bin;

@@ -67,7 +67,17 @@ TEST(Study, TextSettersKeepWhatTheStoredFormsHold)
     study.setStudyDateTime("2024031014300099");
     study.setRecordingDateTime("202403101430009999");
     EXPECT_EQ(study.getSleepTime(), "23:00");
-    EXPECT_EQ(study.getSpecialFrec(), "0:15");
+    EXPECT_EQ(study.getSpecialFrec(), "00:15");
+    // A time written with the user's separator by an earlier version reads in the colon form; a
+    // text that is no time stays as it is.
+    study.setSleepTime("22.30");
+    study.setWakeupTime("7.05");
+    study.setSpecialTimeInit("ab:cd");
+    study.setSpecialTimeEnd("25:00");
+    EXPECT_EQ(study.getSleepTime(), "22:30");
+    EXPECT_EQ(study.getWakeupTime(), "07:05");
+    EXPECT_EQ(study.getSpecialTimeInit(), "ab:cd");
+    EXPECT_EQ(study.getSpecialTimeEnd(), "25:00");
     EXPECT_EQ(study.getAsleepPS(), "1234"); // a 4-digit limit stays whole
     EXPECT_EQ(study.getAwakePD(), "9876");
     EXPECT_EQ(study.getStudyDateTime(), "2024031014300099");
@@ -102,6 +112,46 @@ TEST(Study, SelectedTimeSnapsToAReadingAndNotifiesOnlyOnChange)
         EXPECT_EQ(log.size(), s.notifications);
     }
     EXPECT_EQ(log.back(), "a:selection");
+}
+
+TEST(Study, EitherReadingOfOneMinuteCanBeSelected)
+{
+    // A repeated measurement: readings 1 and 2 share 10:15.
+    auto signal = makeSignal({{0, 10, 0, 120, 80, 70}, {0, 10, 15, 150, 95, 80}, {0, 10, 15, 128, 82, 72},
+                              {0, 10, 30, 121, 80, 70}});
+    TMAPAStudy study;
+    study.setSignal(signal.get());
+    std::vector<std::string> log;
+    RecordingObserver observer("a", &log);
+    study.addObserver(&observer);
+
+    study.setSelectedIndex(2);
+    EXPECT_EQ(study.selectedIndex(), 2);
+    EXPECT_EQ(study.selectedTime, readingTime(0, 10, 15));
+    EXPECT_EQ(log.size(), 1u);
+    // The same reading again, or its time (as a redrawn view sets it): it stays, unannounced.
+    study.setSelectedIndex(2);
+    study.setSelectedTime(readingTime(0, 10, 15));
+    EXPECT_EQ(study.selectedIndex(), 2);
+    EXPECT_EQ(log.size(), 1u);
+    // Its twin by position is another reading.
+    study.setSelectedIndex(1);
+    EXPECT_EQ(study.selectedIndex(), 1);
+    EXPECT_EQ(log.size(), 2u);
+    // A time chosen elsewhere (a chart click) takes the first reading of that time.
+    study.setSelectedIndex(3);
+    study.setSelectedTime(readingTime(0, 10, 10));
+    EXPECT_EQ(study.selectedIndex(), 1);
+    // Positions that hold no reading change nothing; the first reading is selected even before any
+    // selection (the selected time 0 is no reading's).
+    study.setSelectedIndex(4);
+    study.setSelectedIndex(-1);
+    EXPECT_EQ(study.selectedIndex(), 1);
+    TMAPAStudy fresh;
+    fresh.setSignal(signal.get());
+    EXPECT_EQ(fresh.selectedIndex(), 0);
+    fresh.setSelectedIndex(0);
+    EXPECT_EQ(fresh.selectedTime, readingTime(0, 10, 0));
 }
 
 TEST(Study, WithoutReadingsTheSelectionStaysAsItWas)

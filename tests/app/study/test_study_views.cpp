@@ -171,7 +171,7 @@ TEST(MeasurementTable, AveragesButtonShowsItsWholeCaptionInEveryLanguage)
     zuvo::i18n::useLanguage("es");
 }
 
-TEST(MeasurementTable, RowColoursFollowThePeriodsSinceTheWakeupTime)
+TEST(MeasurementTable, RowColoursFollowThePeriodsTheAnalyzersCount)
 {
     struct Case {
         const char *sleep, *wakeup, *specialFrom, *specialTo;
@@ -186,11 +186,14 @@ TEST(MeasurementTable, RowColoursFollowThePeriodsSinceTheWakeupTime)
         {"23:00", "07:00", "00:00", "00:00", 7, 0, TRowPeriods::Normal},
         {"23:00", "07:00", "00:00", "00:00", 12, 0, TRowPeriods::Normal},
         {"23:00", "07:00", "14:00", "16:00", 15, 0, TRowPeriods::Special},
-        {"23:00", "07:00", "14:00", "16:00", 16, 0, TRowPeriods::Special},
+        {"23:00", "07:00", "14:00", "16:00", 16, 0, TRowPeriods::Normal}, // the special end is not special
         {"23:00", "07:00", "14:00", "16:00", 16, 1, TRowPeriods::Normal},
         {"23:00", "07:00", "01:00", "03:00", 2, 0, TRowPeriods::Special}, // special wins over asleep
-        {"23:00", "07:00", "22:00", "08:00", 23, 30, TRowPeriods::Asleep}, // wraps past the wake-up: none
-        {"23:00", "07:00", "22:00", "08:00", 22, 30, TRowPeriods::Normal},
+        {"23:00", "07:00", "22:00", "08:00", 23, 30, TRowPeriods::Special}, // wraps past the wake-up
+        {"23:00", "07:00", "22:00", "08:00", 22, 30, TRowPeriods::Special},
+        {"23:00", "07:00", "22:00", "08:00", 8, 0, TRowPeriods::Normal},
+        {"08:00", "16:00", "00:00", "00:00", 10, 0, TRowPeriods::Asleep}, // a shift worker
+        {"08:00", "16:00", "00:00", "00:00", 16, 0, TRowPeriods::Normal},
         {"01:00", "09:00", "00:00", "00:00", 0, 30, TRowPeriods::Normal},
         {"01:00", "09:00", "00:00", "00:00", 8, 59, TRowPeriods::Asleep},
     };
@@ -243,11 +246,41 @@ TEST(MeasurementTable, SelectionFollowsTheStudyBothWays)
     EXPECT_EQ(frame.table->selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(observer.selectionChanges, 2);
 
-    // Two readings at one time: the later row moves the selection to the earlier one.
+    // Two readings at one time: each row selects its own reading and keeps the highlight.
+    for (int row : {2, 1, 2}) {
+        frame.table->selectRow(row);
+        EXPECT_EQ(frame.table->currentRow(), row);
+        EXPECT_EQ(frame.table->selectionModel()->selectedRows().first().row(), row);
+        EXPECT_EQ(s.study.selectedIndex(), row);
+        EXPECT_EQ(s.study.selectedTime, readingTime(0, 23, 30));
+    }
+}
+
+TEST(MeasurementTable, TheSecondReadingOfAMinuteIsTheOneEditedAndRejected)
+{
+    Study s(dayReadings());
+    TFrameTables frame;
+    frame.setStudy(&s.study);
     frame.table->selectRow(2);
-    EXPECT_EQ(frame.table->currentRow(), 1);
-    EXPECT_EQ(frame.table->selectionModel()->selectedRows().first().row(), 1);
-    EXPECT_EQ(s.study.selectedTime, readingTime(0, 23, 30));
+
+    bool opened = false;
+    whenEditorShows([&](TFormRecordData& editor) {
+        opened = true;
+        EXPECT_EQ(editor.edPS->text(), "118");
+        EXPECT_EQ(editor.edFC->text(), "61");
+        editor.edPS->setText("119");
+        editor.btOK->click();
+    });
+    frame.acEdit->trigger();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(s.reading(1).PS, 120);
+    EXPECT_EQ(s.reading(2).PS, 119);
+    EXPECT_EQ(frame.table->currentRow(), 2);
+
+    frame.acReject->trigger();
+    EXPECT_EQ(s.reading(1).mode & TSignal::RejectedBit, 0);
+    EXPECT_NE(s.reading(2).mode & TSignal::RejectedBit, 0);
+    EXPECT_EQ(frame.table->currentRow(), 2);
 }
 
 TEST(MeasurementTable, RejectTogglesTheReadingMarksTheStudyAndTraces)
@@ -539,6 +572,30 @@ TEST(MeasurementEditor, AnUnreadableRecordTimeKeepsTheDialogOpenAndWritesNothing
     EXPECT_EQ(frame.table->rowCount(), 0);
 }
 
+TEST(StudyViewDates, TableAveragesAndEditorWriteOneDateOrder)
+{
+    // 10 March 2024 under en_US: month first, as the user reads every date.
+    if (!zuvo::test::inLocaleChild("en_US.UTF-8"))
+        return;
+    Study s(dayReadings());
+    TFrameTables table;
+    table.setStudy(&s.study);
+    TFrameAverages averages;
+    averages.setStudy(&s.study);
+    EXPECT_EQ(table.table->item(0, 1)->text(), "3/10/2024");
+    EXPECT_EQ(averages.Average->item(0, 0)->text(), "3/10/2024");
+
+    table.table->selectRow(3);
+    whenEditorShows([&](TFormRecordData& editor) {
+        EXPECT_EQ(editor.edRecordDateTime->text(), "3/11/2024 06:59");
+        editor.btOK->click();
+    });
+    const zuvo::test::ScriptedMessages boxes;
+    table.acEdit->trigger();
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    EXPECT_TRUE(s.study.modified);
+}
+
 // ---- hourly averages ----------------------------------------------------------------------------
 
 TEST(HourlyAverages, MeansOfTheValidReadingsOfEachClockHour)
@@ -710,13 +767,17 @@ TEST(StatisticsTree, PeriodsCarryTheirIntervalsLoadsAndUnits)
                                               "  Carga Diástole = 0.00% > 70 mmHG"}));
     EXPECT_TRUE(asleep.contains("  PP (mmHG)"));
 
-    // The special period of "00:00"-"00:00" as the analyzer leaves an empty period: no loads.
-    EXPECT_EQ(subtreeTexts(tree.topLevelItem(3)).mid(0, 14),
+    // The special period of "00:00"-"00:00" has no readings: no loads, and no figures where the
+    // analyzer only holds its reset values.
+    const QStringList special = subtreeTexts(tree.topLevelItem(3));
+    EXPECT_EQ(special.mid(0, 14),
               QStringList({"Especial", "  Intervalo= [00:00 - 00:00]", "  Valores Aceptados= 0 (0.00%)",
-                           "  Valores Rechazados= 0 (0.00%)", "  Sístole (mmHG)", "    Máximo = 0 - (00:00)",
-                           "    Mínimo = -1 - (00:00)", "    Promedio = 0", "    Desvío = +/- 0.00",
-                           "  Diástole (mmHG)", "    Máximo = 0 - (00:00)", "    Mínimo = -1 - (00:00)",
-                           "    Promedio = 0", "    Desvío = +/- 0.00"}));
+                           "  Valores Rechazados= 0 (0.00%)", "  Sístole (mmHG)", "    Máximo = ---",
+                           "    Mínimo = ---", "    Promedio = ---", "    Desvío = ---",
+                           "  Diástole (mmHG)", "    Máximo = ---", "    Mínimo = ---",
+                           "    Promedio = ---", "    Desvío = ---"}));
+    EXPECT_EQ(special.mid(14, 5), QStringList({"  FC (bpm)", "    Máximo = ---", "    Mínimo = ---",
+                                               "    Promedio = ---", "    Desvío = ---"}));
 
     // 3 + 2 loads + 6 groups of 5 under each of the first three periods, 33 under "Especial".
     int nodes = 0;
@@ -729,6 +790,31 @@ TEST(StatisticsTree, PeriodsCarryTheirIntervalsLoadsAndUnits)
     f.frame.fillStatistics();
     EXPECT_EQ(tree.topLevelItem(2)->childCount(), 3 + 6);
     EXPECT_EQ(tree.topLevelItem(2)->child(2)->text(0), "Valores Rechazados= 3 (100.00%)");
+    // Its rejected readings give it no figures either.
+    const QStringList asleepRejected = subtreeTexts(tree.topLevelItem(2));
+    EXPECT_TRUE(asleepRejected.contains("    Mínimo = ---"));
+    EXPECT_FALSE(asleepRejected.join('\n').contains("-1"));
+}
+
+TEST(StatisticsTree, TheAwakeIntervalNamesTheStretchesThatOccur)
+{
+    struct Case {
+        std::vector<Reading> rows;
+        const char *sleep, *wake, *text;
+    };
+    const Case cases[] = {
+        {{{0, 23, 59, 120, 80, 70}, {1, 23, 0, 120, 80, 70}}, "23:00", "07:00", "  Intervalo=  [07:00 - 23:00]"},
+        {{{0, 10, 0, 120, 80, 70}, {1, 10, 0, 120, 80, 70}}, "08:00", "16:00", "  Intervalo=  [16:00 - 08:00]"},
+        {{{0, 9, 0, 120, 80, 70}, {2, 9, 0, 120, 80, 70}}, "23:00", "07:00",
+         "  Intervalo=  [09:00 - 23:00]-[07:00 - 23:00]-[07:00 - 09:00]"},
+        {{{0, 23, 30, 120, 80, 70}, {1, 2, 0, 120, 80, 70}}, "23:00", "07:00", "  Intervalo=  ---"},
+    };
+    for (const Case& c : cases) {
+        Study s(c.rows, c.sleep, c.wake);
+        TFrameData frame;
+        frame.setStudy(&s.study);
+        EXPECT_EQ(subtreeTexts(frame.treeData->topLevelItem(1)).value(1), QString::fromUtf8(c.text));
+    }
 }
 
 TEST(StatisticsTree, EveryRebuildReturnsToTheDefaultExpansion)

@@ -1,6 +1,4 @@
-// The data-folder file formats of the study database: the "study" and "patient" elements shared by
-// the indexes and the study files, and the study file itself.
-#include "core/RawFileMAPADatabase.h"
+#include "core/StudyFileFormat.h"
 
 #include "core/IndexTableReader.h"
 #include "core/RawFileSignal.h"
@@ -190,7 +188,7 @@ void readIndex(const QString& path, IndexRows<Row>& rows, std::vector<QByteArray
 
 } // namespace
 
-void TRawFileMAPADatabase::writeStudyElement(XmlWriter& w, const StudyData& d)
+void writeStudyElement(XmlWriter& w, const StudyData& d)
 {
     w.startElement(QStringLiteral("study"));
     w.attribute(QStringLiteral("id"), QString::number(d.id));
@@ -201,7 +199,7 @@ void TRawFileMAPADatabase::writeStudyElement(XmlWriter& w, const StudyData& d)
     w.endElement();
 }
 
-void TRawFileMAPADatabase::readStudyElement(const QDomElement& e, StudyData& d)
+void readStudyElement(const QDomElement& e, StudyData& d)
 {
     d.id = idAttribute(e);
     d.patientId = d.id;
@@ -211,7 +209,7 @@ void TRawFileMAPADatabase::readStudyElement(const QDomElement& e, StudyData& d)
     d.fitToWidths();
 }
 
-void TRawFileMAPADatabase::writePatientElement(XmlWriter& w, const PatientData& d)
+void writePatientElement(XmlWriter& w, const PatientData& d)
 {
     w.startElement(QStringLiteral("patient"));
     w.attribute(QStringLiteral("id"), QString::number(d.id));
@@ -220,7 +218,7 @@ void TRawFileMAPADatabase::writePatientElement(XmlWriter& w, const PatientData& 
     w.endElement();
 }
 
-void TRawFileMAPADatabase::readPatientElement(const QDomElement& e, PatientData& d)
+void readPatientElement(const QDomElement& e, PatientData& d)
 {
     d.id = idAttribute(e);
     for (const PatientText& t : kPatientTexts)
@@ -228,7 +226,7 @@ void TRawFileMAPADatabase::readPatientElement(const QDomElement& e, PatientData&
     d.fitToWidths();
 }
 
-void TRawFileMAPADatabase::readStudyTable(const QString& path, IndexRows<StudyData>& rows,
+void readStudyTable(const QString& path, IndexRows<StudyData>& rows,
                                           std::vector<QByteArray>& rowXml, QByteArray& fileBytes)
 {
     std::vector<const char*> names = {"status"};
@@ -247,7 +245,7 @@ void TRawFileMAPADatabase::readStudyTable(const QString& path, IndexRows<StudyDa
         readStudyElement);
 }
 
-void TRawFileMAPADatabase::readPatientTable(const QString& path, IndexRows<PatientData>& rows,
+void readPatientTable(const QString& path, IndexRows<PatientData>& rows,
                                             std::vector<QByteArray>& rowXml, QByteArray& fileBytes)
 {
     std::vector<const char*> names;
@@ -264,7 +262,7 @@ void TRawFileMAPADatabase::readPatientTable(const QString& path, IndexRows<Patie
         readPatientElement);
 }
 
-void TRawFileMAPADatabase::writeProtocolElement(XmlWriter& w, const StudyData& d)
+void writeProtocolElement(XmlWriter& w, const StudyData& d)
 {
     w.startElement(QStringLiteral("protocol"));
     w.attribute(QStringLiteral("id"), QStringLiteral("1"));
@@ -286,7 +284,7 @@ namespace {
 
 } // namespace
 
-void TRawFileMAPADatabase::readProtocol(const QDomElement& root, StudyData& d)
+void readProtocol(const QDomElement& root, StudyData& d)
 {
     const QDomElement p = root.firstChildElement(QStringLiteral("protocol"));
     if (p.isNull())
@@ -296,7 +294,7 @@ void TRawFileMAPADatabase::readProtocol(const QDomElement& root, StudyData& d)
     d.fitToWidths();
 }
 
-void TRawFileMAPADatabase::writeResultSetElement(XmlWriter& w, const TSignal* signal)
+void writeResultSetElement(XmlWriter& w, const TSignal* signal)
 {
     w.startElement(QStringLiteral("resultSet"));
     if (signal != nullptr) {
@@ -309,7 +307,7 @@ void TRawFileMAPADatabase::writeResultSetElement(XmlWriter& w, const TSignal* si
     w.endElement();
 }
 
-std::unique_ptr<TRawFileSignal<signed char>> TRawFileMAPADatabase::readSignal(const QDomElement& root)
+std::unique_ptr<TRawFileSignal<signed char>> readSignal(const QDomElement& root)
 {
     const QDomElement resultSet = root.firstChildElement(QStringLiteral("resultSet"));
     if (resultSet.isNull())
@@ -319,7 +317,7 @@ std::unique_ptr<TRawFileSignal<signed char>> TRawFileMAPADatabase::readSignal(co
     return signal;
 }
 
-bool TRawFileMAPADatabase::readProtocolAndSignal(const QByteArray& bytes, StudyData& d,
+bool readProtocolAndSignal(const QByteArray& bytes, StudyData& d,
                                                  std::unique_ptr<TRawFileSignal<signed char>>& signal)
 {
     using Signal = TRawFileSignal<signed char>;
@@ -368,7 +366,7 @@ bool TRawFileMAPADatabase::readProtocolAndSignal(const QByteArray& bytes, StudyD
     return true;
 }
 
-std::unique_ptr<TRawFileSignal<signed char>> TRawFileMAPADatabase::readProtocolAndSignal(const QString& path,
+std::unique_ptr<TRawFileSignal<signed char>> readProtocolAndSignal(const QString& path,
                                                                                          StudyData& d)
 {
     const QByteArray bytes = readWholeFile(path);
@@ -381,7 +379,7 @@ std::unique_ptr<TRawFileSignal<signed char>> TRawFileMAPADatabase::readProtocolA
     return readSignal(root);
 }
 
-void TRawFileMAPADatabase::writeStudyFile(const QString& path, const StudyData& study, const PatientData& patient,
+void writeStudyFile(const QString& path, const StudyData& study, const PatientData& patient,
                                           const TSignal* signal)
 {
     XmlWriter w;
@@ -399,7 +397,7 @@ void TRawFileMAPADatabase::writeStudyFile(const QString& path, const StudyData& 
     w.save(path);
 }
 
-bool TRawFileMAPADatabase::readStudyFile(const QString& path, StudyData& out)
+bool readStudyFile(const QString& path, StudyData& out)
 {
     try {
         const QDomDocument doc = readXmlFile(path);
@@ -414,7 +412,7 @@ bool TRawFileMAPADatabase::readStudyFile(const QString& path, StudyData& out)
     }
 }
 
-bool TRawFileMAPADatabase::readPatientFile(const QString& path, PatientData& out)
+bool readPatientFile(const QString& path, PatientData& out)
 {
     try {
         const QDomDocument doc = readXmlFile(path);
@@ -429,8 +427,8 @@ bool TRawFileMAPADatabase::readPatientFile(const QString& path, PatientData& out
     }
 }
 
-bool TRawFileMAPADatabase::writeImportedStudyFile(const QString& from, int newId, StudyData& study,
-                                                  PatientData& patient, bool& hasPatient) const
+bool writeImportedStudyFile(const QString& from, const QString& to, int newId, StudyData& study, PatientData& patient,
+                            bool& hasPatient)
 {
     StudyData d;
     PatientData p;
@@ -458,7 +456,7 @@ bool TRawFileMAPADatabase::writeImportedStudyFile(const QString& from, int newId
     d.fitToWidths();
     p.id = newId;
     p.fitToWidths();
-    writeStudyFile(studyFilePath(newId, QStringLiteral("mapa")), d, p, signal.get());
+    writeStudyFile(to, d, p, signal.get());
     study = d;
     patient = p;
     return true;

@@ -1,0 +1,64 @@
+#pragma once
+
+// The data-folder file formats of the study database: the "study" and "patient" elements shared by
+// the indexes and the study files, the index files "STUDIES" and "PATIENTS", and the study file
+// "%08d.mapa" itself.
+
+#include "core/IndexRows.h"
+#include "core/MAPADatabase.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QDomElement;
+class TSignal;
+class XmlWriter;
+template <typename T> class TRawFileSignal;
+
+void writeStudyElement(XmlWriter& writer, const TMAPADatabase::StudyData& data);
+// id from the "id" attribute (0 when absent; EConvertError when not a number), patientId := id,
+// the status from its word (unchanged for another word), the texts cut to their widths.
+void readStudyElement(const QDomElement& element, TMAPADatabase::StudyData& data);
+void writePatientElement(XmlWriter& writer, const TMAPADatabase::PatientData& data);
+void readPatientElement(const QDomElement& element, TMAPADatabase::PatientData& data);
+
+// The rows of an index file; throws on any error (a row without an id included). rowXml receives
+// each row's element as it stands in the file when it can be written back so, else an empty
+// piece: views into fileBytes, the file as read, which must outlive them.
+void readStudyTable(const QString& path, IndexRows<TMAPADatabase::StudyData>& rows, std::vector<QByteArray>& rowXml,
+                    QByteArray& fileBytes);
+void readPatientTable(const QString& path, IndexRows<TMAPADatabase::PatientData>& rows,
+                      std::vector<QByteArray>& rowXml, QByteArray& fileBytes);
+
+void writeProtocolElement(XmlWriter& writer, const TMAPADatabase::StudyData& data);
+// From the root's first "protocol" child; throws when there is none.
+void readProtocol(const QDomElement& root, TMAPADatabase::StudyData& data);
+void writeResultSetElement(XmlWriter& writer, const TSignal* signal);
+// From the root's first "resultSet" child; throws when there is none or an event is malformed.
+std::unique_ptr<TRawFileSignal<signed char>> readSignal(const QDomElement& root);
+// Both of a study file at once, as readProtocol and readSignal read them from its DOM, with the
+// same errors, but without building a DOM for a well-formed file. From bytes: false, with
+// nothing read, when the file is left to the DOM.
+bool readProtocolAndSignal(const QByteArray& bytes, TMAPADatabase::StudyData& data,
+                           std::unique_ptr<TRawFileSignal<signed char>>& signal);
+std::unique_ptr<TRawFileSignal<signed char>> readProtocolAndSignal(const QString& path,
+                                                                   TMAPADatabase::StudyData& data);
+
+// The whole study file: root "mapaStudy" with the patient, study, protocol and readings.
+void writeStudyFile(const QString& path, const TMAPADatabase::StudyData& study,
+                    const TMAPADatabase::PatientData& patient, const TSignal* signal);
+// The study element of a study file (patientId := id, status := 1); false when the file cannot
+// be read.
+bool readStudyFile(const QString& path, TMAPADatabase::StudyData& out);
+// The patient element of a study file, with the root's id; false when the file cannot be read.
+bool readPatientFile(const QString& path, TMAPADatabase::PatientData& out);
+
+// Writes the study file at `from` (any path) to `to` as the study file of newId, every id inside it
+// newId, as saving the study would write it; study and patient receive what is to be listed
+// (status 1), hasPatient whether a patient row is to be made. False, with nothing written, when
+// `from` is not a study that opens (not well-formed, or without its protocol or readings).
+bool writeImportedStudyFile(const QString& from, const QString& to, int newId, TMAPADatabase::StudyData& study,
+                            TMAPADatabase::PatientData& patient, bool& hasPatient);
