@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 THistoGraphic::THistoGraphic() : ChartPanel(QSize(296 - 2 * Edge, 175), QSize(300, 200)) {}
 
@@ -57,6 +58,11 @@ void THistoGraphic::setInteraction(TGraphInteraction value)
 void THistoGraphic::setMeanValue(int value)
 {
     meanValue = value;
+}
+
+void THistoGraphic::setMeanSource(std::function<int()> source)
+{
+    meanSource = std::move(source);
 }
 
 void THistoGraphic::setStyle(TGraphStyle value)
@@ -131,9 +137,9 @@ bool THistoGraphic::drawGrid(TCanvas& canvas)
                               QStringLiteral("%"), chart::histogramUnit(channel), scale,
                               chart::histogramLabelFactor(channel)))
         return false;
-    if (meanValue > 0) {
+    if (const int mean = getMeanValue(); mean > 0) {
         canvas.pen = TPen();
-        const int x = scale.x(meanValue);
+        const int x = scale.x(mean);
         canvas.moveTo(x, layout.plot.top);
         canvas.lineTo(x, layout.plot.bottom + 10);
     }

@@ -33,6 +33,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -298,9 +299,39 @@ QAction* TFrameReport::makeAction(const char* name, const char* caption, const c
     return action;
 }
 
+namespace {
+
+class ReportViewObserver final : public IMAPAStudyObserver {
+public:
+    explicit ReportViewObserver(TFrameReport* frame) : frame(frame) {}
+    void studyChanged(TMAPAStudy*) override
+    {
+        if (frame)
+            frame->studyChanged();
+    }
+    void selectionChanged(TMAPAStudy*) override {}
+
+private:
+    QPointer<TFrameReport> frame;
+};
+
+} // namespace
+
 void TFrameReport::setStudy(TMAPAStudy* value)
 {
     study = value;
+    if (study)
+        study->addObserver(new ReportViewObserver(this));
+}
+
+void TFrameReport::studyChanged()
+{
+    if (frxPreview1->pageCount() == 0)
+        return;
+    if (isVisibleTo(window()))
+        showReport();
+    else
+        frxPreview1->setReport(PreparedReport());
 }
 
 void TFrameReport::fillHeadingList()

@@ -37,6 +37,9 @@ public:
     // settings, trend style, heading, report language and pictures: then they stay as they are (with
     // their page and zoom). A failure is traced and shown; the preview keeps its pages.
     void showReport();
+    // The study's data changed: a shown report is built again, a hidden one drops its pages so that
+    // showing, printing or saving builds it from the changed study.
+    void studyChanged();
     // Print and PDF save of the pages shown (built first when none is shown yet).
     void printReport();
     void saveReport();

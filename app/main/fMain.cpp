@@ -85,10 +85,31 @@ public:
     QString shown;
 };
 
+// Tells the user which limits of the study file were no number and what the study uses instead.
+void tellReplacedLimits(const TMAPAStudy& study)
+{
+    if (study.replacedLimits.empty())
+        return;
+    QStringList lines;
+    for (const ReplacedLimit& limit : study.replacedLimits) {
+        const QString name = limit.field == "awakePS"   ? qtr("Vigilia sístole")
+                             : limit.field == "awakePD" ? qtr("Vigilia diástole")
+                             : limit.field == "asleepPS" ? qtr("Sueño sístole")
+                                                         : qtr("Sueño diástole");
+        lines << QStringLiteral("%1: \"%2\" -> %3").arg(name, fromLatin1(limit.stored), fromLatin1(limit.used));
+    }
+    zuvo::ui::showInformation(qtr("Los umbrales de presión guardados en el estudio no son números válidos; se usan "
+                                  "los predeterminados:")
+                              + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+}
+
 TMAPAStudy* openStudyNamingItsFile(int id)
 {
     try {
-        return MAPADatabase->openStudy(id);
+        TMAPAStudy* study = MAPADatabase->openStudy(id);
+        if (study)
+            tellReplacedLimits(*study);
+        return study;
     } catch (const EConvertError& e) {
         const auto* files = dynamic_cast<const TRawFileMAPADatabase*>(MAPADatabase);
         const QString file = files ? files->studyFilePath(id, QStringLiteral("mapa")) : QString::number(id);

@@ -303,10 +303,22 @@ void TFormInstitutionDataConfig::setEditMode(bool on)
         if (!qobject_cast<QLabel*>(child) || child == imgLogo || child == imgSign)
             child->setEnabled(on);
     pnList->setEnabled(!on);
-    if (on)
+    if (on) {
         editInstitutionName->setFocus();
-    else
+        m_editStart.take(pnEdit);
+    } else {
         lvHeadings->setFocus();
+    }
+}
+
+void TFormInstitutionDataConfig::reject()
+{
+    if (isVisible() && editInstitutionName->isEnabled()) {
+        if (m_editStart.differs(pnEdit) && !confirmDiscardChanges())
+            return;
+        zuvo::ui::runGuarded([this] { btCancelClick(); });
+    }
+    QDialog::reject();
 }
 
 void TFormInstitutionDataConfig::enableRowButtons()

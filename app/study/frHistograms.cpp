@@ -76,11 +76,22 @@ void TFrameHistograms::createChannel(int channel)
         chart->setRange(static_cast<THistoGraphic::TGraphRange>(period));
         chart->onDblClick = [this](ChartPanel* sender) { graphicDblClick(sender); };
     }
-    // A limit text without a number reads as 0, which shows no marker.
-    if (setup.awakeLimit)
-        chartAt(grAwake)->setMeanValue(readLimit((study->*setup.awakeLimit)()));
-    if (setup.asleepLimit)
-        chartAt(grAsleep)->setMeanValue(readLimit((study->*setup.asleepLimit)()));
+    setLimitMarkers(channel);
+}
+
+void TFrameHistograms::setLimitMarkers(int channel)
+{
+    const ChannelSetup& setup = Channels[channel];
+    const auto chartAt = [this, channel](int period) {
+        return graphics[static_cast<std::size_t>(channel * 4 + period)];
+    };
+    // Read at every redraw, so that a change of the study's limits shows at once. A limit text
+    // without a number reads as 0, which shows no marker.
+    const TMAPAStudy* s = study;
+    if (setup.awakeLimit && chartAt(grAwake))
+        chartAt(grAwake)->setMeanSource([s, limit = setup.awakeLimit] { return readLimit((s->*limit)()); });
+    if (setup.asleepLimit && chartAt(grAsleep))
+        chartAt(grAsleep)->setMeanSource([s, limit = setup.asleepLimit] { return readLimit((s->*limit)()); });
 }
 
 void TFrameHistograms::createHistogramsPS()

@@ -6,6 +6,8 @@
 #include "app/settings/fAcquire.h"
 #include "app/settings/fAuxConfig.h"
 #include "app/study/fChildWin.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/report/PreparedReport.h"
 #include "app/settings/fClearRecorder.h"
 #include "app/settings/fConfig.h"
 #include "app/settings/fConnectRecorder.h"
@@ -1412,6 +1414,11 @@ TEST_F(MainWindowTest, ANewStudyIsStoredWholeAndShownOnlyWhenAsked)
         data.sleepTime = "23:00";
         data.wakeupTime = "07:00";
         data.recordingDateTime = "20240310100000";
+        // As the wizard gives them: whole numbers.
+        data.awakePS = "140";
+        data.awakePD = "90";
+        data.asleepPS = "120";
+        data.asleepPD = "80";
         boxes.answer(answer);
         MainForm->storeNewStudy(data, patient, zuvo::test::makeSignal(readings(12, 12)));
         EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("¿Desea visualizar el estudio ahora?")});
@@ -1565,6 +1572,84 @@ TEST_F(MainWindowTest, TheReportIsPreparedAgainOnlyAfterAChange)
         shown = rebuilt;
         EXPECT_EQ(showAgain(), shown);
     }
+}
+
+// The texts of a tree's rows and of all rows below them.
+QStringList treeTexts(const QTreeWidget* tree)
+{
+    QStringList texts;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it)
+        texts << (*it)->text(0) + QLatin1Char(' ') + (*it)->text(1);
+    return texts;
+}
+
+TEST_F(MainWindowTest, LimitsTypedInTheStudysParametersReachEveryViewAtOnce)
+{
+    start();
+    TMDIChild* window = openWindow(addStudy(readings(12, 12)));
+    ASSERT_NE(window, nullptr);
+    window->showView(QStringLiteral("histograms"));
+    const auto marker = [window](int channel, int period) {
+        return window->histogramsFrame->graphics[static_cast<std::size_t>(channel * 4 + period)]->getMeanValue();
+    };
+    ASSERT_EQ(marker(0, 1), std::stoi(window->getStudy()->getAwakePS()));
+    // The report, built once shown, with the loads over the limits.
+    window->showView(QStringLiteral("report"));
+    const auto reportTexts = [window] {
+        QStringList texts;
+        for (const PreparedPage& page : window->reportFrame->frxPreview1->report().pages())
+            for (const PreparedItem& item : page.items)
+                if (const auto* t = std::get_if<PreparedText>(&item.content))
+                    for (const PreparedTextLine& line : t->lines)
+                        texts << line.text;
+        return texts;
+    };
+    ASSERT_FALSE(reportTexts().filter(QStringLiteral("> 135")).isEmpty()) << reportTexts().join('\n').toStdString();
+
+    whenStudyDataShows([](TFormStudyData& dialog) {
+        for (const auto& [box, typed] : {std::pair{dialog.FraConfig1->edPSAwake, "150"}, std::pair{dialog.FraConfig1->edPDAsleep, "65"}}) {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, QString::fromLatin1(typed));
+        }
+        dialog.btOK->click();
+    });
+    MainForm->StudyData->trigger();
+    ASSERT_EQ(window->getStudy()->getAwakePS(), "150");
+
+    // The histograms' markers follow without reopening the study, as the trend and the tree do.
+    EXPECT_EQ(marker(0, 1), 150);  // systolic, awake
+    EXPECT_EQ(marker(1, 2), 65);   // diastolic, asleep
+    const QStringList tree = treeTexts(window->dataFrame->treeData);
+    EXPECT_TRUE(tree.filter(QStringLiteral("150")).size() > 0) << tree.join('\n').toStdString();
+    // The report shown is built again; hidden, it is built again when next shown, printed or saved.
+    EXPECT_FALSE(reportTexts().filter(QStringLiteral("> 150")).isEmpty()) << reportTexts().join('\n').toStdString();
+    EXPECT_TRUE(reportTexts().filter(QStringLiteral("> 135")).isEmpty());
+    window->showView(QStringLiteral("graphics"));
+    window->getStudy()->setAwakePS("160");
+    window->getStudy()->notifyDataChanged();
+    EXPECT_EQ(window->reportFrame->frxPreview1->pageCount(), 0);
+    EXPECT_EQ(marker(0, 1), 160);
+}
+
+TEST_F(MainWindowTest, OpeningAStudyWhoseLimitsAreNoNumberTellsWhichDefaultsItUses)
+{
+    start();
+    const int id = addStudy(readings(12, 12));
+    {
+        TMAPAStudy* study = MAPADatabase->openStudy(id);
+        study->setAwakePS("HC-");
+        MAPADatabase->saveStudy(study);
+        MAPADatabase->closeStudy(study);
+    }
+    openThroughDialog(id);
+    TMDIChild* window = MainForm->activeStudyWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getStudy()->getAwakePS(), "140");
+    EXPECT_EQ(window->histogramsFrame->graphics[1]->getMeanValue(), 140);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.endsWith(QStringLiteral("Vigilia sístole: \"HC-\" -> 140")))
+        << boxes.shown()[0].text.toStdString();
 }
 
 TEST_F(MainWindowTest, SavingTheReportShowsTheReportViewFirstAndBuildsItOnlyThen)
