@@ -38,7 +38,7 @@ void TReportGridState::read(TPersistReader& r)
         r.readInt(*v);
 }
 
-bool TReportGridState::inRange(const TPeriodInstants& instants, TDateTime t) const
+bool TReportGridState::inPeriod(const TPeriodInstants& instants, TDateTime t) const
 {
     if (period < vpComplete || period > vpSpecial)
         return false;
@@ -120,7 +120,7 @@ void TfrxValueGridView::setPeriod(TViewPeriod period)
 
 bool TfrxValueGridView::InRange(TDateTime t) const
 {
-    return state.inRange(instants, t);
+    return state.inPeriod(instants, t);
 }
 
 void TfrxValueGridView::DrawGraph(TCanvas& canvas)
