@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/ActionUpdates.h"
+
 #include <QFrame>
 
 #include <memory>
@@ -13,11 +15,8 @@ class QToolButton;
 class ReportPreview;
 class ReportTemplate;
 class TFormMAPAReport;
+class TFormReportProgress;
 class TMAPAStudy;
-
-namespace zuvo::ui {
-class ActionList;
-}
 
 // The study window's view "report": builds the study's report with a report form, shows the
 // finished pages in its preview, prints them, saves them as a PDF, e-mails them as a PDF, and lets
@@ -61,7 +60,7 @@ public:
     ReportPreview* frxPreview1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
 
-    zuvo::ui::ActionList* ActionList1 = nullptr;
+    std::unique_ptr<zuvo::ui::ActionList> ActionList1;
     QAction* ActionFirst = nullptr;
     QAction* ActionLast = nullptr;
     QAction* ActionPrev = nullptr;
@@ -101,4 +100,6 @@ private:
 
     // Only the last report form is kept: the finished pages shown do not depend on it.
     std::unique_ptr<TFormMAPAReport> m_reportForm;
+    // Made at the first build, a child of the view.
+    TFormReportProgress* m_progress = nullptr;
 };

@@ -17,11 +17,10 @@ class QWidget;
 // "Datos institucionales": the report headings. The list is the working copy; every accepted change,
 // deletion or new default is copied back to the database's headings and written at once. The default
 // heading is also kept in the seven "institution/" settings, which the report reads.
-class TFormInstitutionDataConfig : public MadeWhenShownDialog<QDialog> {
+class TFormInstitutionDataConfig : public QDialog {
     Q_OBJECT
 public:
     explicit TFormInstitutionDataConfig(QWidget* owner = nullptr);
-    TFormInstitutionDataConfig(QWidget* owner, MadeWhenShown);
 
     // Handlers.
     void FormShow();
@@ -73,7 +72,6 @@ protected:
 
 private:
     void makeControls();
-    void makeControlsWhenShown() override { makeControls(); }
     void loadRow(QTreeWidgetItem* item);
     void enableRowButtons();
     QString memoLine(int line) const;
@@ -81,6 +79,3 @@ private:
     void choosePicture(QLineEdit* edit, QLabel* image);
     void saveHeadingTable();
 };
-
-// Made at start-up, shown by the main window's command; its controls when first shown.
-extern TFormInstitutionDataConfig* FormInstitutionDataConfig;

@@ -178,7 +178,6 @@ TStudyListDialog::~TStudyListDialog()
 
 void TStudyListDialog::clearStudyList()
 {
-    makeControlsNow();
     // The rows go back to their owner before they are destroyed with it.
     listStudies->invisibleRootItem()->takeChildren();
     m_rows.reset();
@@ -225,8 +224,9 @@ void TStudyListDialog::showStudyRows(const QString& filter)
 }
 
 TStudyListDialog::TStudyListDialog(QWidget* owner, const QString& name, const QString& title)
-    : MadeWhenShownDialog(owner, name, title)
+    : TModalDialog(owner)
 {
+    zuvo::ui::nameAndTitle(this, name, title);
 }
 
 void TStudyListDialog::makeListControls(const int (&widths)[ColumnCount], bool multiSelect)
@@ -253,9 +253,9 @@ void TStudyListDialog::makeListControls(const int (&widths)[ColumnCount], bool m
     listStudies->setCompare([this](const QTreeWidgetItem& a, const QTreeWidgetItem& b) { return listStudiesCompare(a, b); });
     m_layout->addWidget(listStudies, 1);
 
-    ActionList1 = new zuvo::ui::ActionList(this);
+    ActionList1 = std::make_unique<zuvo::ui::ActionList>();
     ActionList1->setObjectName(QStringLiteral("ActionList1"));
-    connect(listStudies, &QTreeWidget::itemSelectionChanged, ActionList1, &zuvo::ui::ActionList::update);
+    connect(listStudies, &QTreeWidget::itemSelectionChanged, ActionList1.get(), &zuvo::ui::ActionList::update);
     connect(listStudies, &TReportListView::columnClicked, this,
             [this](int column) { zuvo::ui::runGuarded([&] { listStudiesColumnClick(column); }); });
     connect(btClearSearch, &QPushButton::clicked, this, zuvo::ui::guarded([this] { btClearSearchClick(); }));

@@ -24,8 +24,6 @@
 
 #include <cmath>
 
-TFormRecordData* FormRecordData = nullptr;
-
 namespace {
 
 // The date and time pattern of the record field; "/" and ":" are the user's separators.
@@ -73,20 +71,14 @@ void logGui(const char* text)
 
 } // namespace
 
-TFormRecordData::TFormRecordData(QWidget* owner, TMAPAStudy* study) : TFormRecordData(owner, MadeWhenShown{})
+TFormRecordData::TFormRecordData(QWidget* owner, TMAPAStudy* study) : QDialog(owner), study(study)
 {
-    this->study = study;
+    zuvo::ui::nameAndTitle(this, QStringLiteral("FormRecordData"), QStringLiteral("Datos del registro"));
     makeControls();
-}
-
-TFormRecordData::TFormRecordData(QWidget* owner, MadeWhenShown)
-    : MadeWhenShownDialog(owner, QStringLiteral("FormRecordData"), QStringLiteral("Datos del registro")), study(nullptr)
-{
 }
 
 void TFormRecordData::makeControls()
 {
-    setControlsMade();
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
     setFont(QFont(resolveFontFamily(QStringLiteral("MS Sans Serif"))));

@@ -2,6 +2,7 @@
 
 #include "core/MAPAStudyObserver.h"
 #include "platform/core/DateTime.h"
+#include "platform/ui/ActionUpdates.h"
 
 #include <QColor>
 #include <QFrame>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 
 class QAction;
 class QHBoxLayout;
@@ -18,10 +20,6 @@ class QMenu;
 class QTableWidget;
 class QToolButton;
 class TMAPAStudy;
-
-namespace zuvo::ui {
-class ActionList;
-}
 
 // The bounds of the asleep and special periods by which the review lists colour their rows. The
 // times of day are read from the study's protocol texts ("%2d%1c%2d", seconds 0).
@@ -126,7 +124,7 @@ public:
     QAction* acEdit;
     QAction* acRestoreData;
     QMenu* PopupMenu1;
-    zuvo::ui::ActionList* ActionList1;
+    std::unique_ptr<zuvo::ui::ActionList> ActionList1;
 
 private:
     int selectedRow() const;

@@ -211,8 +211,9 @@ protected:
     void openThroughDialog(int id)
     {
         QTimer::singleShot(0, [id] {
-            FormOpenStudy->selectedStudyId = id;
-            FormOpenStudy->accept();
+            TFormOpenStudy& dialog = MainForm->openStudyDialog();
+            dialog.selectedStudyId = id;
+            dialog.accept();
         });
         MainForm->FileOpen->trigger();
     }
@@ -244,44 +245,30 @@ QStringList actionNames(const QList<QAction*>& actions)
 
 // ---- Start-up -----------------------------------------------------------------------------------
 
-TEST_F(MainWindowTest, StartUpMakesTheDatabaseThenEveryDialogOwnedByTheMainWindowInOrder)
+TEST_F(MainWindowTest, StartUpMakesTheDatabaseAndTheMainWindowAndNoDialog)
 {
     createForms();
     ASSERT_NE(MAPADatabase, nullptr);
     EXPECT_EQ(MainForm->windowTitle(), QStringLiteral("Tessamond ZUVO"));
+    EXPECT_TRUE(MainForm->findChildren<QDialog*>().isEmpty());
 
-    // Children keep their creation order; each dialog is the one its program-wide pointer holds.
-    QStringList made;
-    QList<const QObject*> dialogs;
-    for (const QObject* child : MainForm->children())
-        if (qobject_cast<const QDialog*>(child)) {
-            made << child->metaObject()->className();
-            dialogs << child;
-        }
-    const QStringList expected = {"TFormStudyOrganizer", "TFormStudyData", "TFormReportOptions",
-                                  "TFormReportDataEditor", "TFormRecordData", "TFormPatientList", "TFormPatientData",
-                                  "TFormOpenStudy", "TFormLanguageConfig", "TFormImport", "TFormConnectRecorder",
-                                  "TFormConfig", "TFormClearRecorder", "TFormAuxConfig", "TFormAcquire", "TAboutBox",
-                                  "TFormInstitutionDataConfig", "TFormReportProgress", "TFormPhraseEdit"};
-    EXPECT_EQ(made, expected);
-    const QList<const QObject*> pointers = {FormStudyOrganizer, FormStudyData, FormReportOptions,
-                                            FormReportDataEditor, FormRecordData, FormPatientList, FormPatientData,
-                                            FormOpenStudy, FormLanguageConfig, FormImport, FormConnectRecorder,
-                                            FormConfig, FormClearRecorder, FormAuxConfig, FormAcquire, AboutBox,
-                                            FormInstitutionDataConfig, FormReportProgress, FormPhraseEdit};
-    EXPECT_EQ(dialogs, pointers);
-    EXPECT_EQ(FormOpenStudy->parent(), MainForm);
-    EXPECT_EQ(AboutBox->parent(), MainForm);
-
-    EXPECT_EQ(AboutBox->windowTitle(), QStringLiteral("Acerca de..."));
-    // Its labels are made when it first shows.
-    AboutBox->show();
-    EXPECT_EQ(AboutBox->ApplicationName->text(), QStringLiteral("Tessamond ZUVO"));
-    EXPECT_EQ(AboutBox->ProductVersion->text(),
-              QStringLiteral("versión %1 (%2)")
-                  .arg(QString::fromStdString(getVersionInfoString("ProductVersion")),
-                       QString::fromStdString(getVersionInfoString("FileVersion"))));
-    AboutBox->hide();
+    // The about box is made by its command, owned by the main window while it shows.
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] {
+        auto* box = qobject_cast<TAboutBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown = true;
+        EXPECT_EQ(box->parent(), MainForm);
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Acerca de..."));
+        EXPECT_EQ(box->ApplicationName->text(), QStringLiteral("Tessamond ZUVO"));
+        EXPECT_EQ(box->ProductVersion->text(),
+                  QStringLiteral("versión %1 (%2)")
+                      .arg(QString::fromStdString(getVersionInfoString("ProductVersion")),
+                           QString::fromStdString(getVersionInfoString("FileVersion"))));
+        box->reject();
+    });
+    MainForm->HelpAbout->trigger();
+    EXPECT_TRUE(shown);
     EXPECT_FALSE(getVersionInfoString("ProductVersion").empty());
     EXPECT_EQ(getVersionInfoString("CompanyName"), "");
 
@@ -310,10 +297,10 @@ TEST_F(MainWindowTest, StartUpMakesTheDatabaseThenEveryDialogOwnedByTheMainWindo
     EXPECT_EQ(MainForm->FileImport->statusTip(), QStringLiteral("Importar grabación de Tessamond ZUVO"));
 }
 
-// The dialogs made at start-up whose controls nothing reads before they show make them only when
-// shown: they cost start-up nothing, and still show whole, translated like the others, and look as
-// the same dialog made at once.
-TEST_F(MainWindowTest, DialogsMadeAtStartUpMakeTheirControlsWhenFirstShown)
+// Each command of the main window makes its dialog whole, named, titled and translated, owned by the
+// main window; the dialog goes when it closes, but for the open-study dialog and the organizer, which
+// keep their sort state while the main window lives.
+TEST_F(MainWindowTest, CommandsMakeTheirDialogsWhenTheyRun)
 {
     for (const char* language : {"es", "en"}) {
         SCOPED_TRACE(language);
@@ -323,55 +310,48 @@ TEST_F(MainWindowTest, DialogsMadeAtStartUpMakeTheirControlsWhenFirstShown)
             settings.writeConfigString("language/application", language);
         }
         createForms();
-        // The same dialog, made at once.
-        const auto made = [](auto* dialog) {
-            using Dialog = std::remove_pointer_t<decltype(dialog)>;
-            return std::function<QDialog*()>([] { return new Dialog(MainForm); });
-        };
         const struct {
-            QDialog* dialog;
+            QAction* action;
+            const char* name;
             const char* control;
             const char* title;
-            std::function<QDialog*()> atOnce;
-        } cases[] = {{FormStudyData, "PageControl1", "Datos del estudio", [] { return new TFormStudyData(MainForm, false); }},
-                     {FormConfig, "FraConfig1", "Parámetros predet.", made(FormConfig)},
-                     {FormAcquire, "btStart", "Adquisición de ZUVO", made(FormAcquire)},
-                     {FormRecordData, "edPS", "Datos del registro", made(FormRecordData)},
-                     {FormPatientList, "listPatients", "Lista de pacientes", made(FormPatientList)},
-                     {FormPatientData, "edSurname", "Datos del paciente", made(FormPatientData)},
-                     {FormAuxConfig, "lbAuxTable", "", [] { return new TFormAuxConfig(MainForm, QString(), nullptr); }},
-                     {FormLanguageConfig, "cbAppLanguage", "Lenguaje", made(FormLanguageConfig)},
-                     {FormImport, "btImport", "Importar grabaciones de Tessamond ZUVO", made(FormImport)},
-                     {FormConnectRecorder, "labelDevice", "Conectar grabadora", made(FormConnectRecorder)},
-                     {FormInstitutionDataConfig, "pnList", "Datos institucionales", made(FormInstitutionDataConfig)},
-                     {FormStudyOrganizer, "btArchiveLoad", "Organizador de estudios", made(FormStudyOrganizer)},
-                     {FormOpenStudy, "btRestore", "Abrir estudio", made(FormOpenStudy)},
-                     {FormClearRecorder, "lvMAPAs", "Borrar grabadora", made(FormClearRecorder)},
-                     {AboutBox, "WebSite", "Acerca de...", made(AboutBox)},
-                     {FormReportOptions, "checkPrintDataTable", "Opciones avanzadas", made(FormReportOptions)},
-                     {FormReportDataEditor, "dataGrid", "Modificación de datos del informe", made(FormReportDataEditor)},
-                     {FormPhraseEdit, "frmEdit", "Frase predefinida", made(FormPhraseEdit)}};
-        // The card dialog watches the mounts from the start; a change before it shows finds no list to refill.
-        ASSERT_NE(FormClearRecorder->mountNotifier(), nullptr);
-        emit FormClearRecorder->mountNotifier()->mountsChanged();
+            bool kept;
+        } cases[] = {{MainForm->ConfigAnalysis, "FormConfig", "FraConfig1", "Parámetros predet.", false},
+                     {MainForm->ConfigLanguage, "FormLanguageConfig", "cbAppLanguage", "Lenguaje", false},
+                     {MainForm->FileImport, "FormImport", "btImport", "Importar grabaciones de Tessamond ZUVO", false},
+                     {MainForm->ConfigInstitutionData, "FormInstitutionDataConfig", "pnList", "Datos institucionales",
+                      false},
+                     {MainForm->FileOrganizer, "FormStudyOrganizer", "btArchiveLoad", "Organizador de estudios", true},
+                     {MainForm->FileOpen, "FormOpenStudy", "btRestore", "Abrir estudio", true},
+                     {MainForm->UtilClearRecorder, "FormClearRecorder", "lvMAPAs", "Borrar grabadora", false},
+                     {MainForm->HelpAbout, "AboutBox", "WebSite", "Acerca de...", false}};
         for (const auto& c : cases) {
-            EXPECT_EQ(c.dialog->findChild<QWidget*>(QLatin1String(c.control)), nullptr) << c.control;
-            const QString title = c.dialog->windowTitle();
-            if (spanish)
-                EXPECT_EQ(title, QString::fromUtf8(c.title));
-            c.dialog->show();
-            EXPECT_EQ(c.dialog->windowTitle(), title) << "translated once, before the controls";
-            EXPECT_NE(c.dialog->findChild<QWidget*>(QLatin1String(c.control)), nullptr) << c.control;
-            const QImage shown = c.dialog->grab().toImage();
-            c.dialog->hide();
-            std::unique_ptr<QDialog> atOnce(c.atOnce());
-            atOnce->show();
-            EXPECT_EQ(atOnce->windowTitle(), c.dialog->windowTitle()) << c.control;
-            EXPECT_EQ(atOnce->grab().toImage(), shown) << c.control;
-            atOnce->hide();
+            SCOPED_TRACE(c.name);
+            QPointer<QDialog> shown;
+            for (int use = 0; use < 2; ++use) {
+                QPointer<QDialog> dialog;
+                bool ran = false;
+                QTimer::singleShot(0, [&] {
+                    ran = true;
+                    dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    ASSERT_NE(dialog, nullptr);
+                    EXPECT_EQ(dialog->objectName(), QLatin1String(c.name));
+                    EXPECT_EQ(dialog->parent(), MainForm);
+                    EXPECT_NE(dialog->findChild<QWidget*>(QLatin1String(c.control)), nullptr);
+                    if (spanish)
+                        EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(c.title));
+                    else
+                        EXPECT_EQ(dialog->windowTitle(), qtr(c.title));
+                    dialog->reject();
+                });
+                c.action->trigger();
+                ASSERT_TRUE(ran) << "never shown";
+                EXPECT_EQ(dialog.isNull(), !c.kept);
+                if (use == 1 && c.kept)
+                    EXPECT_EQ(dialog, shown) << "the same dialog again";
+                shown = dialog;
+            }
         }
-        if (spanish)
-            EXPECT_EQ(FormStudyData->findChild<QPushButton*>(QStringLiteral("btCancel"))->text(), QStringLiteral("Cancelar"));
         destroyForms();
         delete MAPADatabase;
         MAPADatabase = nullptr;
@@ -527,7 +507,6 @@ TEST_F(MainWindowTest, ARunEndsWhenTheMainWindowClosesWithTheClosingLine)
     QTimer::singleShot(10000, &guard, [] { QCoreApplication::quit(); });
     EXPECT_EQ(runApplication(), 0);
     EXPECT_EQ(MainForm, nullptr);
-    EXPECT_EQ(FormOpenStudy, nullptr);
     const QStringList lines = trace.written();
     ASSERT_GE(lines.size(), 3);
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Iniciando la aplicacion (Version: ")));
@@ -858,15 +837,26 @@ TEST_F(MainWindowTest, TheEnglishInterfaceShowsNoSpanishText)
         for (const QAction* action : menu->menu()->actions())
             texts << action->text() << action->toolTip() << action->statusTip();
     }
-    // Dialogs that make their controls when first shown make them now, so that their texts count.
-    const auto makeControls = [](auto*... dialogs) { (dialogs->makeControlsNow(), ...); };
-    makeControls(FormStudyData, FormConfig, FormRecordData, FormPatientList, FormPatientData, FormAuxConfig,
-                 FormLanguageConfig, FormImport, FormConnectRecorder, FormInstitutionDataConfig, FormStudyOrganizer,
-                 FormOpenStudy, FormClearRecorder, AboutBox, FormReportOptions, FormReportDataEditor, FormPhraseEdit);
-    // The acquisition dialog is shown by no command.
-    FormAcquire->setParent(nullptr);
+    // Every dialog a command makes, made as it makes it, so that its texts count.
+    MainForm->openStudyDialog();
+    MainForm->studyOrganizer();
+    std::vector<std::unique_ptr<QDialog>> dialogs;
+    dialogs.emplace_back(new TFormStudyData(MainForm, false));
+    dialogs.emplace_back(new TFormConfig(MainForm));
+    dialogs.emplace_back(new TFormRecordData(MainForm));
+    dialogs.emplace_back(new TFormPatientList(MainForm));
+    dialogs.emplace_back(new TFormPatientData(MainForm));
+    dialogs.emplace_back(new TFormAuxConfig(MainForm, QString(), nullptr));
+    dialogs.emplace_back(new TFormLanguageConfig(MainForm));
+    dialogs.emplace_back(new TFormImport(MainForm));
+    dialogs.emplace_back(new TFormConnectRecorder(MainForm));
+    dialogs.emplace_back(new TFormInstitutionDataConfig(MainForm));
+    dialogs.emplace_back(new TFormClearRecorder(MainForm));
+    dialogs.emplace_back(new TAboutBox(MainForm));
+    dialogs.emplace_back(new TFormReportOptions(MainForm));
+    dialogs.emplace_back(new TFormReportDataEditor(MainForm));
+    dialogs.emplace_back(new TFormPhraseEdit(MainForm));
     texts << shownTexts(MainForm);
-    FormAcquire->setParent(MainForm, FormAcquire->windowFlags());
     const QStringList left = untranslated(texts);
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
 }
