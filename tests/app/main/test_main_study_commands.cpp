@@ -236,6 +236,31 @@ TEST_F(MainWindowTest, StudyDataOnItsParametersPageRecomputesTheStudyAndSavesIt)
     EXPECT_EQ(study->getSleepTime(), "11:00");
 }
 
+// The wizard's known-patient button picks the study in the main window's own open-study dialog.
+TEST_F(MainWindowTest, TheWizardPicksAKnownPatientThroughTheOpenStudyDialog)
+{
+    start();
+    const int id = addStudy(readings(12, 12), TMAPAStudy::ACQUIRED_STUDY, "Eva", "Rey");
+    QString surname;
+    QString name;
+    whenStudyDataShows([&](TFormStudyData& dialog) {
+        QTimer::singleShot(0, [id] {
+            auto* open = qobject_cast<TFormOpenStudy*>(QApplication::activeModalWidget());
+            ASSERT_NE(open, nullptr);
+            EXPECT_EQ(open, &MainForm->openStudyDialog());
+            open->selectedStudyId = id;
+            open->accept();
+        });
+        dialog.SpeedButton3->click();
+        surname = dialog.edSurname->text();
+        name = dialog.edName->text();
+        dialog.reject();
+    });
+    MainForm->FileNew->trigger();
+    EXPECT_EQ(surname, QStringLiteral("Rey"));
+    EXPECT_EQ(name, QStringLiteral("Eva"));
+}
+
 TEST_F(MainWindowTest, SavingTheReportShowsTheReportViewFirstAndBuildsItOnlyThen)
 {
     start();
