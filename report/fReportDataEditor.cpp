@@ -20,7 +20,8 @@ const TFormReportDataEditor::Field TFormReportDataEditor::Fields[] = {
     {nullptr, nullptr},
 };
 
-TFormReportDataEditor::TFormReportDataEditor(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+TFormReportDataEditor::TFormReportDataEditor(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
     zuvo::ui::nameAndTitle(this, QStringLiteral("FormReportDataEditor"),
                            QStringLiteral("Modificación de datos del informe"));

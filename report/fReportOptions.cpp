@@ -35,10 +35,10 @@ QGroupBox* panel(QWidget* owner, const char* name, const char* caption)
 
 } // namespace
 
-TFormReportOptions::TFormReportOptions(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+TFormReportOptions::TFormReportOptions(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
-    zuvo::ui::nameAndTitle(this, QStringLiteral("FormReportOptions"),
-                           QStringLiteral("Opciones avanzadas"));
+    zuvo::ui::nameAndTitle(this, QStringLiteral("FormReportOptions"), QStringLiteral("Opciones avanzadas"));
     makeControls();
 }
 
