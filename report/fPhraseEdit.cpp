@@ -17,7 +17,7 @@
 TFormPhraseEdit::TFormPhraseEdit(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
-    zuvo::ui::nameAndTitle(this, QStringLiteral("FormPhraseEdit"), QStringLiteral("Frase predefinida"));
+    zuvo::ui::nameAndTitle(this, "FormPhraseEdit", QStringLiteral("Frase predefinida"));
     setModal(true);
     makeControls();
 }

@@ -23,8 +23,7 @@ const TFormReportDataEditor::Field TFormReportDataEditor::Fields[] = {
 TFormReportDataEditor::TFormReportDataEditor(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
-    zuvo::ui::nameAndTitle(this, QStringLiteral("FormReportDataEditor"),
-                           QStringLiteral("Modificación de datos del informe"));
+    zuvo::ui::nameAndTitle(this, "FormReportDataEditor", QStringLiteral("Modificación de datos del informe"));
     makeControls();
 }
 

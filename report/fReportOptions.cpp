@@ -38,7 +38,7 @@ QGroupBox* panel(QWidget* owner, const char* name, const char* caption)
 TFormReportOptions::TFormReportOptions(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
-    zuvo::ui::nameAndTitle(this, QStringLiteral("FormReportOptions"), QStringLiteral("Opciones avanzadas"));
+    zuvo::ui::nameAndTitle(this, "FormReportOptions", QStringLiteral("Opciones avanzadas"));
     makeControls();
 }
 

@@ -33,7 +33,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text = QStri
 
 TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner)
 {
-    zuvo::ui::nameAndTitle(this, QStringLiteral("AboutBox"), QStringLiteral("Acerca de..."));
+    zuvo::ui::nameAndTitle(this, "AboutBox", QStringLiteral("Acerca de..."));
     makeControls();
 }
 

@@ -18,7 +18,7 @@
 TFormClearRecorder::TFormClearRecorder(QWidget* owner, std::shared_ptr<ICardVolumeSource> volumes)
     : QDialog(owner), m_mounts(new TMountChangeNotifier(this)), m_volumes(std::move(volumes))
 {
-    zuvo::ui::nameAndTitle(this, QStringLiteral("FormClearRecorder"), QStringLiteral("Borrar grabadora"));
+    zuvo::ui::nameAndTitle(this, "FormClearRecorder", QStringLiteral("Borrar grabadora"));
     makeControls();
     // WndProc leaves alone a dialog that is not active.
     connect(m_mounts, &TMountChangeNotifier::mountsChanged, this, zuvo::ui::guarded([this] { WndProc(); }));

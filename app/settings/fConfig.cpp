@@ -12,7 +12,7 @@
 
 TFormConfig::TFormConfig(QWidget* owner) : QDialog(owner)
 {
-    zuvo::ui::nameAndTitle(this, QStringLiteral("FormConfig"), QStringLiteral("Parámetros predet."));
+    zuvo::ui::nameAndTitle(this, "FormConfig", QStringLiteral("Parámetros predet."));
     makeControls();
 }
 

@@ -13,7 +13,7 @@
 
 TFormConnectRecorder::TFormConnectRecorder(QWidget* owner) : QDialog(owner)
 {
-    zuvo::ui::nameAndTitle(this, QStringLiteral("FormConnectRecorder"), QStringLiteral("Conectar grabadora"));
+    zuvo::ui::nameAndTitle(this, "FormConnectRecorder", QStringLiteral("Conectar grabadora"));
     makeControls();
 }
 

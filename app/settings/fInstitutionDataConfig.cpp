@@ -56,7 +56,7 @@ QString pictureFilter()
 
 TFormInstitutionDataConfig::TFormInstitutionDataConfig(QWidget* owner) : QDialog(owner)
 {
-    zuvo::ui::nameAndTitle(this, QStringLiteral("FormInstitutionDataConfig"), QStringLiteral("Datos institucionales"));
+    zuvo::ui::nameAndTitle(this, "FormInstitutionDataConfig", QStringLiteral("Datos institucionales"));
     makeControls();
 }
 

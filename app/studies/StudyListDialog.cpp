@@ -171,7 +171,9 @@ struct TStudyListDialog::StudyRows {
 
 TStudyListDialog::~TStudyListDialog()
 {
-    // A dialog never shown has no list to empty.
+    // The handlers read the two dialogs' own members, already gone: they go before emptying the list
+    // moves the selection.
+    ActionList1.reset();
     if (listStudies)
         clearStudyList();
 }
@@ -223,7 +225,7 @@ void TStudyListDialog::showStudyRows(const QString& filter)
     listStudies->addTopLevelItems(shown);
 }
 
-TStudyListDialog::TStudyListDialog(QWidget* owner, const QString& name, const QString& title)
+TStudyListDialog::TStudyListDialog(QWidget* owner, const char* name, const QString& title)
     : TModalDialog(owner)
 {
     zuvo::ui::nameAndTitle(this, name, title);

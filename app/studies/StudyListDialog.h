@@ -53,7 +53,7 @@ public:
 
 protected:
     // Names and titles the dialog; no controls yet.
-    TStudyListDialog(QWidget* owner, const QString& name, const QString& title);
+    TStudyListDialog(QWidget* owner, const char* name, const QString& title);
 
     // Lays out the search row and the list, with the columns' widths (0 hides one): the first
     // controls that each dialog's own make.

@@ -91,7 +91,7 @@ bool readStudySummary(const QString& path, QString& patientText, QString& dateTe
 
 TFormImport::TFormImport(QWidget* owner) : TModalDialog(owner)
 {
-    zuvo::ui::nameAndTitle(this, QStringLiteral("FormImport"), QStringLiteral("Importar grabaciones de Tessamond ZUVO"));
+    zuvo::ui::nameAndTitle(this, "FormImport", QStringLiteral("Importar grabaciones de Tessamond ZUVO"));
     makeControls();
 }
 

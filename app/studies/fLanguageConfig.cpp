@@ -69,7 +69,7 @@ void storeChosen(const char* key, const QStringList& codes, const QComboBox* com
 
 TFormLanguageConfig::TFormLanguageConfig(QWidget* owner) : TModalDialog(owner)
 {
-    zuvo::ui::nameAndTitle(this, QStringLiteral("FormLanguageConfig"), QStringLiteral("Lenguaje"));
+    zuvo::ui::nameAndTitle(this, "FormLanguageConfig", QStringLiteral("Lenguaje"));
     makeControls();
 }
 

@@ -52,7 +52,7 @@ const int OpenStudyWidths[TStudyListDialog::ColumnCount] = {70, 150, 150, 120, 0
 } // namespace
 
 TFormOpenStudy::TFormOpenStudy(QWidget* owner)
-    : TStudyListDialog(owner, QStringLiteral("FormOpenStudy"), QStringLiteral("Abrir estudio"))
+    : TStudyListDialog(owner, "FormOpenStudy", QStringLiteral("Abrir estudio"))
 {
     sortReversed[4] = true;
     makeControls();

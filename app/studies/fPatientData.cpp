@@ -42,7 +42,7 @@ constexpr std::array<EditField, 11> EditFields{{
 
 TFormPatientData::TFormPatientData(QWidget* owner) : TModalDialog(owner)
 {
-    zuvo::ui::nameAndTitle(this, QStringLiteral("FormPatientData"), QStringLiteral("Datos del paciente"));
+    zuvo::ui::nameAndTitle(this, "FormPatientData", QStringLiteral("Datos del paciente"));
     makeControls();
 }
 

@@ -26,7 +26,7 @@ int patientIdOf(const QTreeWidgetItem& row)
 
 TFormPatientList::TFormPatientList(QWidget* owner) : TModalDialog(owner)
 {
-    zuvo::ui::nameAndTitle(this, QStringLiteral("FormPatientList"), QStringLiteral("Lista de pacientes"));
+    zuvo::ui::nameAndTitle(this, "FormPatientList", QStringLiteral("Lista de pacientes"));
     makeControls();
 }
 

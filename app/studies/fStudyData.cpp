@@ -149,7 +149,7 @@ void setComboText(QComboBox* combo, const std::string& text)
 TFormStudyData::TFormStudyData(QWidget* owner, bool newStudy, std::shared_ptr<ICardVolumeSource> volumes)
     : TModalDialog(owner), newStudy(newStudy)
 {
-    zuvo::ui::nameAndTitle(this, QStringLiteral("FormStudyData"), QStringLiteral("Datos del estudio"));
+    zuvo::ui::nameAndTitle(this, "FormStudyData", QStringLiteral("Datos del estudio"));
     makeControls(std::move(volumes));
 }
 

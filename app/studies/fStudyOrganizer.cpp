@@ -28,7 +28,7 @@ const int OrganizerWidths[TStudyListDialog::ColumnCount] = {70, 120, 120, 120, 8
 } // namespace
 
 TFormStudyOrganizer::TFormStudyOrganizer(QWidget* owner)
-    : TStudyListDialog(owner, QStringLiteral("FormStudyOrganizer"), QStringLiteral("Organizador de estudios"))
+    : TStudyListDialog(owner, "FormStudyOrganizer", QStringLiteral("Organizador de estudios"))
 {
     makeControls();
 }

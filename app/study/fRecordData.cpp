@@ -73,7 +73,7 @@ void logGui(const char* text)
 
 TFormRecordData::TFormRecordData(QWidget* owner, TMAPAStudy* study) : QDialog(owner), study(study)
 {
-    zuvo::ui::nameAndTitle(this, QStringLiteral("FormRecordData"), QStringLiteral("Datos del registro"));
+    zuvo::ui::nameAndTitle(this, "FormRecordData", QStringLiteral("Datos del registro"));
     makeControls();
 }
 

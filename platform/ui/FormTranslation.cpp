@@ -188,9 +188,9 @@ void setHint(QObject* actionOrWidget, const QString& hint)
     applyHint(actionOrWidget, hint);
 }
 
-void nameAndTitle(QDialog* dialog, const QString& name, const QString& title)
+void nameAndTitle(QDialog* dialog, const char* name, const QString& title)
 {
-    dialog->setObjectName(name);
+    dialog->setObjectName(QLatin1String(name));
     dialog->setWindowTitle(title);
     translateComponent(dialog);
 }

@@ -27,6 +27,6 @@ void keepUntranslated(QObject* object);
 void setHint(QObject* actionOrWidget, const QString& hint);
 
 // Names a dialog and gives it its title, translated at once.
-void nameAndTitle(QDialog* dialog, const QString& name, const QString& title);
+void nameAndTitle(QDialog* dialog, const char* name, const QString& title);
 
 } // namespace zuvo::ui
