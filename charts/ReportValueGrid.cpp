@@ -38,7 +38,7 @@ void TReportGridState::read(TPersistReader& r)
         r.readInt(*v);
 }
 
-bool TReportGridState::inRange(const TStudyPeriods& periods, TDateTime t) const
+bool TReportGridState::inPeriod(const TStudyPeriods& periods, TDateTime t) const
 {
     if (period < vpComplete || period > vpSpecial)
         return false;
@@ -122,7 +122,7 @@ void TfrxValueGridView::setPeriod(TViewPeriod period)
 
 bool TfrxValueGridView::InRange(TDateTime t) const
 {
-    return state.inRange(periods, t);
+    return state.inPeriod(periods, t);
 }
 
 void TfrxValueGridView::DrawGraph(TCanvas& canvas)

@@ -39,7 +39,7 @@ struct TReportGridState {
     void read(TPersistReader& reader);
 
     // Whether a reading at t belongs to the period, as the analyzers decide it.
-    bool inRange(const TStudyPeriods& periods, TDateTime t) const;
+    bool inPeriod(const TStudyPeriods& periods, TDateTime t) const;
 };
 
 // The plot right of a band as wide as 1.5 labels "000" and above one 1.5 lines high, in the

@@ -69,10 +69,10 @@ void TfrxCosinorView::PaintGraph(TCanvas& canvas, int x, int y, int w, int h)
     // Fixed greys on paper, whatever the study's colours; the black pen outlines the sectors.
     chart::drawCosinorDial(canvas, dial, chart::reportLabelPanel(x, y, w, h, canvas.scaleY), protocol, {0, 0xF1F1F1},
                            {0, 0xF5F5F5});
-    drawGraph(canvas);
+    drawVectors(canvas);
 }
 
-void TfrxCosinorView::drawGraph(TCanvas& canvas)
+void TfrxCosinorView::drawVectors(TCanvas& canvas)
 {
     if (!(timeEnd - timeStart > 0) || !(valueMax - valueMin > 0) || plotRect.isEmpty())
         return;

@@ -20,7 +20,8 @@ protected:
 private:
     // The dial square below the amplitude scale, in the plot's left part.
     chart::DialLayout dialLayout() const;
-    void drawGraph(TCanvas& canvas);
+    // The vector of each visible series.
+    void drawVectors(TCanvas& canvas);
 
     bool meanVisible = true;
 };

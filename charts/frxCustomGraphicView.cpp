@@ -33,13 +33,13 @@ std::string TfrxCustomGraphicView::SaveState() const
 
 void TfrxCustomGraphicView::LoadState() {}
 
-void TfrxCustomGraphicView::loadState()
+void TfrxCustomGraphicView::restoreState()
 {
     if (!persistedText().empty())
         LoadState();
 }
 
-void TfrxCustomGraphicView::drawGraph(QPainter& painter, const DrawContext& context)
+void TfrxCustomGraphicView::paintView(QPainter& painter, const DrawContext& context)
 {
     x = context.rect.left();
     y = context.rect.top();

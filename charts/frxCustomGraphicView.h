@@ -18,8 +18,8 @@ class TMAPAStudy;
 
 // The base of the report graph views. The report set-up fills a view from the study once; when the
 // report is prepared the view's whole picture goes into its persisted text (persistedText(), written by
-// saveState), and the engine draws a view rebuilt by class name from that text alone, parsed once
-// (loadState) before its first draw: the preview, the printer and the PDF all draw the same data.
+// persistState), and the engine draws a view rebuilt by class name from that text alone, parsed once
+// (restoreState) before its first draw: the preview, the printer and the PDF all draw the same data.
 // persistedText() and isEmpty() are the view's two stored properties.
 class TfrxCustomGraphicView : public ReportView {
 public:
@@ -32,11 +32,11 @@ public:
 protected:
     // The engine's hooks, in the views' own terms.
     // A canvas over the painter in device pixels, then DrawGraph.
-    void drawGraph(QPainter& painter, const DrawContext& context) final;
-    std::string saveState() const final { return SaveState(); }
+    void paintView(QPainter& painter, const DrawContext& context) final;
+    std::string persistState() const final { return SaveState(); }
     // An empty text holds nothing to read: the view keeps what it holds (a rebuilt view its defaults,
     // a view filled from its study that data).
-    void loadState() final;
+    void restoreState() final;
 
     // The persisted text of the view's data, in the view's field order (nothing in the base).
     virtual std::string SaveState() const;

@@ -82,7 +82,7 @@ void TfrxSeriesView::PaintGraph(TCanvas& canvas, int x, int y, int w, int h)
     if (!drawGrid(canvas, x, y, w, h))
         return;
     if (style == 0)
-        drawGraph(canvas);
+        drawCurves(canvas);
     else
         drawBar(canvas);
 }
@@ -156,7 +156,7 @@ bool TfrxSeriesView::drawGrid(TCanvas& c, int x, int y, int w, int h)
     return true;
 }
 
-void TfrxSeriesView::drawGraph(TCanvas& canvas)
+void TfrxSeriesView::drawCurves(TCanvas& canvas)
 {
     for (int s = 0; s < drawnSeriesCount(); ++s)
         if (series[s].visible)

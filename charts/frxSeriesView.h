@@ -39,7 +39,8 @@ protected:
     // The white view, the period bands, the dotted grid with labels, the limit lines and the axes.
     // False, with the scales left as they were, when an axis range is not positive or the plot is empty.
     bool drawGrid(TCanvas& canvas, int x, int y, int width, int height);
-    void drawGraph(TCanvas& canvas);
+    // The curve of each visible series.
+    void drawCurves(TCanvas& canvas);
     void drawCurve(TCanvas& canvas, int seriesIndex);
     void drawBar(TCanvas& canvas);
     // The series drawn: those the readings carry values for.

@@ -1,6 +1,7 @@
 #include "core/MemoryCardMAPADevice.h"
 
 #include "core/MemoryCardSource.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/FileMask.h"
 #include "platform/core/Text.h"
 
@@ -50,7 +51,7 @@ void TMemoryCardMAPADevice::scan(const QString& mask, int attributes)
     files.clear();
     std::vector<CardVolume> volumes;
     if (!m_volumes || !m_volumes->volumes(volumes))
-        throw CannotListDrives;
+        throw EFixedTextError(CannotListDrives);
 
     TMemoryCardSource source;
     for (const CardVolume& volume : volumes) {

@@ -23,7 +23,7 @@ public:
     explicit TMemoryCardMAPADevice(std::shared_ptr<ICardVolumeSource> volumes);
 
     // Rebuilds files: with FileAttributes one row per file matching mask on each removable drive, with
-    // DriveAttributes one row per drive, with anything else none. Throws the plain text
+    // DriveAttributes one row per drive, with anything else none. Throws EFixedTextError
     // "GetLogicalDriveStrings() failed" when the volumes cannot be listed and "No se pudo abrir el archivo"
     // when a listed file cannot be read for its header (the rows before it stay).
     void scan(const QString& mask, int attributes);

@@ -35,7 +35,7 @@ private:
 void openForReading(QFile& file)
 {
     if (!file.open(QIODevice::ReadOnly))
-        throw TMemoryCardSource::CannotOpenFile;
+        throw EFixedTextError(TMemoryCardSource::CannotOpenFile);
 }
 
 } // namespace
@@ -51,7 +51,7 @@ void TMemoryCardSource::readData(const QString& path)
 
     std::vector<acqDataStruct> read;
     if (!file.seek(RecordsOffset))
-        throw CannotOpenFile;
+        throw EFixedTextError(CannotOpenFile);
     // Minutes since the header date of the previous reading; a reading whose clock time is earlier
     // moves on by whole days.
     long long previous = -1;
@@ -60,7 +60,7 @@ void TMemoryCardSource::readData(const QString& path)
         QByteArray block = file.read(RecordSize * 4096);
         if (block.isEmpty()) {
             if (file.error() != QFileDevice::NoError)
-                throw CannotOpenFile;
+                throw EFixedTextError(CannotOpenFile);
             break;
         }
         pending += block;

@@ -11,13 +11,14 @@ class TMemoryCardSource : public TSource {
 public:
     TMemoryCardSource() = default;
 
-    // Appends the readings of the file. Throws the plain text "No se pudo abrir el archivo" when the file
+    // Appends the readings of the file. Throws EFixedTextError "No se pudo abrir el archivo" when the file
     // cannot be read and EConvertError for a bad date, hour or minute; data is then unchanged.
     void readData(const QString& path);
 
     // Fills the row's programme times, intervals, programme bytes and startDateTime from the header of
     // drive + fileName. Reading stops at the first value that is missing or not a valid time: the fields
-    // from there on stay 0. Throws "No se pudo abrir el archivo" when the file cannot be opened.
+    // from there on stay 0. Throws EFixedTextError "No se pudo abrir el archivo" when the file
+    // cannot be opened.
     void readHeader(CardFileData& row);
 
     static const char* const CannotOpenFile;

@@ -546,24 +546,24 @@ bool TFormMAPAReport::dataEventCheckEOF() const
 
 void TFormMAPAReport::reportProgressStart(int progress)
 {
-    if (!FormReportProgress)
+    if (!progressDialog)
         return;
-    FormReportProgress->lbPage->setText(QString::number(progress + 1));
-    FormReportProgress->show();
+    progressDialog->lbPage->setText(QString::number(progress + 1));
+    progressDialog->show();
 }
 
 void TFormMAPAReport::reportProgress(int progress)
 {
-    if (!FormReportProgress)
+    if (!progressDialog)
         return;
-    FormReportProgress->lbPage->setText(QString::number(progress));
-    FormReportProgress->lbPage->repaint();
+    progressDialog->lbPage->setText(QString::number(progress));
+    progressDialog->lbPage->repaint();
 }
 
 void TFormMAPAReport::reportProgressStop(int)
 {
-    if (FormReportProgress)
-        FormReportProgress->hide();
+    if (progressDialog)
+        progressDialog->hide();
 }
 
 // ---- report variables

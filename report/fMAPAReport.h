@@ -13,6 +13,7 @@ class ReportObject;
 class ReportPicture;
 class ReportTemplate;
 class ReportView;
+class TFormReportProgress;
 class TMAPAAnalyzer;
 class TMAPAStudy;
 
@@ -58,6 +59,8 @@ public:
     ReportView* replaceMemoByView(const QString& memoName, const QString& className, const QString& viewName);
 
     std::unique_ptr<ReportTemplate> report;
+    // Where the page being prepared is counted; none when null. Not owned.
+    TFormReportProgress* progressDialog = nullptr;
     ReportDataSet* dataSummary = nullptr;
     ReportDataSet* dataEvent = nullptr;
 

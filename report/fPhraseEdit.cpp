@@ -14,23 +14,16 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-TFormPhraseEdit* FormPhraseEdit = nullptr;
-
-TFormPhraseEdit::TFormPhraseEdit(QWidget* owner) : TFormPhraseEdit(owner, MadeWhenShown{})
+TFormPhraseEdit::TFormPhraseEdit(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
-    makeControls();
-}
-
-TFormPhraseEdit::TFormPhraseEdit(QWidget* owner, MadeWhenShown)
-    : MadeWhenShownDialog(owner, QStringLiteral("FormPhraseEdit"), QStringLiteral("Frase predefinida"),
-                          Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-{
+    zuvo::ui::nameAndTitle(this, "FormPhraseEdit", QStringLiteral("Frase predefinida"));
     setModal(true);
+    makeControls();
 }
 
 void TFormPhraseEdit::makeControls()
 {
-    setControlsMade();
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPointSize(8);
     setFont(tahoma);

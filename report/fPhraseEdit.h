@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/ui/MadeWhenShownDialog.h"
-
 #include <QByteArray>
 #include <QDialog>
 
@@ -10,15 +8,12 @@ class QLineEdit;
 class QPushButton;
 class TFrameRichEdit;
 
-// "Frase predefinida": the title and rich text of one stock phrase. One instance lives from start-up
-// to the end of the program. Its texts stay Spanish; the messages it shows are translated.
-class TFormPhraseEdit : public MadeWhenShownDialog<QDialog> {
+// "Frase predefinida": the title and rich text of one stock phrase. The conclusions view keeps one
+// from its first phrase edit. Its texts stay Spanish; the messages it shows are translated.
+class TFormPhraseEdit : public QDialog {
     Q_OBJECT
 public:
     explicit TFormPhraseEdit(QWidget* owner = nullptr);
-    // Its controls are made at the first show, or by makeControlsNow for a caller that fills them
-    // before.
-    TFormPhraseEdit(QWidget* owner, MadeWhenShown);
 
     // The phrase's RTF, loaded into the editor each time the dialog shows.
     void setPhraseStream(const QByteArray& rtf);
@@ -39,10 +34,6 @@ protected:
 
 private:
     void makeControls();
-    void makeControlsWhenShown() override { makeControls(); }
 
     QByteArray m_phraseStream;
 };
-
-// The program's phrase dialog, made at start-up.
-extern TFormPhraseEdit* FormPhraseEdit;

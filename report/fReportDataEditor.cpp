@@ -15,28 +15,20 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-TFormReportDataEditor* FormReportDataEditor = nullptr;
-
 const TFormReportDataEditor::Field TFormReportDataEditor::Fields[] = {
     {"studyDateTime", "Fecha de descarga del estudio"},
     {nullptr, nullptr},
 };
 
-TFormReportDataEditor::TFormReportDataEditor(QWidget* owner) : TFormReportDataEditor(owner, MadeWhenShown{})
+TFormReportDataEditor::TFormReportDataEditor(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
+    zuvo::ui::nameAndTitle(this, "FormReportDataEditor", QStringLiteral("Modificación de datos del informe"));
     makeControls();
-}
-
-TFormReportDataEditor::TFormReportDataEditor(QWidget* owner, MadeWhenShown)
-    : MadeWhenShownDialog(owner, QStringLiteral("FormReportDataEditor"),
-                          QStringLiteral("Modificación de datos del informe"),
-                          Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
-{
 }
 
 void TFormReportDataEditor::makeControls()
 {
-    setControlsMade();
     auto* label1 = new QLabel(
         QStringLiteral("Puede ingresar cualquier texto o valor en aquellos campos que desea modificar."), this);
     label1->setObjectName(QStringLiteral("Label1"));
@@ -78,7 +70,6 @@ void TFormReportDataEditor::makeControls()
 
 void TFormReportDataEditor::FormShow()
 {
-    makeControlsNow();
     if (!reportData)
         throw Exception("reportData no fue asignado");
     for (int row = 0; Fields[row].key; ++row) {
@@ -91,7 +82,6 @@ void TFormReportDataEditor::FormShow()
 void TFormReportDataEditor::btOKClick()
 {
     Traza::getInstance()->logString(1, "Click en fReportDataEditor.Aceptar");
-    makeControlsNow();
     if (!reportData)
         throw Exception("reportData no fue asignado");
     for (int row = 0; Fields[row].key; ++row) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/ui/MadeWhenShownDialog.h"
-
 #include <QDialog>
 
 class QPushButton;
@@ -10,11 +8,10 @@ class TMAPAReportData;
 
 // "Modificación de datos del informe": texts the user types to replace values the report computes
 // (the study's user data). Saves the study's report settings on OK.
-class TFormReportDataEditor : public MadeWhenShownDialog<QDialog> {
+class TFormReportDataEditor : public QDialog {
     Q_OBJECT
 public:
     explicit TFormReportDataEditor(QWidget* owner = nullptr);
-    TFormReportDataEditor(QWidget* owner, MadeWhenShown);
 
     void setReportData(TMAPAReportData* value) { reportData = value; }
 
@@ -38,9 +35,4 @@ public:
 
 private:
     void makeControls();
-    void makeControlsWhenShown() override { makeControls(); }
 };
-
-// The program's report-data dialog, made at start-up; its controls are made by the first FormShow or
-// show.
-extern TFormReportDataEditor* FormReportDataEditor;

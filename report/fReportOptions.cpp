@@ -13,8 +13,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFormReportOptions* FormReportOptions = nullptr;
-
 namespace {
 
 QCheckBox* addCheck(QWidget* panel, QLayout* layout, const char* name, const char* caption)
@@ -37,20 +35,15 @@ QGroupBox* panel(QWidget* owner, const char* name, const char* caption)
 
 } // namespace
 
-TFormReportOptions::TFormReportOptions(QWidget* owner) : TFormReportOptions(owner, MadeWhenShown{})
+TFormReportOptions::TFormReportOptions(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
+    zuvo::ui::nameAndTitle(this, "FormReportOptions", QStringLiteral("Opciones avanzadas"));
     makeControls();
-}
-
-TFormReportOptions::TFormReportOptions(QWidget* owner, MadeWhenShown)
-    : MadeWhenShownDialog(owner, QStringLiteral("FormReportOptions"), QStringLiteral("Opciones avanzadas"),
-                          Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
-{
 }
 
 void TFormReportOptions::makeControls()
 {
-    setControlsMade();
     QGroupBox* tables = panel(this, "pnTables", "Imprimir tablas");
     auto* tablesLayout = new QVBoxLayout(tables);
     checkPrintDataTable = addCheck(tables, tablesLayout, "checkPrintDataTable", "Valores del estudio");
@@ -82,7 +75,6 @@ void TFormReportOptions::makeControls()
 
 void TFormReportOptions::FormShow()
 {
-    makeControlsNow();
     if (!reportData)
         throw Exception(_("reportData no fue asignado"));
     const auto load = [this](QCheckBox* box, const char* key) { box->setChecked(isOptionOn(reportData->getOption(key))); };
@@ -98,7 +90,6 @@ void TFormReportOptions::FormShow()
 void TFormReportOptions::btOKClick()
 {
     Traza::getInstance()->logString(1, "Click en fReportOptions.Aceptar");
-    makeControlsNow();
     if (!reportData)
         throw Exception(_("reportData no fue asignado"));
     const auto store = [this](QCheckBox* box, const char* key) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/ui/MadeWhenShownDialog.h"
-
 #include <QDialog>
 
 class QCheckBox;
@@ -10,11 +8,10 @@ class TMAPAReportData;
 
 // "Opciones avanzadas": which sections the printed report holds. Edits the study's report settings
 // and saves them on OK.
-class TFormReportOptions : public MadeWhenShownDialog<QDialog> {
+class TFormReportOptions : public QDialog {
     Q_OBJECT
 public:
     explicit TFormReportOptions(QWidget* owner = nullptr);
-    TFormReportOptions(QWidget* owner, MadeWhenShown);
 
     // The settings to edit (not owned); kept after the dialog closes.
     void setReportData(TMAPAReportData* value) { reportData = value; }
@@ -40,9 +37,4 @@ public:
 
 private:
     void makeControls();
-    void makeControlsWhenShown() override { makeControls(); }
 };
-
-// The program's report-options dialog, made at start-up; its controls are made by the first FormShow
-// or show.
-extern TFormReportOptions* FormReportOptions;

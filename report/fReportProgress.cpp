@@ -5,8 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-TFormReportProgress* FormReportProgress = nullptr;
-
 TFormReportProgress::TFormReportProgress(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint)
 {

@@ -14,6 +14,3 @@ public:
     QLabel* lbProcesando = nullptr;
     QLabel* lbPage = nullptr;
 };
-
-// The program's progress window, made at start-up.
-extern TFormReportProgress* FormReportProgress;

@@ -192,7 +192,7 @@ TFrameConclusionView::TFrameConclusionView(QWidget* owner) : QFrame(owner)
     ToolBar1->addAction(acNodeMoveUp);
     ToolBar1->widgetForAction(acNodeMoveUp)->setObjectName(QStringLiteral("ToolButton3"));
 
-    ActionList1 = new zuvo::ui::ActionList(this);
+    ActionList1 = std::make_unique<zuvo::ui::ActionList>();
     ActionList1->setObjectName(QStringLiteral("ActionList1"));
     ActionList1->enabledWhile(acAddNode, [] { return true; });
     ActionList1->enabledWhile(acEditNode, [this] { return groupSelected(); });
@@ -630,19 +630,13 @@ void TFrameConclusionView::acDelNodeExecute()
     delete node;
 }
 
-namespace {
-
-TFormPhraseEdit& phraseDialog()
+TFormPhraseEdit& TFrameConclusionView::phraseDialog()
 {
-    // Made at start-up; made here only where no start-up ran.
-    if (!FormPhraseEdit)
-        FormPhraseEdit = new TFormPhraseEdit;
-    // The callers fill its controls before it shows.
-    FormPhraseEdit->makeControlsNow();
-    return *FormPhraseEdit;
+    // Made at the first phrase edited, and kept, with the last phrase's stream, while the view lives.
+    if (!m_phraseDialog)
+        m_phraseDialog = new TFormPhraseEdit(this);
+    return *m_phraseDialog;
 }
-
-} // namespace
 
 void TFrameConclusionView::acAddItemExecute()
 {

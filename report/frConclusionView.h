@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/ui/ActionUpdates.h"
+
 #include <QFrame>
 #include <QPoint>
 #include <QString>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -12,12 +15,9 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TFormPhraseEdit;
 class TFrameRichEdit;
 class TMAPAStudy;
-
-namespace zuvo::ui {
-class ActionList;
-}
 
 // The study window's view "conclusion": the tree of stock phrases with its commands on the left, the
 // study's conclusions editor on the right and below it a preview of the selected phrase. Each study
@@ -51,6 +51,7 @@ public:
     void tvPhrasesContextPopup(const QPoint& position);
     void frmConclusionEditrichEditTextDragDrop(QObject* source);
     void storeEditedPhrase();
+    TFormPhraseEdit& phraseDialog();
     void showSelectedPhrase();
 
     void acAddNodeExecute();
@@ -66,6 +67,7 @@ public:
     TMAPAStudy* study = nullptr;
     int savedNodeCount = 0;
     bool phraseDialogPrimed = false;
+    TFormPhraseEdit* m_phraseDialog = nullptr; // a child of the view
 
     QLabel* Panel8 = nullptr;
     QToolBar* ToolBar1 = nullptr;
@@ -75,7 +77,7 @@ public:
     QSplitter* Splitter1 = nullptr;
     TFrameRichEdit* frmPhraseEdit = nullptr;
     QMenu* PopupMenu2 = nullptr;
-    zuvo::ui::ActionList* ActionList1 = nullptr;
+    std::unique_ptr<zuvo::ui::ActionList> ActionList1;
     QAction* acAddNode = nullptr;
     QAction* acEditNode = nullptr;
     QAction* acDelNode = nullptr;

@@ -23,6 +23,7 @@
 #include "report/fMAPAReport.h"
 #include "report/fReportDataEditor.h"
 #include "report/fReportOptions.h"
+#include "report/fReportProgress.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -133,7 +134,7 @@ TFrameReport::Inputs TFrameReport::currentInputs() const
 TFrameReport::TFrameReport(QWidget* owner) : QFrame(owner)
 {
     setObjectName(QStringLiteral("FrameReport"));
-    ActionList1 = new zuvo::ui::ActionList(this);
+    ActionList1 = std::make_unique<zuvo::ui::ActionList>();
 
     ActionFirst = makeAction("ActionFirst", "Primera página", "Primera página");
     ActionLast = makeAction("ActionLast", "Última página", "Última página");
@@ -360,6 +361,9 @@ void TFrameReport::showReport()
     try {
         zuvo::ui::BusyCursor busy;
         form = std::make_unique<TFormMAPAReport>();
+        if (!m_progress)
+            m_progress = new TFormReportProgress(this);
+        form->progressDialog = m_progress;
         report = form->report.get();
         form->setViewStyle(viewStyle);
         form->setStudy(study);
@@ -494,18 +498,16 @@ void TFrameReport::ActionExcludeExecute()
 
 void TFrameReport::ActionEditExecute()
 {
-    if (!FormReportDataEditor)
-        FormReportDataEditor = new TFormReportDataEditor;
-    FormReportDataEditor->setReportData(study ? study->getReportData() : nullptr);
-    if (FormReportDataEditor->ShowModal() == QDialog::Accepted)
+    TFormReportDataEditor dialog(this);
+    dialog.setReportData(study ? study->getReportData() : nullptr);
+    if (dialog.ShowModal() == QDialog::Accepted)
         showReport();
 }
 
 void TFrameReport::ActionOptionsExecute()
 {
-    if (!FormReportOptions)
-        FormReportOptions = new TFormReportOptions;
-    FormReportOptions->setReportData(study ? study->getReportData() : nullptr);
-    if (FormReportOptions->ShowModal() == QDialog::Accepted)
+    TFormReportOptions dialog(this);
+    dialog.setReportData(study ? study->getReportData() : nullptr);
+    if (dialog.ShowModal() == QDialog::Accepted)
         showReport();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/ActionUpdates.h"
+
 #include <QFrame>
 
 #include <memory>
@@ -13,11 +15,8 @@ class QToolButton;
 class ReportPreview;
 class ReportTemplate;
 class TFormMAPAReport;
+class TFormReportProgress;
 class TMAPAStudy;
-
-namespace zuvo::ui {
-class ActionList;
-}
 
 // The study window's view "report": builds the study's report with a report form, shows the
 // finished pages in its preview, prints them, saves them as a PDF, e-mails them as a PDF, and lets
@@ -66,7 +65,7 @@ public:
     ReportPreview* frxPreview1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
 
-    zuvo::ui::ActionList* ActionList1 = nullptr;
+    std::unique_ptr<zuvo::ui::ActionList> ActionList1;
     QAction* ActionFirst = nullptr;
     QAction* ActionLast = nullptr;
     QAction* ActionPrev = nullptr;
@@ -109,4 +108,6 @@ private:
     struct Inputs;
     Inputs currentInputs() const;
     std::unique_ptr<Inputs> m_shownInputs;
+    // Made at the first build, a child of the view.
+    TFormReportProgress* m_progress = nullptr;
 };

@@ -155,7 +155,7 @@ TFrameRichEdit::TFrameRichEdit(QWidget* owner) : QFrame(owner)
     cbFontName->addItems(families);
     cbFontName->setCurrentIndex(families.indexOf(QStringLiteral("Times New Roman")));
 
-    acEdit = new zuvo::ui::ActionList(this);
+    acEdit = std::make_unique<zuvo::ui::ActionList>();
     acEdit->setObjectName(QStringLiteral("acEdit"));
     const auto styleChecked = [this](bool (QFont::*style)() const) {
         return [this, style] { return (selectionFont().*style)(); };
@@ -193,8 +193,8 @@ TFrameRichEdit::TFrameRichEdit(QWidget* owner) : QFrame(owner)
     connect(richEditText, &QTextEdit::cursorPositionChanged, this, [this] { richEditTextSelectionChange(); });
     connect(richEditText, &QTextEdit::selectionChanged, this, [this] { richEditTextSelectionChange(); });
     connect(richEditText, &QTextEdit::currentCharFormatChanged, this, [this] { richEditTextSelectionChange(); });
-    connect(richEditText->document(), &QTextDocument::modificationChanged, acEdit, &zuvo::ui::ActionList::update);
-    connect(richEditText->document(), &QTextDocument::undoAvailable, acEdit, &zuvo::ui::ActionList::update);
+    connect(richEditText->document(), &QTextDocument::modificationChanged, acEdit.get(), &zuvo::ui::ActionList::update);
+    connect(richEditText->document(), &QTextDocument::undoAvailable, acEdit.get(), &zuvo::ui::ActionList::update);
 
     richEditText->document()->setModified(false);
     acEdit->update();

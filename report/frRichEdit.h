@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/core/Color.h"
+#include "platform/ui/ActionUpdates.h"
 
 #include <QFont>
 #include <QFrame>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -14,10 +16,6 @@ class QTextEdit;
 class QToolBar;
 class QToolButton;
 class QWidget;
-
-namespace zuvo::ui {
-class ActionList;
-}
 
 // A rich-text editor with its formatting toolbar, used for the conclusions, the phrase preview and in
 // the phrase dialog. It knows nothing of studies: its owners store the text, and replace the save
@@ -79,7 +77,7 @@ public:
     QAction* ActionRightAlign = nullptr;
     QAction* ActionBullets = nullptr;
     QAction* ActionColor = nullptr;
-    zuvo::ui::ActionList* acEdit = nullptr;
+    std::unique_ptr<zuvo::ui::ActionList> acEdit;
 
     // The buttons of the style, alignment and bullet actions, whose pressed state the owners read.
     QToolButton* tbPhraseBold = nullptr;

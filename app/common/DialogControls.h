@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/MadeWhenShownDialog.h"
+#include "platform/ui/FormTranslation.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -1,21 +1,6 @@
 #include "app/main/Startup.h"
 
-#include "app/main/fAbout.h"
-#include "app/settings/fAcquire.h"
-#include "app/settings/fAuxConfig.h"
-#include "app/settings/fClearRecorder.h"
-#include "app/settings/fConfig.h"
-#include "app/settings/fConnectRecorder.h"
-#include "app/studies/fImport.h"
-#include "app/settings/fInstitutionDataConfig.h"
-#include "app/studies/fLanguageConfig.h"
 #include "app/main/fMain.h"
-#include "app/studies/fOpenStudy.h"
-#include "app/studies/fPatientData.h"
-#include "app/studies/fPatientList.h"
-#include "app/study/fRecordData.h"
-#include "app/studies/fStudyData.h"
-#include "app/studies/fStudyOrganizer.h"
 #include "core/Traza.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Folders.h"
@@ -23,10 +8,6 @@
 #include "platform/ui/ErrorDisplay.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/SingleInstance.h"
-#include "report/fPhraseEdit.h"
-#include "report/fReportDataEditor.h"
-#include "report/fReportOptions.h"
-#include "report/fReportProgress.h"
 
 #include <QApplication>
 
@@ -59,56 +40,15 @@ void configureTrace()
 
 void createForms()
 {
-    // The main window first: it makes the database and switches the language, so that every dialog
-    // below translates itself in that language.
+    // The main window makes the database and switches the language, so that every dialog made later
+    // translates itself in that language. Each dialog is made by the command that shows it.
     MainForm = new TMainForm;
-    QWidget* owner = MainForm;
-    FormStudyOrganizer = new TFormStudyOrganizer(owner, MadeWhenShown{});
-    // Never shown: the study commands make their own.
-    FormStudyData = new TFormStudyData(owner, MadeWhenShown{});
-    FormReportOptions = new TFormReportOptions(owner, MadeWhenShown{});
-    FormReportDataEditor = new TFormReportDataEditor(owner, MadeWhenShown{});
-    // Never shown: the measurement table makes its own for each edit.
-    FormRecordData = new TFormRecordData(owner, MadeWhenShown{});
-    FormPatientList = new TFormPatientList(owner, MadeWhenShown{});
-    FormPatientData = new TFormPatientData(owner, MadeWhenShown{});
-    FormOpenStudy = new TFormOpenStudy(owner, MadeWhenShown{});
-    FormLanguageConfig = new TFormLanguageConfig(owner, MadeWhenShown{});
-    FormImport = new TFormImport(owner, MadeWhenShown{});
-    FormConnectRecorder = new TFormConnectRecorder(owner, MadeWhenShown{});
-    FormConfig = new TFormConfig(owner, MadeWhenShown{});
-    FormClearRecorder = new TFormClearRecorder(owner, MadeWhenShown{});
-    FormAuxConfig = new TFormAuxConfig(owner, MadeWhenShown{});
-    FormAcquire = new TFormAcquire(owner, MadeWhenShown{});
-    AboutBox = new TAboutBox(owner, MadeWhenShown{});
-    FormInstitutionDataConfig = new TFormInstitutionDataConfig(owner, MadeWhenShown{});
-    FormReportProgress = new TFormReportProgress(owner);
-    FormPhraseEdit = new TFormPhraseEdit(owner, MadeWhenShown{});
 }
 
 void destroyForms()
 {
     delete MainForm;
     MainForm = nullptr;
-    FormStudyOrganizer = nullptr;
-    FormStudyData = nullptr;
-    FormReportOptions = nullptr;
-    FormReportDataEditor = nullptr;
-    FormRecordData = nullptr;
-    FormPatientList = nullptr;
-    FormPatientData = nullptr;
-    FormOpenStudy = nullptr;
-    FormLanguageConfig = nullptr;
-    FormImport = nullptr;
-    FormConnectRecorder = nullptr;
-    FormConfig = nullptr;
-    FormClearRecorder = nullptr;
-    FormAuxConfig = nullptr;
-    FormAcquire = nullptr;
-    AboutBox = nullptr;
-    FormInstitutionDataConfig = nullptr;
-    FormReportProgress = nullptr;
-    FormPhraseEdit = nullptr;
 }
 
 int runApplication()

@@ -18,10 +18,9 @@ void startTranslation(const QString& localeDir);
 // modules "GUI", "ADQ" and "COR".
 void configureTrace();
 
-// Creates the main window, which makes the study database and chooses the language, and then every
-// dialog that lives for the whole run, in their fixed order, each into its program-wide pointer.
+// Creates the main window, which makes the study database and chooses the language.
 void createForms();
-// Destroys the main window with the dialogs it owns and clears their pointers. The database stays.
+// Destroys the main window with the dialogs it owns and clears its pointer. The database stays.
 void destroyForms();
 
 // The whole run: trace, single-instance guard, forms, message loop, closing trace line. Answers the

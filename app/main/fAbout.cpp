@@ -20,8 +20,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-TAboutBox* AboutBox = nullptr;
-
 namespace {
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text = QString())
@@ -33,19 +31,14 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text = QStri
 
 } // namespace
 
-TAboutBox::TAboutBox(QWidget* owner) : TAboutBox(owner, MadeWhenShown{})
+TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner)
 {
+    zuvo::ui::nameAndTitle(this, "AboutBox", QStringLiteral("Acerca de..."));
     makeControls();
-}
-
-TAboutBox::TAboutBox(QWidget* owner, MadeWhenShown)
-    : MadeWhenShownDialog(owner, QStringLiteral("AboutBox"), QStringLiteral("Acerca de..."))
-{
 }
 
 void TAboutBox::makeControls()
 {
-    setControlsMade();
     auto* layout = new QHBoxLayout(this);
     Image = makeLabel(this, "Image");
     Image->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(96, 96));

@@ -13,11 +13,10 @@ inline constexpr const char* TechSupportAddress = "soporte@norlix.com";
 inline constexpr const char* MakerWebAddress = "https://www.norlix.com/";
 
 // "Acerca de...": the program's name and version and the maker's support and web links.
-class TAboutBox : public MadeWhenShownDialog<QDialog> {
+class TAboutBox : public QDialog {
     Q_OBJECT
 public:
     explicit TAboutBox(QWidget* owner = nullptr);
-    TAboutBox(QWidget* owner, MadeWhenShown);
 
     // Handlers. A link turns blue under the mouse; the panel around them turns both back.
     void TechSupportMouseMove();
@@ -43,9 +42,5 @@ protected:
 
 private:
     void makeControls();
-    void makeControlsWhenShown() override { makeControls(); }
     void setLinkColour(QLabel* link, const QColor& colour);
 };
-
-// Made once at start-up; its controls when first shown.
-extern TAboutBox* AboutBox;

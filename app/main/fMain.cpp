@@ -118,18 +118,17 @@ TMAPAStudy* openStudyNamingItsFile(int id)
     }
 }
 
-// Runs a study command in three levels: a thrown C string, the system's exception, anything else.
+// Runs a study command in three levels: a failure told by a fixed text, any other of the system's
+// exceptions, anything else.
 // Each writes its numbered trace line and shows its message; what was done before stays done.
 void runStudyCommand(const StudyErrorTexts& texts, const std::function<void()>& body)
 {
     Traza* log = Traza::getInstance();
     try {
         body();
-    } catch (const char* text) {
-        const std::string raised = text ? text : "";
-        log->logString(1, cFormat("Error al %s estudio (1): ", texts.verb) + raised);
-        // The texts thrown this way are the catalogue's own Spanish ids.
-        zuvo::ui::showInformation(texts.prefix + qtr(raised.c_str()));
+    } catch (const EFixedTextError& e) {
+        log->logString(1, cFormat("Error al %s estudio (1): ", texts.verb) + e.message());
+        zuvo::ui::showInformation(texts.prefix + qtr(e.what()));
     } catch (const Exception& e) {
         log->logString(1, cFormat("Error al %s estudio (2): ", texts.verb) + e.message());
         const auto* fileError = dynamic_cast<const StudyFileError*>(&e);
@@ -153,7 +152,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     // this one translates itself in that language.
     FormCreate();
 
-    ActionList1 = new zuvo::ui::ActionList(this);
+    ActionList1 = std::make_unique<zuvo::ui::ActionList>();
     ActionList1->setObjectName(QStringLiteral("ActionList1"));
     FileNew = makeAction("FileNew", "&Nuevo estudio", "Nuevo estudio|Crea un nuevo estudio a partir de una grabación",
                          QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -495,6 +494,7 @@ void TMainForm::FileNewExecute()
                     [this] {
                         FrameHome->repaint();
                         const std::unique_ptr<TFormStudyData> wizard(new TFormStudyData(this, true));
+                        wizard->openStudy = &openStudyDialog();
                         if (wizard->exec() != QDialog::Accepted)
                             return;
                         std::unique_ptr<TSignal> signal(wizard->signal);
@@ -538,13 +538,14 @@ void TMainForm::storeNewStudy(TMAPADatabase::StudyData& studyData, TMAPADatabase
 void TMainForm::FileOpenExecute()
 {
     trace("Click en fmain.Abrir estudio");
-    if (!FormOpenStudy || FormOpenStudy->exec() != QDialog::Accepted)
+    TFormOpenStudy& dialog = openStudyDialog();
+    if (dialog.exec() != QDialog::Accepted)
         return;
     runStudyCommand({"abrir", qtr("Error al abrir estudio: "), "Error no especificado al abrir estudio",
                      qtr("Error no especificado al abrir estudio")},
-                    [this] {
+                    [this, &dialog] {
                         FrameHome->repaint();
-                        TMAPAStudy* study = openStudyNamingItsFile(FormOpenStudy->selectedStudyId);
+                        TMAPAStudy* study = openStudyNamingItsFile(dialog.selectedStudyId);
                         // Gone from the index since the list was shown.
                         if (!study)
                             return;
@@ -566,7 +567,7 @@ void TMainForm::FileOpenExecute()
                                     "análisis. Revise la tabla de eventos para averiguar las causas o contáctese "
                                     "con el servicio técnico."));
                         if (study->getStatus() == TMAPAStudy::NEW_STUDY)
-                            throw "Esta función aún no está implementada.";
+                            throw EFixedTextError("Esta función aún no está implementada.");
                         recalculateStudy(study);
                         openStudyWindow(study);
                         Traza::getInstance()->logString(1, "Estudio abierto Id:" + std::to_string(study->getId()));
@@ -659,6 +660,7 @@ void TMainForm::FileStudyDataExecute(QAction* source)
         return;
     TMAPAStudy* study = window->getStudy();
     const std::unique_ptr<TFormStudyData> dialog(new TFormStudyData(this, false));
+    dialog->openStudy = &openStudyDialog();
     fillStudyRecord(*study, dialog->studyData);
     dialog->PageControl1->setCurrentWidget(source == StudyData ? dialog->tsData : dialog->tsDemo);
     if (dialog->exec() != QDialog::Accepted)
@@ -698,8 +700,8 @@ void TMainForm::runReportAction(const QString& action)
 void TMainForm::FileImportExecute()
 {
     trace("Click en fmain.Importar desde carpeta");
-    if (FormImport)
-        FormImport->exec();
+    TFormImport dialog(this);
+    dialog.exec();
 }
 
 void TMainForm::FileCloseExecute()
@@ -712,8 +714,29 @@ void TMainForm::FileCloseExecute()
 void TMainForm::FileOrganizerExecute()
 {
     trace("Click en fmain.Organizador de estudios");
-    if (FormStudyOrganizer)
-        FormStudyOrganizer->exec();
+    studyOrganizer().exec();
+}
+
+void TMainForm::makeStudyListDialogs()
+{
+    m_openStudy = new TFormOpenStudy(this);
+    m_studyOrganizer = new TFormStudyOrganizer(this);
+    m_openStudy->organizer = m_studyOrganizer;
+    m_studyOrganizer->openStudy = m_openStudy;
+}
+
+TFormOpenStudy& TMainForm::openStudyDialog()
+{
+    if (!m_openStudy)
+        makeStudyListDialogs();
+    return *m_openStudy;
+}
+
+TFormStudyOrganizer& TMainForm::studyOrganizer()
+{
+    if (!m_studyOrganizer)
+        makeStudyListDialogs();
+    return *m_studyOrganizer;
 }
 
 void TMainForm::FileExitExecute()
@@ -786,31 +809,30 @@ void TMainForm::UpdateExecute()
 void TMainForm::ConfigAnalysisExecute()
 {
     trace("Click en fmain.Configurar Parámetros de análisis");
-    // Owned by the main window until it goes.
-    auto* form = new TFormConfig(this);
-    form->FraConfig1->PageControl1->setCurrentWidget(form->FraConfig1->tsValues);
-    form->exec();
+    TFormConfig form(this);
+    form.FraConfig1->PageControl1->setCurrentWidget(form.FraConfig1->tsValues);
+    form.exec();
 }
 
 void TMainForm::ConfigInstitutionDataExecute()
 {
     trace("Click en fmain.Configurar Datos institucionales");
-    if (FormInstitutionDataConfig)
-        FormInstitutionDataConfig->exec();
+    TFormInstitutionDataConfig dialog(this);
+    dialog.exec();
 }
 
 void TMainForm::ConfigLanguageExecute()
 {
     trace("Click en fmain.Configurar Lenguaje");
-    if (FormLanguageConfig)
-        FormLanguageConfig->exec();
+    TFormLanguageConfig dialog(this);
+    dialog.exec();
 }
 
 void TMainForm::UtilClearRecorderExecute()
 {
     trace("Click en fmain.Utilidades Borrar grabadora");
-    if (FormClearRecorder)
-        FormClearRecorder->exec();
+    TFormClearRecorder dialog(this);
+    dialog.exec();
 }
 
 void TMainForm::HelpContentsExecute()
@@ -830,8 +852,8 @@ void TMainForm::HelpContentsExecute()
 void TMainForm::HelpAboutExecute()
 {
     trace("Click en fmain.Ayuda Acerca de");
-    if (AboutBox)
-        AboutBox->exec();
+    TAboutBox dialog(this);
+    dialog.exec();
 }
 
 void TMainForm::B1Click()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MAPADatabase.h"
+#include "platform/ui/ActionUpdates.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -14,14 +15,12 @@ class QMenu;
 class QMenuBar;
 class QStatusBar;
 class QToolBar;
+class TFormOpenStudy;
+class TFormStudyOrganizer;
 class TFrameHome;
 class TMAPAStudy;
 class TMDIChild;
 class TSignal;
-
-namespace zuvo::ui {
-class ActionList;
-}
 
 // The program's main window: the menus, the toolbar and the actions, the home page, and one study
 // window per open study in its workspace. It makes the study database and chooses the language of
@@ -60,6 +59,11 @@ public:
     // A new maximized study window for the study, given the study.
     void openStudyWindow(TMAPAStudy* study);
 
+    // The open-study dialog and the study organizer, made together at the first use of either and
+    // kept, with their sort state, while the main window lives; each reaches the other.
+    TFormOpenStudy& openStudyDialog();
+    TFormStudyOrganizer& studyOrganizer();
+
     // Other commands.
     void FileImportExecute();
     void FileCloseExecute();
@@ -91,7 +95,7 @@ public:
     QString helpFile;
 
     QMdiArea* MDIArea;
-    zuvo::ui::ActionList* ActionList1;
+    std::unique_ptr<zuvo::ui::ActionList> ActionList1;
     QMenuBar* MainMenu1;
     QToolBar* sPanel1;
     TFrameHome* FrameHome;
@@ -144,6 +148,11 @@ private:
     void runReportAction(const QString& action);
     // Shows the view that follows (step 1) or precedes (step -1) the current one in the view cycle.
     void cycleView(int step);
+    void makeStudyListDialogs();
+
+    // Children of the main window, made at their first use.
+    TFormOpenStudy* m_openStudy = nullptr;
+    TFormStudyOrganizer* m_studyOrganizer = nullptr;
 };
 
 // The main window, made first at start-up.

@@ -18,22 +18,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-TFormAcquire* FormAcquire = nullptr;
-
-TFormAcquire::TFormAcquire(QWidget* owner, std::shared_ptr<ICardVolumeSource> volumes) : MadeWhenShownDialog(owner)
+TFormAcquire::TFormAcquire(QWidget* owner, std::shared_ptr<ICardVolumeSource> volumes) : QDialog(owner)
 {
     makeControls(std::move(volumes));
 }
 
-TFormAcquire::TFormAcquire(QWidget* owner, MadeWhenShown) : MadeWhenShownDialog(owner)
-{
-    setObjectName(QStringLiteral("FormAcquire"));
-    setWindowTitle(QStringLiteral("Adquisición de ZUVO"));
-}
-
 void TFormAcquire::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
 {
-    setControlsMade();
     m_device = volumes ? std::make_unique<TMemoryCardMAPADevice>(std::move(volumes))
                        : std::make_unique<TMemoryCardMAPADevice>();
     m_mounts = new TMountChangeNotifier(this);

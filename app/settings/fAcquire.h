@@ -17,11 +17,10 @@ class TSource;
 
 // "Adquisición de ZUVO": a recording of a card chosen for a study, with its protocol. Its study and
 // source are never set, so it refuses to show.
-class TFormAcquire : public MadeWhenShownDialog<QDialog> {
+class TFormAcquire : public QDialog {
     Q_OBJECT
 public:
     explicit TFormAcquire(QWidget* owner = nullptr, std::shared_ptr<ICardVolumeSource> volumes = {});
-    TFormAcquire(QWidget* owner, MadeWhenShown);
     ~TFormAcquire() override;
 
     // Throws the system's exception while the study or the source is not set.
@@ -52,11 +51,7 @@ private:
     void setFrameEnabled(bool enabled);
 
     void makeControls(std::shared_ptr<ICardVolumeSource> volumes);
-    void makeControlsWhenShown() override { makeControls({}); }
 
     std::unique_ptr<TMemoryCardMAPADevice> m_device;
     TMountChangeNotifier* m_mounts = nullptr;
 };
-
-// Made at start-up; no command shows it.
-extern TFormAcquire* FormAcquire;

@@ -19,23 +19,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TFormAuxConfig* FormAuxConfig = nullptr;
-
-TFormAuxConfig::TFormAuxConfig(QWidget* owner, MadeWhenShown)
-    : MadeWhenShownDialog(owner), m_actions(new zuvo::ui::ActionList(this))
+TFormAuxConfig::TFormAuxConfig(QWidget* owner, const QString& caption, QStringList* list)
+    : QDialog(owner), m_actions(std::make_unique<zuvo::ui::ActionList>())
 {
     setObjectName(QStringLiteral("FormAuxConfig"));
-}
-
-TFormAuxConfig::TFormAuxConfig(QWidget* owner, const QString& caption, QStringList* list)
-    : TFormAuxConfig(owner, MadeWhenShown{})
-{
     makeControls(caption, list);
 }
 
 void TFormAuxConfig::makeControls(const QString& caption, QStringList* list)
 {
-    setControlsMade();
     auto* layout = new QGridLayout(this);
     lAuxName = new QLabel(this);
     lAuxName->setObjectName(QStringLiteral("lAuxName"));
@@ -128,7 +120,7 @@ void TFormAuxConfig::makeControls(const QString& caption, QStringList* list)
         zuvo::ui::runGuarded([this] { lbAuxTableClick(); });
         m_actions->update();
     });
-    connect(lbAuxTable, &QListWidget::currentRowChanged, m_actions, &zuvo::ui::ActionList::update);
+    connect(lbAuxTable, &QListWidget::currentRowChanged, m_actions.get(), &zuvo::ui::ActionList::update);
     connect(btOK, &QPushButton::clicked, this, zuvo::ui::guarded([this] { btOKClick(); }));
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 

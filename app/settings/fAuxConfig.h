@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/common/DialogControls.h"
+#include "platform/ui/ActionUpdates.h"
 
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class QAction;
 class QKeyEvent;
@@ -15,16 +17,11 @@ class QPushButton;
 
 class QToolButton;
 
-namespace zuvo::ui {
-class ActionList;
-}
-
 // The editor of one auxiliary word list. It works on its own copy of the entries and writes them into
 // the caller's list only on "&Aceptar"; the caller then has the lists saved.
-class TFormAuxConfig : public MadeWhenShownDialog<QDialog> {
+class TFormAuxConfig : public QDialog {
     Q_OBJECT
 public:
-    TFormAuxConfig(QWidget* owner, MadeWhenShown);
     // caption: the list's name, shown above it; list: the database's list, not owned.
     TFormAuxConfig(QWidget* owner, const QString& caption, QStringList* list);
 
@@ -69,11 +66,7 @@ protected:
 
 private:
     void makeControls(const QString& caption, QStringList* list);
-    void makeControlsWhenShown() override { makeControls(QString(), nullptr); }
     void swapSelected(int offset);
 
-    zuvo::ui::ActionList* m_actions;
+    std::unique_ptr<zuvo::ui::ActionList> m_actions;
 };
-
-// Made at start-up without its controls; never shown.
-extern TFormAuxConfig* FormAuxConfig;

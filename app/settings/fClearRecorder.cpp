@@ -15,25 +15,17 @@
 
 #include <algorithm>
 
-TFormClearRecorder* FormClearRecorder = nullptr;
-
 TFormClearRecorder::TFormClearRecorder(QWidget* owner, std::shared_ptr<ICardVolumeSource> volumes)
-    : TFormClearRecorder(owner, MadeWhenShown{}, std::move(volumes))
+    : QDialog(owner), m_mounts(new TMountChangeNotifier(this)), m_volumes(std::move(volumes))
 {
+    zuvo::ui::nameAndTitle(this, "FormClearRecorder", QStringLiteral("Borrar grabadora"));
     makeControls();
-}
-
-TFormClearRecorder::TFormClearRecorder(QWidget* owner, MadeWhenShown, std::shared_ptr<ICardVolumeSource> volumes)
-    : MadeWhenShownDialog(owner, QStringLiteral("FormClearRecorder"), QStringLiteral("Borrar grabadora")),
-      m_mounts(new TMountChangeNotifier(this)), m_volumes(std::move(volumes))
-{
-    // Watched from the start; WndProc leaves alone a dialog that is not active, and so not yet made.
+    // WndProc leaves alone a dialog that is not active.
     connect(m_mounts, &TMountChangeNotifier::mountsChanged, this, zuvo::ui::guarded([this] { WndProc(); }));
 }
 
 void TFormClearRecorder::makeControls()
 {
-    setControlsMade();
     auto* layout = new QVBoxLayout(this);
     fAcqFiles = new TfraAcqFiles(this, std::move(m_volumes));
     fAcqFiles->setObjectName(QStringLiteral("fAcqFiles"));

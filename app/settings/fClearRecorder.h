@@ -12,9 +12,8 @@ class TfraAcqFiles;
 class TMountChangeNotifier;
 
 // "Borrar grabadora": the recordings of the cards, to delete them; the list follows the cards as they
-// come and go. The mount table is watched from construction on; the list and its buttons are made
-// when first shown.
-class TFormClearRecorder : public MadeWhenShownDialog<QDialog> {
+// come and go while it is open.
+class TFormClearRecorder : public QDialog {
     Q_OBJECT
 public:
     // The result of "&Salir".
@@ -22,7 +21,6 @@ public:
 
     // volumes: where the cards are looked for; the machine's removable drives when not given.
     explicit TFormClearRecorder(QWidget* owner = nullptr, std::shared_ptr<ICardVolumeSource> volumes = {});
-    TFormClearRecorder(QWidget* owner, MadeWhenShown, std::shared_ptr<ICardVolumeSource> volumes = {});
 
     // Handlers. WndProc: a drive came or went.
     void FormShow();
@@ -40,13 +38,9 @@ protected:
 
 private:
     void makeControls();
-    void makeControlsWhenShown() override { makeControls(); }
     // Widens the dialog to the list's columns.
     void fitToList();
     TMountChangeNotifier* m_mounts;
     // Kept for the list until it is made.
     std::shared_ptr<ICardVolumeSource> m_volumes;
 };
-
-// Made at start-up, shown by the main window's command; its controls when first shown.
-extern TFormClearRecorder* FormClearRecorder;

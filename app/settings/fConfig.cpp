@@ -10,21 +10,14 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-TFormConfig* FormConfig = nullptr;
-
-TFormConfig::TFormConfig(QWidget* owner) : TFormConfig(owner, MadeWhenShown{})
+TFormConfig::TFormConfig(QWidget* owner) : QDialog(owner)
 {
+    zuvo::ui::nameAndTitle(this, "FormConfig", QStringLiteral("Parámetros predet."));
     makeControls();
-}
-
-TFormConfig::TFormConfig(QWidget* owner, MadeWhenShown)
-    : MadeWhenShownDialog(owner, QStringLiteral("FormConfig"), QStringLiteral("Parámetros predet."))
-{
 }
 
 void TFormConfig::makeControls()
 {
-    setControlsMade();
     auto* layout = new QVBoxLayout(this);
     FraConfig1 = new TFraConfig(this);
     FraConfig1->setObjectName(QStringLiteral("FraConfig1"));

@@ -8,11 +8,10 @@ class QPushButton;
 class TFraConfig;
 
 // "Parámetros predet.": the default pressure limits of new studies.
-class TFormConfig : public MadeWhenShownDialog<QDialog> {
+class TFormConfig : public QDialog {
     Q_OBJECT
 public:
     explicit TFormConfig(QWidget* owner = nullptr);
-    TFormConfig(QWidget* owner, MadeWhenShown);
 
     // Handlers.
     void FormShow();
@@ -32,8 +31,4 @@ protected:
 private:
     TFormSnapshot m_shown;
     void makeControls();
-    void makeControlsWhenShown() override { makeControls(); }
 };
-
-// Made at start-up with the other dialogs; the command makes a new one at each use.
-extern TFormConfig* FormConfig;

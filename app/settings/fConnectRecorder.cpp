@@ -11,21 +11,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFormConnectRecorder* FormConnectRecorder = nullptr;
-
-TFormConnectRecorder::TFormConnectRecorder(QWidget* owner) : TFormConnectRecorder(owner, MadeWhenShown{})
+TFormConnectRecorder::TFormConnectRecorder(QWidget* owner) : QDialog(owner)
 {
+    zuvo::ui::nameAndTitle(this, "FormConnectRecorder", QStringLiteral("Conectar grabadora"));
     makeControls();
-}
-
-TFormConnectRecorder::TFormConnectRecorder(QWidget* owner, MadeWhenShown)
-    : MadeWhenShownDialog(owner, QStringLiteral("FormConnectRecorder"), QStringLiteral("Conectar grabadora"))
-{
 }
 
 void TFormConnectRecorder::makeControls()
 {
-    setControlsMade();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Conecte el dispositivo de entrada a la PC."), this));
     layout->addWidget(new QLabel(QStringLiteral("Presione <Aceptar> cuando esté listo."), this));

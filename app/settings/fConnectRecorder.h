@@ -8,11 +8,10 @@ class QLabel;
 class QPushButton;
 
 // "Conectar grabadora": asks to connect the recorder of the configured connection.
-class TFormConnectRecorder : public MadeWhenShownDialog<QDialog> {
+class TFormConnectRecorder : public QDialog {
     Q_OBJECT
 public:
     explicit TFormConnectRecorder(QWidget* owner = nullptr);
-    TFormConnectRecorder(QWidget* owner, MadeWhenShown);
 
     void FormShow();
 
@@ -25,8 +24,4 @@ protected:
 
 private:
     void makeControls();
-    void makeControlsWhenShown() override { makeControls(); }
 };
-
-// Made at start-up without its controls; no command shows it.
-extern TFormConnectRecorder* FormConnectRecorder;

@@ -28,8 +28,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-TFormInstitutionDataConfig* FormInstitutionDataConfig = nullptr;
-
 namespace {
 
 // The row's columns: the caption and six sub-items; the seventh sub-item, the default flag, has no
@@ -56,19 +54,14 @@ QString pictureFilter()
 
 } // namespace
 
-TFormInstitutionDataConfig::TFormInstitutionDataConfig(QWidget* owner) : TFormInstitutionDataConfig(owner, MadeWhenShown{})
+TFormInstitutionDataConfig::TFormInstitutionDataConfig(QWidget* owner) : QDialog(owner)
 {
+    zuvo::ui::nameAndTitle(this, "FormInstitutionDataConfig", QStringLiteral("Datos institucionales"));
     makeControls();
-}
-
-TFormInstitutionDataConfig::TFormInstitutionDataConfig(QWidget* owner, MadeWhenShown)
-    : MadeWhenShownDialog(owner, QStringLiteral("FormInstitutionDataConfig"), QStringLiteral("Datos institucionales"))
-{
 }
 
 void TFormInstitutionDataConfig::makeControls()
 {
-    setControlsMade();
     auto* layout = new QVBoxLayout(this);
 
     // The heading list with its tool bar.

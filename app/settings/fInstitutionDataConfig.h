@@ -17,11 +17,10 @@ class QWidget;
 // "Datos institucionales": the report headings. The list is the working copy; every accepted change,
 // deletion or new default is copied back to the database's headings and written at once. The default
 // heading is also kept in the seven "institution/" settings, which the report reads.
-class TFormInstitutionDataConfig : public MadeWhenShownDialog<QDialog> {
+class TFormInstitutionDataConfig : public QDialog {
     Q_OBJECT
 public:
     explicit TFormInstitutionDataConfig(QWidget* owner = nullptr);
-    TFormInstitutionDataConfig(QWidget* owner, MadeWhenShown);
 
     // Handlers.
     void FormShow();
@@ -76,7 +75,6 @@ protected:
 
 private:
     void makeControls();
-    void makeControlsWhenShown() override { makeControls(); }
     void loadRow(QTreeWidgetItem* item);
     void enableRowButtons();
     QString memoLine(int line) const;
@@ -87,6 +85,3 @@ private:
     // The edit panel as edit mode began.
     TFormSnapshot m_editStart;
 };
-
-// Made at start-up, shown by the main window's command; its controls when first shown.
-extern TFormInstitutionDataConfig* FormInstitutionDataConfig;

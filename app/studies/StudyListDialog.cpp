@@ -171,14 +171,15 @@ struct TStudyListDialog::StudyRows {
 
 TStudyListDialog::~TStudyListDialog()
 {
-    // A dialog never shown has no list to empty.
+    // The handlers read the two dialogs' own members, already gone: they go before emptying the list
+    // moves the selection.
+    ActionList1.reset();
     if (listStudies)
         clearStudyList();
 }
 
 void TStudyListDialog::clearStudyList()
 {
-    makeControlsNow();
     // The rows go back to their owner before they are destroyed with it.
     listStudies->invisibleRootItem()->takeChildren();
     m_rows.reset();
@@ -224,9 +225,10 @@ void TStudyListDialog::showStudyRows(const QString& filter)
     listStudies->addTopLevelItems(shown);
 }
 
-TStudyListDialog::TStudyListDialog(QWidget* owner, const QString& name, const QString& title)
-    : MadeWhenShownDialog(owner, name, title)
+TStudyListDialog::TStudyListDialog(QWidget* owner, const char* name, const QString& title)
+    : TModalDialog(owner)
 {
+    zuvo::ui::nameAndTitle(this, name, title);
 }
 
 void TStudyListDialog::makeListControls(const int (&widths)[ColumnCount], bool multiSelect)
@@ -253,9 +255,9 @@ void TStudyListDialog::makeListControls(const int (&widths)[ColumnCount], bool m
     listStudies->setCompare([this](const QTreeWidgetItem& a, const QTreeWidgetItem& b) { return listStudiesCompare(a, b); });
     m_layout->addWidget(listStudies, 1);
 
-    ActionList1 = new zuvo::ui::ActionList(this);
+    ActionList1 = std::make_unique<zuvo::ui::ActionList>();
     ActionList1->setObjectName(QStringLiteral("ActionList1"));
-    connect(listStudies, &QTreeWidget::itemSelectionChanged, ActionList1, &zuvo::ui::ActionList::update);
+    connect(listStudies, &QTreeWidget::itemSelectionChanged, ActionList1.get(), &zuvo::ui::ActionList::update);
     connect(listStudies, &TReportListView::columnClicked, this,
             [this](int column) { zuvo::ui::runGuarded([&] { listStudiesColumnClick(column); }); });
     connect(btClearSearch, &QPushButton::clicked, this, zuvo::ui::guarded([this] { btClearSearchClick(); }));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/common/DialogControls.h"
+#include "platform/ui/ActionUpdates.h"
 
 #include <memory>
 #include <vector>
@@ -8,18 +9,14 @@
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
-namespace zuvo::ui {
-class ActionList;
-}
-
 // The two dialogs' comparison of study rows by column; reversed negates it.
 int compareStudyRows(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column, bool reversed);
 // The study id of a row (its caption); 0 when it is no number.
 int studyIdOf(const QTreeWidgetItem& row);
 
 // What the two study dialogs share: the search edit above the list, the list with its sort state,
-// and their handlers. Made at start-up, they may leave their controls until first shown.
-class TStudyListDialog : public MadeWhenShownDialog<TModalDialog> {
+// and their handlers.
+class TStudyListDialog : public TModalDialog {
     Q_OBJECT
 public:
     static constexpr int ColumnCount = 5;
@@ -52,11 +49,11 @@ public:
     QLineEdit* edSearchFilter = nullptr;
     QPushButton* btClearSearch = nullptr;
     TReportListView* listStudies = nullptr;
-    zuvo::ui::ActionList* ActionList1 = nullptr;
+    std::unique_ptr<zuvo::ui::ActionList> ActionList1;
 
 protected:
     // Names and titles the dialog; no controls yet.
-    TStudyListDialog(QWidget* owner, const QString& name, const QString& title);
+    TStudyListDialog(QWidget* owner, const char* name, const QString& title);
 
     // Lays out the search row and the list, with the columns' widths (0 hides one): the first
     // controls that each dialog's own make.

@@ -24,8 +24,6 @@
 #include <cstdio>
 #include <exception>
 
-TFormImport* FormImport = nullptr;
-
 namespace {
 
 const QString SettingsSection = QStringLiteral("FormImport");
@@ -91,19 +89,14 @@ bool readStudySummary(const QString& path, QString& patientText, QString& dateTe
 
 } // namespace
 
-TFormImport::TFormImport(QWidget* owner) : TFormImport(owner, MadeWhenShown{})
+TFormImport::TFormImport(QWidget* owner) : TModalDialog(owner)
 {
+    zuvo::ui::nameAndTitle(this, "FormImport", QStringLiteral("Importar grabaciones de Tessamond ZUVO"));
     makeControls();
-}
-
-TFormImport::TFormImport(QWidget* owner, MadeWhenShown)
-    : MadeWhenShownDialog(owner, QStringLiteral("FormImport"), QStringLiteral("Importar grabaciones de Tessamond ZUVO"))
-{
 }
 
 void TFormImport::makeControls()
 {
-    setControlsMade();
     auto* layout = new QVBoxLayout(this);
 
     auto* folderRow = new QHBoxLayout;

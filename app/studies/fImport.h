@@ -7,11 +7,10 @@ class QLabel;
 // "Importar grabaciones de Tessamond ZUVO": lists the study files of a folder with their patient and
 // recording time, and brings the chosen ones into the data folder under new ids. The folder shown
 // is remembered in the registry ("FormImport"/"LastLocation").
-class TFormImport : public MadeWhenShownDialog<TModalDialog> {
+class TFormImport : public TModalDialog {
     Q_OBJECT
 public:
     explicit TFormImport(QWidget* owner = nullptr);
-    TFormImport(QWidget* owner, MadeWhenShown);
 
     // Handlers.
     void FormShow() override;
@@ -34,8 +33,4 @@ public:
 
 private:
     void makeControls();
-    void makeControlsWhenShown() override { makeControls(); }
 };
-
-// Made once at start-up; its controls when first shown.
-extern TFormImport* FormImport;

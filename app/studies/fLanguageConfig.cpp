@@ -13,8 +13,6 @@
 
 #include <algorithm>
 
-TFormLanguageConfig* FormLanguageConfig = nullptr;
-
 namespace {
 
 const char* const AppLanguageKey = "language/application";
@@ -71,19 +69,14 @@ void storeChosen(const char* key, const QStringList& codes, const QComboBox* com
 
 } // namespace
 
-TFormLanguageConfig::TFormLanguageConfig(QWidget* owner) : TFormLanguageConfig(owner, MadeWhenShown{})
+TFormLanguageConfig::TFormLanguageConfig(QWidget* owner) : TModalDialog(owner)
 {
+    zuvo::ui::nameAndTitle(this, "FormLanguageConfig", QStringLiteral("Lenguaje"));
     makeControls();
-}
-
-TFormLanguageConfig::TFormLanguageConfig(QWidget* owner, MadeWhenShown)
-    : MadeWhenShownDialog(owner, QStringLiteral("FormLanguageConfig"), QStringLiteral("Lenguaje"))
-{
 }
 
 void TFormLanguageConfig::makeControls()
 {
-    setControlsMade();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(boldLabel("Lenguaje de la aplicación", this));
     cbAppLanguage = new QComboBox(this);

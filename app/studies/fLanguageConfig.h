@@ -9,12 +9,11 @@ class QComboBox;
 // "Lenguaje": the languages of the user interface and of the report, among the catalogues present at
 // start-up, stored in the configuration store ("language/application", "language/report"). They take
 // effect at the next start, the next report and the next study window.
-class TFormLanguageConfig : public MadeWhenShownDialog<TModalDialog> {
+class TFormLanguageConfig : public TModalDialog {
     Q_OBJECT
 public:
     // Lists the languages of the catalogues present now; they are the only ones offered.
     explicit TFormLanguageConfig(QWidget* owner = nullptr);
-    TFormLanguageConfig(QWidget* owner, MadeWhenShown);
 
     // Handlers.
     void FormShow() override;
@@ -32,8 +31,4 @@ public:
 
 private:
     void makeControls();
-    void makeControlsWhenShown() override { makeControls(); }
 };
-
-// Made once at start-up; its controls when first shown.
-extern TFormLanguageConfig* FormLanguageConfig;

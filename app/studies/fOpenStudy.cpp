@@ -17,8 +17,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFormOpenStudy* FormOpenStudy = nullptr;
-
 // ---- TSizeGrip ----------------------------------------------------------------------------------
 
 TSizeGrip::TSizeGrip(QWidget* dialog) : QSizeGrip(dialog)
@@ -53,20 +51,15 @@ namespace {
 const int OpenStudyWidths[TStudyListDialog::ColumnCount] = {70, 150, 150, 120, 0};
 } // namespace
 
-TFormOpenStudy::TFormOpenStudy(QWidget* owner) : TFormOpenStudy(owner, MadeWhenShown{})
-{
-    makeControls();
-}
-
-TFormOpenStudy::TFormOpenStudy(QWidget* owner, MadeWhenShown)
-    : TStudyListDialog(owner, QStringLiteral("FormOpenStudy"), QStringLiteral("Abrir estudio"))
+TFormOpenStudy::TFormOpenStudy(QWidget* owner)
+    : TStudyListDialog(owner, "FormOpenStudy", QStringLiteral("Abrir estudio"))
 {
     sortReversed[4] = true;
+    makeControls();
 }
 
 void TFormOpenStudy::makeControls()
 {
-    setControlsMade();
     makeListControls(OpenStudyWidths, false);
 
     ActionOK = new QAction(QStringLiteral("Aceptar"), this);
@@ -156,7 +149,6 @@ void TFormOpenStudy::btRestoreClick()
 {
     Traza::getInstance()->log(1, "Click en fOpenStudy.Restablecer datos");
     zuvo::ui::BusyCursor busy;
-    makeControlsNow();
     clearStudyList();
     listStudies->repaint();
     MAPADatabase->rebuildStudyTable();
@@ -167,7 +159,7 @@ void TFormOpenStudy::btRestoreClick()
 void TFormOpenStudy::ActionOrganizerExecute()
 {
     Traza::getInstance()->log(1, "Click en fOpenStudy.Organizador de estudios");
-    if (FormStudyOrganizer)
-        FormStudyOrganizer->exec();
+    if (organizer)
+        organizer->exec();
     fillStudyList(edSearchFilter->text());
 }

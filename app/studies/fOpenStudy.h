@@ -4,6 +4,8 @@
 
 #include <QSizeGrip>
 
+class TFormStudyOrganizer;
+
 // The size grip in the lower right corner of a resizable dialog: behind the other controls, no tab
 // stop, anchored to the right and bottom edges.
 class TSizeGrip : public QSizeGrip {
@@ -24,7 +26,6 @@ class TFormOpenStudy : public TStudyListDialog {
     Q_OBJECT
 public:
     explicit TFormOpenStudy(QWidget* owner = nullptr);
-    TFormOpenStudy(QWidget* owner, MadeWhenShown);
 
     // Handlers.
     void FormShow() override;
@@ -39,6 +40,8 @@ public:
 
     // The study chosen with OK; 0 after each show.
     int selectedStudyId = 0;
+    // The organizer that "Organizador" shows; none when null. Not owned.
+    TFormStudyOrganizer* organizer = nullptr;
 
     QAction* ActionOK = nullptr;
     QAction* ActionCancel = nullptr;
@@ -51,8 +54,4 @@ public:
 
 private:
     void makeControls();
-    void makeControlsWhenShown() override { makeControls(); }
 };
-
-// Made once at start-up; its controls when first shown, or when the organizer restores the indexes.
-extern TFormOpenStudy* FormOpenStudy;

@@ -12,8 +12,6 @@
 
 #include <array>
 
-TFormPatientData* FormPatientData = nullptr;
-
 namespace {
 
 using PatientData = TMAPADatabase::PatientData;
@@ -42,19 +40,14 @@ constexpr std::array<EditField, 11> EditFields{{
 
 } // namespace
 
-TFormPatientData::TFormPatientData(QWidget* owner) : TFormPatientData(owner, MadeWhenShown{})
+TFormPatientData::TFormPatientData(QWidget* owner) : TModalDialog(owner)
 {
+    zuvo::ui::nameAndTitle(this, "FormPatientData", QStringLiteral("Datos del paciente"));
     makeControls();
-}
-
-TFormPatientData::TFormPatientData(QWidget* owner, MadeWhenShown)
-    : MadeWhenShownDialog(owner, QStringLiteral("FormPatientData"), QStringLiteral("Datos del paciente"))
-{
 }
 
 void TFormPatientData::makeControls()
 {
-    setControlsMade();
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     for (const EditField& field : EditFields) {

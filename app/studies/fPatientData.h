@@ -7,11 +7,10 @@ class QLineEdit;
 
 // "Datos del paciente": one patient record in eleven edits, for the patient list's new and edit
 // commands. The caller sets isNew and patient before showing and reads patient after OK.
-class TFormPatientData : public MadeWhenShownDialog<TModalDialog> {
+class TFormPatientData : public TModalDialog {
     Q_OBJECT
 public:
     explicit TFormPatientData(QWidget* owner = nullptr);
-    TFormPatientData(QWidget* owner, MadeWhenShown);
 
     // Handlers.
     void FormShow() override;
@@ -38,8 +37,4 @@ public:
 
 private:
     void makeControls();
-    void makeControlsWhenShown() override { makeControls(); }
 };
-
-// Made once at start-up, after the patient list; its controls when first shown.
-extern TFormPatientData* FormPatientData;

@@ -14,8 +14,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFormPatientList* FormPatientList = nullptr;
-
 namespace {
 
 int patientIdOf(const QTreeWidgetItem& row)
@@ -26,19 +24,14 @@ int patientIdOf(const QTreeWidgetItem& row)
 
 } // namespace
 
-TFormPatientList::TFormPatientList(QWidget* owner) : TFormPatientList(owner, MadeWhenShown{})
+TFormPatientList::TFormPatientList(QWidget* owner) : TModalDialog(owner)
 {
+    zuvo::ui::nameAndTitle(this, "FormPatientList", QStringLiteral("Lista de pacientes"));
     makeControls();
-}
-
-TFormPatientList::TFormPatientList(QWidget* owner, MadeWhenShown)
-    : MadeWhenShownDialog(owner, QStringLiteral("FormPatientList"), QStringLiteral("Lista de pacientes"))
-{
 }
 
 void TFormPatientList::makeControls()
 {
-    setControlsMade();
     auto* layout = new QVBoxLayout(this);
     listPatients = new TReportListView(
         this, {{"N°", 50}, {"Apellido", 100}, {"Nombre", 100}, {"Historia Clínica", 100}}, false);
@@ -46,7 +39,7 @@ void TFormPatientList::makeControls()
     listPatients->setCompare([this](const QTreeWidgetItem& a, const QTreeWidgetItem& b) { return listPatientsCompare(a, b); });
     layout->addWidget(listPatients, 1);
 
-    ActionList1 = new zuvo::ui::ActionList(this);
+    ActionList1 = std::make_unique<zuvo::ui::ActionList>();
     ActionList1->setObjectName(QStringLiteral("ActionList1"));
     const auto makeAction = [this](const char* name, const char* caption) {
         auto* action = new QAction(QString::fromUtf8(caption), this);
@@ -88,7 +81,7 @@ void TFormPatientList::makeControls()
     ActionList1->onExecute(ActionNew, [this] { ActionNewExecute(); });
     ActionList1->onExecute(ActionEdit, [this] { ActionEditExecute(); });
     ActionList1->onExecute(ActionDelete, [this] { ActionDeleteExecute(); });
-    connect(listPatients, &QTreeWidget::itemSelectionChanged, ActionList1, &zuvo::ui::ActionList::update);
+    connect(listPatients, &QTreeWidget::itemSelectionChanged, ActionList1.get(), &zuvo::ui::ActionList::update);
     connect(listPatients, &QTreeWidget::itemDoubleClicked, this, zuvo::ui::guarded([this] { listPatientsDblClick(); }));
     connect(listPatients, &TReportListView::columnClicked, this,
             [this](int column) { zuvo::ui::runGuarded([&] { listPatientsColumnClick(column); }); });
@@ -149,12 +142,19 @@ void TFormPatientList::ActionCancelExecute()
     reject();
 }
 
+TFormPatientData& TFormPatientList::patientDialog()
+{
+    if (!m_patientDialog)
+        m_patientDialog = new TFormPatientData(this);
+    return *m_patientDialog;
+}
+
 void TFormPatientList::ActionNewExecute()
 {
-    FormPatientData->isNew = true;
-    if (FormPatientData->exec() != QDialog::Accepted)
+    patientDialog().isNew = true;
+    if (patientDialog().exec() != QDialog::Accepted)
         return;
-    MAPADatabase->addPatient(FormPatientData->patient);
+    MAPADatabase->addPatient(patientDialog().patient);
     fillPatientList();
 }
 
@@ -163,11 +163,11 @@ void TFormPatientList::ActionEditExecute()
     const QTreeWidgetItem* row = listPatients->selectedRow();
     if (!row)
         return;
-    FormPatientData->isNew = false;
-    MAPADatabase->findPatient(patientIdOf(*row), FormPatientData->patient);
-    if (FormPatientData->exec() != QDialog::Accepted)
+    patientDialog().isNew = false;
+    MAPADatabase->findPatient(patientIdOf(*row), patientDialog().patient);
+    if (patientDialog().exec() != QDialog::Accepted)
         return;
-    MAPADatabase->updatePatient(FormPatientData->patient);
+    MAPADatabase->updatePatient(patientDialog().patient);
     fillPatientList();
 }
 

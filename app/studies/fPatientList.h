@@ -1,21 +1,24 @@
 #pragma once
 
 #include "app/common/DialogControls.h"
+#include "platform/ui/ActionUpdates.h"
 
-namespace zuvo::ui {
-class ActionList;
-}
+#include <memory>
+
+class TFormPatientData;
 
 // "Lista de pacientes": every patient of the patient index, with new, edit and delete. After OK the
 // caller reads the four selected fields.
-class TFormPatientList : public MadeWhenShownDialog<TModalDialog> {
+class TFormPatientList : public TModalDialog {
     Q_OBJECT
 public:
     explicit TFormPatientList(QWidget* owner = nullptr);
-    TFormPatientList(QWidget* owner, MadeWhenShown);
 
     // The patient index's rows in index order, unsorted.
     void fillPatientList();
+    // The dialog of "Nuevo..." and "Modificar...", made at its first use; it keeps the last patient
+    // shown between uses.
+    TFormPatientData& patientDialog();
 
     // Handlers.
     void FormShow() override;
@@ -39,7 +42,7 @@ public:
     int sortColumn = 0;
 
     TReportListView* listPatients;
-    zuvo::ui::ActionList* ActionList1;
+    std::unique_ptr<zuvo::ui::ActionList> ActionList1;
     QAction* ActionOK;
     QAction* ActionCancel;
     QAction* ActionNew;
@@ -53,8 +56,6 @@ public:
 
 private:
     void makeControls();
-    void makeControlsWhenShown() override { makeControls(); }
-};
 
-// Made once at start-up, before the patient dialog; its controls when first shown.
-extern TFormPatientList* FormPatientList;
+    TFormPatientData* m_patientDialog = nullptr; // a child of the list
+};

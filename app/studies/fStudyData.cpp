@@ -154,23 +154,15 @@ void setComboText(QComboBox* combo, const std::string& text)
 
 } // namespace
 
-TFormStudyData* FormStudyData = nullptr;
-
 TFormStudyData::TFormStudyData(QWidget* owner, bool newStudy, std::shared_ptr<ICardVolumeSource> volumes)
-    : TFormStudyData(owner, MadeWhenShown{})
+    : TModalDialog(owner), newStudy(newStudy)
 {
-    this->newStudy = newStudy;
+    zuvo::ui::nameAndTitle(this, "FormStudyData", QStringLiteral("Datos del estudio"));
     makeControls(std::move(volumes));
-}
-
-TFormStudyData::TFormStudyData(QWidget* owner, MadeWhenShown)
-    : MadeWhenShownDialog(owner, QStringLiteral("FormStudyData"), QStringLiteral("Datos del estudio")), newStudy(false)
-{
 }
 
 void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
 {
-    setControlsMade();
     m_mounts = new TMountChangeNotifier(this);
     auto* layout = new QVBoxLayout(this);
 
@@ -912,9 +904,9 @@ void TFormStudyData::limitMemo(QPlainTextEdit* memo)
 
 void TFormStudyData::SpeedButton3Click()
 {
-    if (!FormOpenStudy || FormOpenStudy->exec() != QDialog::Accepted)
+    if (!openStudy || openStudy->exec() != QDialog::Accepted)
         return;
-    copyKnownPatient(FormOpenStudy->selectedStudyId);
+    copyKnownPatient(openStudy->selectedStudyId);
 }
 
 void TFormStudyData::copyKnownPatient(int studyId)
@@ -1061,7 +1053,7 @@ void TFormStudyData::readRecording()
             Traza::getInstance()->logString(1, "Grabacion ilegible " + path.toStdString() + ": " + e.message());
             throw Exception(
                 qtr("El archivo %1 no se puede leer: tiene una fecha u hora que no es válida.").arg(path).toStdString());
-        } catch (const char*) {
+        } catch (const EFixedTextError&) {
             throw Exception(qtr("No se pudo abrir el archivo %1.").arg(path).toStdString());
         }
     }

@@ -22,6 +22,7 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 class TDateTimePicker;
+class TFormOpenStudy;
 class TfraAcqFiles;
 class TFraConfig;
 class TMountChangeNotifier;
@@ -31,13 +32,11 @@ class TSignal;
 // new-study wizard (newStudy true) it walks two pages and, on OK, reads the recording chosen on the
 // card into a new signal; as the editor it shows both pages as tabs, filled from studyData. The caller
 // reads patientData, studyData and (wizard) signal after the dialog closes with OK, and stores them.
-class TFormStudyData : public MadeWhenShownDialog<TModalDialog> {
+class TFormStudyData : public TModalDialog {
     Q_OBJECT
 public:
     // volumes: where the cards are looked for; the machine's removable drives when not given.
     TFormStudyData(QWidget* owner, bool newStudy, std::shared_ptr<ICardVolumeSource> volumes = {});
-    // The editor made at start-up, which no command shows.
-    TFormStudyData(QWidget* owner, MadeWhenShown);
     ~TFormStudyData() override;
 
     // Handlers.
@@ -105,6 +104,8 @@ public:
     // "acquisition/sourceName" as read at creation: "kbn01" is the memory-card recorder.
     std::string sourceName;
     bool newStudy;
+    // Where the known-patient button picks a study; none when null. Not owned.
+    TFormOpenStudy* openStudy = nullptr;
     // The readings of the chosen recording, made when the wizard closes with OK; the caller takes it over.
     TSignal* signal = nullptr;
     TMAPADatabase::PatientData patientData;
@@ -192,7 +193,6 @@ private:
     void copyToRecords();
     void readRecording();
     void makeControls(std::shared_ptr<ICardVolumeSource> volumes);
-    void makeControlsWhenShown() override { makeControls({}); }
 
 
     TMountChangeNotifier* m_mounts = nullptr;
@@ -213,6 +213,3 @@ private:
     };
     std::vector<StoredTime> storedTimes;
 };
-
-// Made at start-up as the editor and never shown: the commands make their own.
-extern TFormStudyData* FormStudyData;

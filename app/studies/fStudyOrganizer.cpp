@@ -20,8 +20,6 @@
 #include <QVBoxLayout>
 
 
-TFormStudyOrganizer* FormStudyOrganizer = nullptr;
-
 namespace {
 
 const char* const ArchiveFilter = "Estudios archivados (*.zip)|*.zip";
@@ -29,19 +27,14 @@ const int OrganizerWidths[TStudyListDialog::ColumnCount] = {70, 120, 120, 120, 8
 
 } // namespace
 
-TFormStudyOrganizer::TFormStudyOrganizer(QWidget* owner) : TFormStudyOrganizer(owner, MadeWhenShown{})
+TFormStudyOrganizer::TFormStudyOrganizer(QWidget* owner)
+    : TStudyListDialog(owner, "FormStudyOrganizer", QStringLiteral("Organizador de estudios"))
 {
     makeControls();
 }
 
-TFormStudyOrganizer::TFormStudyOrganizer(QWidget* owner, MadeWhenShown)
-    : TStudyListDialog(owner, QStringLiteral("FormStudyOrganizer"), QStringLiteral("Organizador de estudios"))
-{
-}
-
 void TFormStudyOrganizer::makeControls()
 {
-    setControlsMade();
     makeListControls(OrganizerWidths, true);
 
     ActionDelete = new QAction(QStringLiteral("Eliminar"), this);
@@ -133,8 +126,8 @@ void TFormStudyOrganizer::ActionDeleteExecute()
         MAPADatabase->deleteStudy(id);
         Traza::getInstance()->logString(1, "Estudio eliminado Id:" + std::to_string(id));
     }
-    if (FormOpenStudy)
-        FormOpenStudy->btRestoreClick();
+    if (openStudy)
+        openStudy->btRestoreClick();
     fillStudyList(edSearchFilter->text());
 }
 

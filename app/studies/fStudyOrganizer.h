@@ -2,13 +2,14 @@
 
 #include "app/studies/StudyListDialog.h"
 
+class TFormOpenStudy;
+
 // "Organizador de estudios": deletes chosen studies, saves them into a study archive, or brings the
 // studies of an archive in.
 class TFormStudyOrganizer : public TStudyListDialog {
     Q_OBJECT
 public:
     explicit TFormStudyOrganizer(QWidget* owner = nullptr);
-    TFormStudyOrganizer(QWidget* owner, MadeWhenShown);
 
     // The name proposed for an archive of the selected rows.
     QString proposedArchiveName() const;
@@ -24,6 +25,8 @@ public:
 
     // The last selected row's id, set by the archive-save check.
     int lastArchivedId = 0;
+    // The open-study dialog that rebuilds the indexes after a deletion; none when null. Not owned.
+    TFormOpenStudy* openStudy = nullptr;
 
     QAction* ActionDelete = nullptr;
     QAction* ActionArchiveSave = nullptr;
@@ -36,8 +39,4 @@ public:
 
 private:
     void makeControls();
-    void makeControlsWhenShown() override { makeControls(); }
 };
-
-// Made once at start-up; its controls when first shown.
-extern TFormStudyOrganizer* FormStudyOrganizer;

@@ -26,8 +26,6 @@
 #include <algorithm>
 #include <cmath>
 
-TFormRecordData* FormRecordData = nullptr;
-
 namespace {
 
 // The date and time pattern of the record field: the user's short date format, as the table shows
@@ -77,20 +75,14 @@ void logGui(const char* text)
 
 } // namespace
 
-TFormRecordData::TFormRecordData(QWidget* owner, TMAPAStudy* study) : TFormRecordData(owner, MadeWhenShown{})
+TFormRecordData::TFormRecordData(QWidget* owner, TMAPAStudy* study) : QDialog(owner), study(study)
 {
-    this->study = study;
+    zuvo::ui::nameAndTitle(this, "FormRecordData", QStringLiteral("Datos del registro"));
     makeControls();
-}
-
-TFormRecordData::TFormRecordData(QWidget* owner, MadeWhenShown)
-    : MadeWhenShownDialog(owner, QStringLiteral("FormRecordData"), QStringLiteral("Datos del registro")), study(nullptr)
-{
 }
 
 void TFormRecordData::makeControls()
 {
-    setControlsMade();
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
     setFont(QFont(resolveFontFamily(QStringLiteral("MS Sans Serif"))));

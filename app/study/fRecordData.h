@@ -16,11 +16,10 @@ class TMAPAStudy;
 // comment editable, the derived values recomputed as the user types. Made for one edit by the
 // measurement table and shown modally; an accepted edit writes the reading and tells the study.
 // Without a study it shows and writes nothing.
-class TFormRecordData : public MadeWhenShownDialog<QDialog> {
+class TFormRecordData : public QDialog {
     Q_OBJECT
 public:
     explicit TFormRecordData(QWidget* owner, TMAPAStudy* study = nullptr);
-    TFormRecordData(QWidget* owner, MadeWhenShown);
 
     // Handlers.
     void FormShow();
@@ -52,13 +51,9 @@ protected:
 
 private:
     void makeControls();
-    void makeControlsWhenShown() override { makeControls(); }
     void writeReading();
 
     TMAPAStudy* study; // not owned
     // The value texts as the dialog opened: a field left as it was keeps the stored value.
     QString shown[6];
 };
-
-// Made at start-up without a study nor its controls; the measurement table makes its own for each edit.
-extern TFormRecordData* FormRecordData;

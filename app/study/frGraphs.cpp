@@ -60,7 +60,7 @@ TFrameGraphs::TFrameGraphs(QWidget* owner) : QFrame(owner)
     auto* area = new QGridLayout(panelSeries->widget());
     area->setContentsMargins(0, 0, 0, 0);
 
-    ActionList1 = new zuvo::ui::ActionList(this);
+    ActionList1 = std::make_unique<zuvo::ui::ActionList>();
     ActionList1->setObjectName(QStringLiteral("ActionList1"));
     acReject = newAction(this, "acReject", "Rechazar");
     zuvo::ui::setFrameShortcut(this, acReject, QKeySequence(Qt::Key_F3));

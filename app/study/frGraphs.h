@@ -3,11 +3,13 @@
 #include "app/study/ChartViewSupport.h"
 #include "platform/core/Color.h"
 #include "platform/core/DateTime.h"
+#include "platform/ui/ActionUpdates.h"
 
 #include <QColor>
 #include <QFrame>
 
 #include <functional>
+#include <memory>
 
 class ChartPanel;
 class QAction;
@@ -17,10 +19,6 @@ class QScrollArea;
 class TMAPAGraphic;
 class TMAPAStudy;
 class TSeriesGraphic;
-
-namespace zuvo::ui {
-class ActionList;
-}
 
 // The study window's view "graphics": the trend chart of the whole recording with its menu of view
 // styles, the reject toggle of the selected reading and the period colours.
@@ -58,7 +56,7 @@ public:
     // Components.
     QScrollArea* panelSeries;
     QPushButton* BitBtn1;
-    zuvo::ui::ActionList* ActionList1;
+    std::unique_ptr<zuvo::ui::ActionList> ActionList1;
     QAction* acReject;
     QAction* acDistance;
     QAction* acStick;

@@ -252,7 +252,7 @@ TFrameTables::TFrameTables(QWidget* owner) : QFrame(owner)
     acRestoreData->setObjectName(QStringLiteral("acRestoreData"));
     zuvo::ui::setHint(acRestoreData, QStringLiteral("Restaurar datos adquiridos"));
 
-    ActionList1 = new zuvo::ui::ActionList(this);
+    ActionList1 = std::make_unique<zuvo::ui::ActionList>();
     ActionList1->setObjectName(QStringLiteral("ActionList1"));
     ActionList1->onExecute(acReject, [this] { acRejectExecute(); });
     ActionList1->onExecute(acEdit, [this] { acEditExecute(); });

@@ -3,6 +3,7 @@
 #include "core/MAPAStudyObserver.h"
 #include "core/StudyPeriods.h"
 #include "platform/core/DateTime.h"
+#include "platform/ui/ActionUpdates.h"
 
 #include <QColor>
 #include <QFrame>
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 
 class QAction;
 class QHBoxLayout;
@@ -19,10 +21,6 @@ class QMenu;
 class QTableWidget;
 class QToolButton;
 class TMAPAStudy;
-
-namespace zuvo::ui {
-class ActionList;
-}
 
 // The periods by which the review lists colour their rows, as the study's analyzers count the
 // readings.
@@ -127,7 +125,7 @@ public:
     QAction* acEdit;
     QAction* acRestoreData;
     QMenu* PopupMenu1;
-    zuvo::ui::ActionList* ActionList1;
+    std::unique_ptr<zuvo::ui::ActionList> ActionList1;
 
 private:
     int selectedRow() const;

@@ -24,6 +24,10 @@ class EFOpenError : public Exception { using Exception::Exception; };
 class ERegistryException : public Exception { using Exception::Exception; };
 // A zip archive that cannot be read or written.
 class EArchiveError : public Exception { using Exception::Exception; };
+// A failure told by one of the program's fixed Spanish texts, which is also that text's id in the
+// message catalogue: the trace writes it as it stands, the user reads it translated (a card file that
+// cannot be opened, drives that cannot be listed, a command not available yet).
+class EFixedTextError : public Exception { using Exception::Exception; };
 
 // An XML document that does not parse; line and column are 1-based, 0 when unknown.
 class EXmlParseError : public Exception {

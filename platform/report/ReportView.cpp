@@ -15,23 +15,23 @@ void ReportView::setPersistedText(std::string text)
 
 const std::string& ReportView::capture()
 {
-    m_persisted = saveState();
+    m_persisted = persistState();
     return m_persisted;
 }
 
 void ReportView::draw(QPainter& painter, const DrawContext& context)
 {
     if (m_empty) {
-        loadState();
+        restoreState();
         m_empty = false;
     }
     painter.save();
     painter.setClipRect(context.rect, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-    drawGraph(painter, context);
+    paintView(painter, context);
     painter.restore();
 }
 
-void ReportView::drawGraph(QPainter& painter, const DrawContext& context)
+void ReportView::paintView(QPainter& painter, const DrawContext& context)
 {
     const QRect& r = context.rect;
     painter.setBrush(Qt::NoBrush);

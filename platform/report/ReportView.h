@@ -26,7 +26,7 @@ public:
     // True until the persisted text has been parsed.
     bool isEmpty() const { return m_empty; }
 
-    // The engine's call when the view prints: the persisted text becomes saveState().
+    // The engine's call when the view prints: the persisted text becomes persistState().
     const std::string& capture();
 
     // What a view is drawn with: its rectangle in the painter's pixels, the vertical scale (those
@@ -40,16 +40,16 @@ public:
     };
 
     // The engine's drawing call, with the painter in the context's pixels: parses the persisted text when
-    // still empty, narrows the clip to the rectangle and calls drawGraph, then restores the painter.
+    // still empty, narrows the clip to the rectangle and calls paintView, then restores the painter.
     // The engine draws the frame afterwards.
     void draw(QPainter& painter, const DrawContext& context);
 
 protected:
     // The base draws a placeholder: a red rectangle with one diagonal.
-    virtual void drawGraph(QPainter& painter, const DrawContext& context);
-    virtual std::string saveState() const { return {}; }
+    virtual void paintView(QPainter& painter, const DrawContext& context);
+    virtual std::string persistState() const { return {}; }
     // Reads persistedText() into the view's own data.
-    virtual void loadState() {}
+    virtual void restoreState() {}
 
 private:
     QString m_className;

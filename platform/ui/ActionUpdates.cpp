@@ -28,7 +28,7 @@ void followActiveWindow()
 
 } // namespace
 
-ActionList::ActionList(QObject* owner) : QObject(owner)
+ActionList::ActionList()
 {
     lists().append(this);
     followActiveWindow();
@@ -76,25 +76,8 @@ void ActionList::watchMenu(QMenu* menu)
     connect(menu, &QMenu::aboutToShow, this, [] { updateAll(); });
 }
 
-bool ActionList::ownerBeingDestroyed()
-{
-    const QObject* owner = parent();
-    if (owner == nullptr)
-        return false;
-    // While constructed the type only grows towards the most derived class; only destruction takes
-    // it back to a base of a type already seen.
-    const QMetaObject* type = owner->metaObject();
-    if (m_ownerType != nullptr && type != m_ownerType && m_ownerType->inherits(type))
-        return true;
-    m_ownerType = type;
-    return false;
-}
-
 void ActionList::update()
 {
-    // A window deleted while active moves the focus, which updates every list, its own included.
-    if (ownerBeingDestroyed())
-        return;
     // A handler may change the program's state; walk a copy.
     const QHash<QAction*, UpdateHandler> updates = m_updates;
     for (auto it = updates.cbegin(); it != updates.cend(); ++it) {

@@ -15,14 +15,20 @@ class QWidget;
 // that sets its enabled and checked state from the program's state. Every list of the program updates
 // when the focus or the active window changes, after each command run through onExecute, and before a
 // watched menu shows; a form may also call update() itself when its selection changes.
+//
+// A list belongs to the window or frame whose state its handlers read, and that owner holds it as a
+// member (std::unique_ptr): the list goes with the owner's own members, before its base destructors
+// hand the focus on and update every list, so no update reaches a handler of an owner on its way out.
 
 namespace zuvo::ui {
 
 class ActionList : public QObject {
     Q_OBJECT
 public:
-    explicit ActionList(QObject* owner);
+    ActionList();
     ~ActionList() override;
+    ActionList(const ActionList&) = delete;
+    ActionList& operator=(const ActionList&) = delete;
 
     using UpdateHandler = std::function<void(QAction*)>;
     void onUpdate(QAction* action, UpdateHandler handler);
@@ -40,12 +46,7 @@ public:
     static void updateAll();
 
 private:
-    // Whether the owner's destructors have begun: its type then falls back towards its bases, one
-    // destructor at a time, and the handlers would read members already destroyed.
-    bool ownerBeingDestroyed();
-
     QHash<QAction*, UpdateHandler> m_updates;
-    const QMetaObject* m_ownerType = nullptr; // the owner's most derived type seen
 };
 
 // A key that belongs to a frame (F3 of a table): it acts only while the focus is inside the frame, so

@@ -41,12 +41,11 @@ QString currentExceptionText()
         throw;
     } catch (const EConvertError& e) {
         return conversionErrorText(e.message());
+    } catch (const EFixedTextError& e) {
+        return qtr(e.what());
     } catch (const std::exception& e) {
         // The system's Exception is one of these; its messages are UTF-8.
         return QString::fromUtf8(e.what());
-    } catch (const char* text) {
-        // The texts thrown this way are the catalogue's own Spanish ids.
-        return qtr(text ? text : "");
     } catch (...) {
         return qtr("Error no especificado.");
     }

@@ -13,7 +13,7 @@ namespace zuvo::ui {
 
 // The text of the exception being handled; call only inside a catch block. The system's exception
 // class and any std::exception give their message (a conversion error's in the interface language),
-// a thrown C string its translation, anything
+// a fixed-text error its translation, anything
 // else a translated "unspecified error" text.
 QString currentExceptionText();
 

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTabWidget>
@@ -185,6 +186,13 @@ void setHint(QObject* actionOrWidget, const QString& hint)
         return;
     actionOrWidget->setProperty(HintProperty, hint);
     applyHint(actionOrWidget, hint);
+}
+
+void nameAndTitle(QDialog* dialog, const char* name, const QString& title)
+{
+    dialog->setObjectName(QLatin1String(name));
+    dialog->setWindowTitle(title);
+    translateComponent(dialog);
 }
 
 } // namespace zuvo::ui

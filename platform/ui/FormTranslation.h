@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QDialog;
 class QObject;
 
 // Translation of forms: a form or frame translates itself, with every widget and action it owns, when
@@ -24,5 +25,8 @@ void keepUntranslated(QObject* object);
 // becomes the tool tip and the part after it the status-bar text; a hint without '|' serves as both.
 // translateComponent translates the hint whole, so the catalogue holds it as one message.
 void setHint(QObject* actionOrWidget, const QString& hint);
+
+// Names a dialog and gives it its title, translated at once.
+void nameAndTitle(QDialog* dialog, const char* name, const QString& title);
 
 } // namespace zuvo::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CardVolumes.h"
+#include "platform/core/Exceptions.h"
 
 #include <QByteArray>
 
@@ -47,13 +48,13 @@ inline QByteArray cardFile(int year, int month, int day, std::initializer_list<C
     return bytes;
 }
 
-// The plain text a card operation throws, or "(nothing thrown)".
+// The fixed text a card operation throws, or "(nothing thrown)".
 inline std::string thrownText(const std::function<void()>& fn)
 {
     try {
         fn();
-    } catch (const char* text) {
-        return text;
+    } catch (const EFixedTextError& e) {
+        return e.message();
     }
     return "(nothing thrown)";
 }

@@ -84,13 +84,13 @@ public:
     DrawContext lastContext;
 
 protected:
-    std::string saveState() const override
+    std::string persistState() const override
     {
         char text[64];
         std::snprintf(text, sizeof text, "%d %d ", count, int(colour.rgb() & 0xFFFFFF));
         return text;
     }
-    void loadState() override
+    void restoreState() override
     {
         ++parses;
         std::istringstream in(persistedText());
@@ -98,7 +98,7 @@ protected:
         in >> count >> rgb;
         colour = QColor::fromRgb(QRgb(0xFF000000u | uint(rgb)));
     }
-    void drawGraph(QPainter& painter, const DrawContext& context) override
+    void paintView(QPainter& painter, const DrawContext& context) override
     {
         lastContext = context;
         // Deliberately larger than the view: the engine's clip keeps it inside.

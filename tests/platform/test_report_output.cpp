@@ -52,8 +52,8 @@ public:
     static inline QRect lastRect;
 
 protected:
-    std::string saveState() const override { return std::to_string(colour.rgb() & 0xFFFFFF) + " "; }
-    void loadState() override
+    std::string persistState() const override { return std::to_string(colour.rgb() & 0xFFFFFF) + " "; }
+    void restoreState() override
     {
         ++parses;
         std::istringstream in(persistedText());
@@ -61,7 +61,7 @@ protected:
         in >> rgb;
         colour = QColor::fromRgb(QRgb(0xFF000000u | rgb));
     }
-    void drawGraph(QPainter& painter, const DrawContext& context) override
+    void paintView(QPainter& painter, const DrawContext& context) override
     {
         ++draws;
         lastPrinting = context.printing;

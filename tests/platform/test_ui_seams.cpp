@@ -76,9 +76,11 @@ TEST(ErrorGuard, ShowsEveryKindOfExceptionAndGoesOn)
          "La hora no es válida."},
         // Ends in a sign that sorts below '.': no full stop is added.
         {"closing sign", [] { throw Exception("Error al crear estudio (1)"); }, "Error al crear estudio (1)"},
-        {"C string", [] { throw "No se pudo abrir el archivo"; }, "No se pudo abrir el archivo."},
-        {"mutable C string", [] { static char t[] = "GetLogicalDriveStrings() failed"; throw static_cast<char*>(t); },
+        {"fixed text", [] { throw EFixedTextError("No se pudo abrir el archivo"); }, "No se pudo abrir el archivo."},
+        {"fixed text kept as it stands", [] { throw EFixedTextError("GetLogicalDriveStrings() failed"); },
          "GetLogicalDriveStrings() failed."},
+        // Nothing of the program throws a bare text any more: it is one more unknown failure.
+        {"C string", [] { throw "No se pudo abrir el archivo"; }, "Error no especificado."},
         {"std::exception", [] { throw std::runtime_error("disco lleno"); }, "disco lleno."},
         {"anything else", [] { throw 42; }, "Error no especificado."},
     };
@@ -390,7 +392,7 @@ TEST(ActionUpdates, RecomputedAfterEachCommandAndBeforeAMenuShows)
 {
     test::ScriptedMessages boxes;
     QWidget window;
-    ui::ActionList actions(&window);
+    ui::ActionList actions;
     bool studyOpen = false;
     bool reportVisible = false;
     QAction fileClose(QStringLiteral("&Cerrar estudio"), &window);
@@ -417,35 +419,38 @@ TEST(ActionUpdates, RecomputedAfterEachCommandAndBeforeAMenuShows)
     // A command that fails is shown, and the actions still follow what it changed before failing.
     actions.onExecute(&failing, [&] {
         studyOpen = false;
-        throw "No se pudo abrir el archivo";
+        throw EFixedTextError("No se pudo abrir el archivo");
     });
     EXPECT_NO_THROW(failing.trigger());
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("No se pudo abrir el archivo.")});
     EXPECT_FALSE(fileClose.isEnabled());
 }
 
-TEST(ActionUpdates, NoHandlerRunsWhileItsOwnerIsBeingDestroyed)
+TEST(ActionUpdates, NoHandlerRunsWhileOrAfterItsOwnerIsDestroyed)
 {
     // An active window that is deleted hands the focus on, and every list updates: the handlers of
-    // the window going away would read its members after their destructors ran.
+    // the window going away would read its members after their destructors ran. Its list goes with
+    // it, and no later update finds it.
     struct Form : QMainWindow {
         Form(std::shared_ptr<bool> gone, int* runs, int* late) : gone(std::move(gone))
         {
             setCentralWidget(new QLineEdit(this));
-            auto* list = new ui::ActionList(this);
-            list->enabledWhile(new QAction(this), [flag = this->gone, runs, late] {
+            actions = std::make_unique<ui::ActionList>();
+            actions->enabledWhile(new QAction(this), [flag = this->gone, runs, late] {
                 ++*(*flag ? late : runs);
                 return true;
             });
         }
         ~Form() override { *gone = true; }
         std::shared_ptr<bool> gone;
+        std::unique_ptr<ui::ActionList> actions;
     };
     auto gone = std::make_shared<bool>(false);
     int runs = 0, late = 0;
     QWidget other;
     other.show();
     auto* form = new Form(gone, &runs, &late);
+    QPointer<ui::ActionList> list = form->actions.get();
     form->show();
     QApplication::setActiveWindow(form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
@@ -454,6 +459,11 @@ TEST(ActionUpdates, NoHandlerRunsWhileItsOwnerIsBeingDestroyed)
     EXPECT_GE(runs, 2); // on being added and on each update
     delete form;
     EXPECT_TRUE(*gone);
+    EXPECT_TRUE(list.isNull());
+    const int before = runs;
+    ui::ActionList::updateAll();
+    other.setFocus();
+    EXPECT_EQ(runs, before);
     EXPECT_EQ(late, 0);
 }
 

@@ -38,7 +38,7 @@ public:
     {
         switch (e->type() - Kind0) {
         case 0: throw Exception("El archivo no es válido.");
-        case 1: throw "No se pudo abrir el archivo";
+        case 1: throw EFixedTextError("No se pudo abrir el archivo");
         case 2: throw std::runtime_error("disco lleno");
         case 3: throw 42;
         default: return QObject::event(e);

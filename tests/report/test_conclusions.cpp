@@ -98,6 +98,14 @@ void whenDialogShows(std::function<void()> fn)
     QTimer::singleShot(0, qApp, std::move(fn));
 }
 
+// The phrase dialog showing now.
+TFormPhraseEdit* shownPhraseDialog()
+{
+    auto* dialog = qobject_cast<TFormPhraseEdit*>(QApplication::activeModalWidget());
+    EXPECT_NE(dialog, nullptr);
+    return dialog;
+}
+
 struct ConclusionsFixture : ::testing::Test {
     void SetUp() override
     {
@@ -106,16 +114,12 @@ struct ConclusionsFixture : ::testing::Test {
         MAPADatabase = database.get();
         TMAPADatabase::StudyData row;
         study = database->createStudy(row, nullptr);
-        // As start-up makes it: the view fills its controls before they were ever shown.
-        FormPhraseEdit = new TFormPhraseEdit(nullptr, MadeWhenShown{});
         view = std::make_unique<TFrameConclusionView>();
         view->setStudy(study);
     }
     void TearDown() override
     {
         view.reset();
-        delete FormPhraseEdit;
-        FormPhraseEdit = nullptr;
         MAPADatabase = nullptr;
         database.reset();
     }
@@ -558,15 +562,15 @@ TEST_F(ConclusionsFixture, GroupsAreAddedAndRenamedInPlace)
 TEST_F(ConclusionsFixture, AddingAPhraseThroughTheDialog)
 {
     select(group());
-    whenDialogShows([] { FormPhraseEdit->btCancel->click(); });
+    whenDialogShows([] { shownPhraseDialog()->btCancel->click(); });
     view->acAddItem->trigger();
     EXPECT_EQ(group()->childCount(), 3);
 
     select(group());
     whenDialogShows([] {
-        FormPhraseEdit->edPhraseTitle->setText(QStringLiteral("Cuatro"));
-        FormPhraseEdit->frmEdit->richEditText->setPlainText(QStringLiteral("Frase nueva, con eñe."));
-        FormPhraseEdit->btOk->click();
+        shownPhraseDialog()->edPhraseTitle->setText(QStringLiteral("Cuatro"));
+        shownPhraseDialog()->frmEdit->richEditText->setPlainText(QStringLiteral("Frase nueva, con eñe."));
+        shownPhraseDialog()->btOk->click();
     });
     view->acAddItem->trigger();
     ASSERT_EQ(group()->childCount(), 4);
@@ -581,9 +585,9 @@ TEST_F(ConclusionsFixture, EditingAPhraseTwiceKeepsTheSecondTextAcrossWindows)
     select(group()->child(0));
     for (const char* text : {"Primera edición.", "Segunda edición."}) {
         whenDialogShows([text] {
-            EXPECT_EQ(FormPhraseEdit->edPhraseTitle->text(), QStringLiteral("Uno"));
-            FormPhraseEdit->frmEdit->richEditText->setPlainText(QString::fromUtf8(text));
-            FormPhraseEdit->btOk->click();
+            EXPECT_EQ(shownPhraseDialog()->edPhraseTitle->text(), QStringLiteral("Uno"));
+            shownPhraseDialog()->frmEdit->richEditText->setPlainText(QString::fromUtf8(text));
+            shownPhraseDialog()->btOk->click();
         });
         view->acEditItem->trigger();
     }
@@ -592,8 +596,8 @@ TEST_F(ConclusionsFixture, EditingAPhraseTwiceKeepsTheSecondTextAcrossWindows)
 
     // Cancel changes nothing.
     whenDialogShows([] {
-        FormPhraseEdit->frmEdit->richEditText->setPlainText(QStringLiteral("descartado"));
-        FormPhraseEdit->btCancel->click();
+        shownPhraseDialog()->frmEdit->richEditText->setPlainText(QStringLiteral("descartado"));
+        shownPhraseDialog()->btCancel->click();
     });
     view->acEditItem->trigger();
     EXPECT_EQ(plain(preview()), QStringLiteral("Segunda edición."));

@@ -27,6 +27,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -127,9 +128,11 @@ struct ReportFixture : zuvo::test::ReportFormFixture {
 TEST_F(ReportFixture, DefaultReportPrintsPatientStatisticsAndTheTableOfReadings)
 {
     TFormReportProgress progress;
-    FormReportProgress = &progress;
-    const PreparedReport report = prepare();
-    FormReportProgress = nullptr;
+    form = std::make_unique<TFormMAPAReport>();
+    form->progressDialog = &progress;
+    form->setViewStyle(0);
+    form->setStudy(study);
+    const PreparedReport report = ReportEngine::prepare(*form->report);
     EXPECT_TRUE(progress.isHidden());
     EXPECT_EQ(progress.lbPage->text(), QString::number(report.pageCount()));
     EXPECT_EQ(pagesOf(report), QStringList({"Page1", "Page2", "Page3", "Page4", "Page5"}));
@@ -441,7 +444,7 @@ TEST_F(ReportFixture, PreparedReportPrintsTheComputedFallAndItsClass)
 class StandInSeriesView : public ReportView {
 public:
     StandInSeriesView() : ReportView(QStringLiteral("TfrxSeriesView")) {}
-    std::string saveState() const override { return "serie"; }
+    std::string persistState() const override { return "serie"; }
 };
 
 TEST_F(ReportFixture, RegisteredViewClassesReplaceTheirPlaceholdersAndOthersLeaveThem)
@@ -805,54 +808,54 @@ TEST_F(ReportViewFrame, OptionsAcceptedFromTheViewRebuildTheReport)
     frame->showReport();
     ASSERT_TRUE(pagesOf(frame->frxPreview1->report()).contains("Page3"));
     QTimer::singleShot(0, [] {
-        FormReportOptions->checkPrintSeriesGraphic->setChecked(false);
-        FormReportOptions->btOK->click();
+        auto* dialog = qobject_cast<TFormReportOptions*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->checkPrintSeriesGraphic->setChecked(false);
+        dialog->btOK->click();
     });
     frame->ActionOptions->trigger();
     EXPECT_FALSE(pagesOf(frame->frxPreview1->report()).contains("Page3"));
-    delete FormReportOptions;
-    FormReportOptions = nullptr;
 }
 
-
-// The dialogs start-up makes without their controls: the view sets the study's settings, then shows
-// them, and the controls made at that show hold the settings.
-TEST_F(ReportViewFrame, DialogsMadeAtStartUpShowTheStudysSettingsFromTheView)
+// Each command makes its dialog over the study's settings, and the dialog goes when it closes.
+TEST_F(ReportViewFrame, DialogsShowTheStudysSettingsFromTheView)
 {
     settings().setOption("printSeriesGraphic", "false");
     settings().setUserData("studyDateTime", "2 de marzo");
-    FormReportOptions = new TFormReportOptions(frame.get(), MadeWhenShown{});
-    FormReportDataEditor = new TFormReportDataEditor(frame.get(), MadeWhenShown{});
     const struct {
         QAction* action;
-        QDialog* dialog;
-        std::function<QString()> shown;
+        const char* name;
+        std::function<QString(QWidget*)> shown;
         QString expected;
     } cases[] = {
-        {frame->ActionOptions, FormReportOptions,
-         [] {
-             return QStringLiteral("%1 %2").arg(FormReportOptions->checkPrintDataTable->isChecked())
-                 .arg(FormReportOptions->checkPrintSeriesGraphic->isChecked());
+        {frame->ActionOptions, "FormReportOptions",
+         [](QWidget* w) {
+             auto* dialog = qobject_cast<TFormReportOptions*>(w);
+             return QStringLiteral("%1 %2").arg(dialog->checkPrintDataTable->isChecked())
+                 .arg(dialog->checkPrintSeriesGraphic->isChecked());
          },
          QStringLiteral("1 0")},
-        {frame->ActionEdit, FormReportDataEditor, [] { return FormReportDataEditor->dataGrid->item(0, 1)->text(); },
+        {frame->ActionEdit, "FormReportDataEditor",
+         [](QWidget* w) { return qobject_cast<TFormReportDataEditor*>(w)->dataGrid->item(0, 1)->text(); },
          QStringLiteral("2 de marzo")},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.dialog->findChild<QPushButton*>(QStringLiteral("btCancel")), nullptr);
+        SCOPED_TRACE(c.name);
         QString shown;
+        QString name;
         QTimer::singleShot(0, [&] {
-            shown = c.shown();
-            c.dialog->findChild<QPushButton*>(QStringLiteral("btCancel"))->click();
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            name = dialog->objectName();
+            shown = c.shown(dialog);
+            dialog->findChild<QPushButton*>(QStringLiteral("btCancel"))->click();
         });
         c.action->trigger();
-        EXPECT_EQ(shown, c.expected) << c.dialog->objectName().toStdString();
+        EXPECT_EQ(name, QLatin1String(c.name));
+        EXPECT_EQ(shown, c.expected);
+        EXPECT_EQ(frame->findChild<QDialog*>(QLatin1String(c.name)), nullptr) << "gone with its command";
     }
     EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join('\n').toStdString();
-    delete FormReportOptions;
-    FormReportOptions = nullptr;
-    delete FormReportDataEditor;
-    FormReportDataEditor = nullptr;
 }
 
 } // namespace

@@ -100,9 +100,6 @@ protected:
     void TearDown() override
     {
         MAPADatabase = nullptr;
-        FormOpenStudy = nullptr;
-        FormStudyOrganizer = nullptr;
-        FormPatientData = nullptr;
     }
 
     // A study made as the new-study command makes it: its patient first, then the study, saved with
@@ -312,9 +309,9 @@ TEST_F(StudyLists, AStudyOpenInAWindowCannotBeChosen)
 TEST_F(StudyLists, DeletingAsksFirstAndRefusesOpenStudies)
 {
     TFormOpenStudy openDialog;
-    FormOpenStudy = &openDialog;
     openDialog.show();
     TFormStudyOrganizer organizer;
+    organizer.openStudy = &openDialog;
     organizer.show();
     EXPECT_FALSE(organizer.ActionDelete->isEnabled());
     EXPECT_FALSE(organizer.listStudies->isColumnHidden(4));
@@ -346,14 +343,13 @@ TEST_F(StudyLists, DeletingAsksFirstAndRefusesOpenStudies)
     EXPECT_EQ(column(openDialog.listStudies, 0), QStringList{QString::number(blanco)}) << "the open-study list too";
 }
 
-// The open-study dialog made at start-up has no list until it shows; a deletion in the organizer
-// rebuilds the indexes through it all the same, and the list it makes then is the one it shows.
+// A deletion in the organizer rebuilds the indexes through an open-study dialog that never showed,
+// and the list it fills then is the one it shows.
 TEST_F(StudyLists, DeletingRestoresThroughAnOpenStudyDialogNeverShown)
 {
-    TFormOpenStudy openDialog(nullptr, MadeWhenShown{});
-    FormOpenStudy = &openDialog;
-    ASSERT_EQ(openDialog.listStudies, nullptr);
-    TFormStudyOrganizer organizer(nullptr, MadeWhenShown{});
+    TFormOpenStudy openDialog;
+    TFormStudyOrganizer organizer;
+    organizer.openStudy = &openDialog;
     organizer.show();
 
     // An index entry whose study file is gone: the rebuild drops it.
@@ -424,8 +420,8 @@ TEST_F(StudyLists, OrganizerFromTheOpenStudyDialogRefreshesItsList)
     db->exportStudiesToArchive({QString::number(zapata)}, archive);
     TFormOpenStudy openDialog;
     TFormStudyOrganizer organizer;
-    FormOpenStudy = &openDialog;
-    FormStudyOrganizer = &organizer;
+    openDialog.organizer = &organizer;
+    organizer.openStudy = &openDialog;
     openDialog.show();
     ASSERT_EQ(openDialog.listStudies->topLevelItemCount(), 3);
 
@@ -623,8 +619,6 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        patientForm = std::make_unique<TFormPatientData>();
-        FormPatientData = patientForm.get();
     }
 
     int addPatient(const char* surname, const char* name = "Nombre", const char* hospitalID = "")
@@ -645,7 +639,6 @@ protected:
         return patient.id;
     }
 
-    std::unique_ptr<TFormPatientData> patientForm;
 };
 
 TEST_F(Patients, EmptyIndexOffersOnlyNew)
@@ -692,8 +685,9 @@ TEST_F(Patients, NewPatientThroughThePatientDialog)
     addPatient("Uno");
     TFormPatientList list;
     list.show();
+    TFormPatientData* patientForm = &list.patientDialog();
 
-    whenShown(patientForm.get(), [&] {
+    whenShown(patientForm, [&] {
         EXPECT_EQ(patientForm->edSurname->text(), QString()) << "a new record starts empty";
         patientForm->edSurname->setText(QStringLiteral("Núñez"));
         patientForm->btCancel->click();
@@ -701,7 +695,7 @@ TEST_F(Patients, NewPatientThroughThePatientDialog)
     list.Button3->click();
     EXPECT_EQ(list.listPatients->topLevelItemCount(), 1) << "cancelled: nothing added";
 
-    whenShown(patientForm.get(), [&] {
+    whenShown(patientForm, [&] {
         patientForm->edSurname->setText(QStringLiteral("Núñez"));
         patientForm->edName->setText(QString(60, QLatin1Char('a')));
         patientForm->btOK->click();
@@ -723,9 +717,10 @@ TEST_F(Patients, EditRewritesOnlyWhatChanged)
     db->findPatient(id, before);
     TFormPatientList list;
     list.show();
+    TFormPatientData* patientForm = &list.patientDialog();
     selectRows(list.listPatients, {QString::number(id)});
 
-    whenShown(patientForm.get(), [&] {
+    whenShown(patientForm, [&] {
         const QLineEdit* edits[] = {patientForm->edName, patientForm->edSurname, patientForm->edGender,
                                     patientForm->edBirthDate, patientForm->edPersonID, patientForm->edHospitalID,
                                     patientForm->edSocialSecurity, patientForm->edAddress, patientForm->edCity,

@@ -555,7 +555,7 @@ TEST(MeasurementEditor, AnUnreadableRecordTimeKeepsTheDialogOpenAndWritesNothing
     EXPECT_TRUE(fresh.validateRecordDateTime());
     fresh.reject();
 
-    // The copy made at start-up has no study: it opens empty and an accepted edit writes nowhere.
+    // An editor without a study opens empty and an accepted edit writes nowhere.
     TFormRecordData unbound(nullptr);
     unbound.show();
     EXPECT_TRUE(unbound.edPS->text().isEmpty());

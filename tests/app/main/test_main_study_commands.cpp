@@ -1,0 +1,460 @@
+// The study commands: the open command's error levels, the new study, the study data and the
+// report actions.
+#include "tests/app/main/MainWindowFixture.h"
+
+namespace {
+
+using zuvo::test::TraceSince;
+using zuvo::ui::Answer;
+
+// Runs fn on the study-data dialog once a command shows it modally; the dialog is cancelled
+// afterwards if fn left it open, so a failing test never hangs.
+void whenStudyDataShows(const std::function<void(TFormStudyData&)>& fn)
+{
+    auto* timer = new QTimer;
+    auto* waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        auto* dialog = qobject_cast<TFormStudyData*>(QApplication::activeModalWidget());
+        if (!dialog && waited->elapsed() < 5000)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        delete waited;
+        ASSERT_NE(dialog, nullptr) << "the study-data dialog never showed";
+        fn(*dialog);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the study-data dialog stayed open";
+            dialog->reject();
+        }
+    });
+    timer->start(10);
+}
+
+// ---- Open command errors ------------------------------------------------------------------------
+
+// The database with an open that fails with something that is no exception of the system's.
+class ThrowingDatabase : public TRawFileMAPADatabase {
+public:
+    TMAPAStudy* openStudy(int) override { throw 42; }
+};
+
+TEST_F(MainWindowTest, TheOpenCommandReportsEachKindOfFailureAtItsLevel)
+{
+    start();
+    const int single = addStudy(readings(1, 1));
+    const int fewValid = addStudy(readings(40, 3));
+    const int stillNew = addStudy(readings(12, 12), TMAPAStudy::NEW_STUDY);
+    const int damaged = addStudy(readings(12, 12));
+    {
+        // One reading's systolic pressure is no number.
+        QByteArray bytes = zuvo::test::readFileBytes(studyFile(damaged));
+        const qsizetype at = bytes.indexOf("<ps>");
+        ASSERT_GE(at, 0);
+        bytes.insert(at + 4, "x");
+        zuvo::test::writeFileBytes(studyFile(damaged), bytes);
+    }
+    const QString notYet = QStringLiteral("Esta función aún no está implementada.");
+
+    {
+        SCOPED_TRACE("a single reading");
+        const TraceSince trace;
+        openThroughDialog(single);
+        EXPECT_EQ(MainForm->activeStudyWindow(), nullptr);
+        EXPECT_TRUE(boxes.texts().isEmpty());
+        EXPECT_FALSE(MAPADatabase->isStudyOpen(single));
+        EXPECT_EQ(trace.written(), QStringList{QStringLiteral("Click en fmain.Abrir estudio")});
+    }
+    {
+        SCOPED_TRACE("three valid readings of forty");
+        openThroughDialog(fewValid);
+        EXPECT_EQ(boxes.texts(),
+                  QStringList{QStringLiteral("El estudio no contiene la cantidad mínima de mediciones válidas para el "
+                                             "análisis. Revise la tabla de eventos para averiguar las causas o "
+                                             "contáctese con el servicio técnico.")});
+        ASSERT_NE(MainForm->activeStudyWindow(), nullptr);
+        EXPECT_EQ(MainForm->activeStudyWindow()->getStudy()->getId(), fewValid);
+        boxes.clear();
+    }
+    {
+        SCOPED_TRACE("a study still new");
+        const TraceSince trace;
+        openThroughDialog(stillNew);
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Error al abrir estudio: ") + notYet});
+        EXPECT_EQ(trace.written().value(1), QStringLiteral("Error al abrir estudio (1): ") + notYet);
+        EXPECT_EQ(MainForm->studyWindows().size(), 1);
+        boxes.clear();
+    }
+    {
+        SCOPED_TRACE("readings that do not read");
+        const TraceSince trace;
+        openThroughDialog(damaged);
+        // The user reads which file, in the interface language; the trace keeps the converter's text.
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Error al abrir estudio: El archivo del estudio %1 no se "
+                                                            "puede leer: tiene un dato que no es válido.")
+                                                 .arg(studyFile(damaged))});
+        EXPECT_TRUE(trace.written().value(1).startsWith(QStringLiteral("Error al abrir estudio (2): '")))
+            << trace.written().value(1).toStdString();
+        EXPECT_EQ(MainForm->studyWindows().size(), 1);
+        boxes.clear();
+    }
+    {
+        SCOPED_TRACE("anything else");
+        ASSERT_TRUE(MainForm->FormClose());
+        QApplication::processEvents();
+        delete MAPADatabase;
+        MAPADatabase = new ThrowingDatabase;
+        const TraceSince trace;
+        openThroughDialog(single);
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Error no especificado al abrir estudio")});
+        EXPECT_EQ(trace.written().value(1), QStringLiteral("Error no especificado al abrir estudio"));
+    }
+}
+
+// ---- New study and study data -------------------------------------------------------------------
+
+TEST_F(MainWindowTest, TheFirstNewStudySettlesTheSourceAndOpensTheWizardInTheSameClick)
+{
+    start();
+    std::string source;
+    MAPADatabase->readConfigString("acquisition/source", source);
+    ASSERT_EQ(source, "");
+    for (int click = 1; click <= 2; ++click) {
+        SCOPED_TRACE(click);
+        bool wizard = false;
+        std::string sourceWhenShown;
+        whenStudyDataShows([&](TFormStudyData& dialog) {
+            wizard = dialog.newStudy;
+            MAPADatabase->readConfigString("acquisition/source", sourceWhenShown);
+            dialog.reject();
+        });
+        MainForm->FileNew->trigger();
+        EXPECT_TRUE(wizard);
+        EXPECT_EQ(sourceWhenShown, "Memory card");
+    }
+    TMAPADatabase::StudyData row;
+    EXPECT_FALSE(MAPADatabase->firstStudy(row));
+}
+
+// The save right after the creation fails (here once the study file is in place): nothing of the
+// study stays, neither listed nor open with its readings.
+TEST_F(MainWindowTest, ANewStudyWhoseFirstSaveFailsLeavesNothingBehind)
+{
+    start();
+    static int studyFileSaves = 0;
+    studyFileSaves = 0;
+    setSavedFileHook([](const QString& path) {
+        if (path.endsWith(QLatin1String(".mapa")) && ++studyFileSaves == 2)
+            throw EFCreateError("No queda espacio en el dispositivo");
+    });
+    TMAPADatabase::PatientData patient;
+    patient.surname = "Sosa";
+    TMAPADatabase::StudyData data;
+    EXPECT_THROW(MainForm->storeNewStudy(data, patient, zuvo::test::makeSignal(readings(12, 12))), EFCreateError);
+    setSavedFileHook(nullptr);
+    EXPECT_EQ(studyFileSaves, 2);
+    TMAPADatabase::StudyData row;
+    EXPECT_FALSE(MAPADatabase->firstStudy(row));
+    EXPECT_FALSE(MAPADatabase->findPatient(data.id, patient));
+    EXPECT_FALSE(MAPADatabase->isStudyOpen(data.id));
+    EXPECT_EQ(QDir(dataFolderPath()).entryList({QStringLiteral("0*")}, QDir::Files), QStringList());
+}
+
+TEST_F(MainWindowTest, ANewStudyIsStoredWholeAndShownOnlyWhenAsked)
+{
+    start();
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        TMAPADatabase::PatientData patient;
+        patient.name = "Luis";
+        patient.surname = "Sosa";
+        TMAPADatabase::StudyData data;
+        data.sleepTime = "23:00";
+        data.wakeupTime = "07:00";
+        data.recordingDateTime = "20240310100000";
+        // As the wizard gives them: whole numbers.
+        data.awakePS = "140";
+        data.awakePD = "90";
+        data.asleepPS = "120";
+        data.asleepPD = "80";
+        boxes.answer(answer);
+        MainForm->storeNewStudy(data, patient, zuvo::test::makeSignal(readings(12, 12)));
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("¿Desea visualizar el estudio ahora?")});
+        boxes.clear();
+
+        const int id = data.id;
+        EXPECT_EQ(patient.id, id);
+        for (const QString& file : {QStringLiteral("STUDIES"), QStringLiteral("PATIENTS"),
+                                    QStringLiteral("%1.mapa").arg(id, 8, 10, QLatin1Char('0')),
+                                    QStringLiteral("%1.report").arg(id, 8, 10, QLatin1Char('0'))})
+            EXPECT_TRUE(QFile::exists(dataFolderPath() + file)) << file.toStdString();
+        EXPECT_EQ(data.studyDateTime.size(), 14u);
+        if (answer == Answer::No) {
+            EXPECT_EQ(MainForm->activeStudyWindow(), nullptr);
+            EXPECT_FALSE(MAPADatabase->isStudyOpen(id));
+            // Stored as acquired: the open command shows it.
+            openThroughDialog(id);
+        }
+        TMDIChild* window = MainForm->activeStudyWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->getStudy()->getId(), id);
+        EXPECT_EQ(window->getStudy()->getStatus(), TMAPAStudy::ACQUIRED_STUDY);
+        EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Estudio: Luis Sosa - ")));
+        window->close();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(MainWindowTest, StudyDataOnItsParametersPageRecomputesTheStudyAndSavesIt)
+{
+    start();
+    // Readings from 10:00 to 12:45, all awake until the asleep period starts at 11:00.
+    const int id = addStudy(readings(12, 12));
+    TMDIChild* window = openWindow(id);
+    ASSERT_NE(window, nullptr);
+    TMAPAStudy* study = window->getStudy();
+    ASSERT_EQ(study->asleepAnalyzer->validCount, 0);
+
+    QWidget* page = nullptr;
+    whenStudyDataShows([&page](TFormStudyData& dialog) {
+        page = dialog.PageControl1->currentWidget() == dialog.tsData ? dialog.tsData : nullptr;
+        dialog.FraConfig1->dtpAsleepInit->setTimeOfDay(EncodeTime(11, 0, 0, 0));
+        dialog.btOK->click();
+    });
+    const TraceSince trace;
+    MainForm->StudyData->trigger();
+    EXPECT_NE(page, nullptr);
+    EXPECT_EQ(trace.written().value(0), QStringLiteral("Click en fmain.Datos del estudio"));
+    EXPECT_EQ(study->getSleepTime(), "11:00");
+    EXPECT_GT(study->asleepAnalyzer->validCount, 0);
+    EXPECT_EQ(study->asleepAnalyzer->validCount + study->awakeAnalyzer->validCount, 12);
+    EXPECT_EQ(study->getProperty("patient/name"), "Ana");
+    EXPECT_TRUE(zuvo::test::readFileBytes(studyFile(id)).contains("11:00"));
+
+    // The study's own data opens on the other page; cancelled, nothing changes.
+    whenStudyDataShows([&page](TFormStudyData& dialog) {
+        page = dialog.PageControl1->currentWidget() == dialog.tsDemo ? dialog.tsDemo : nullptr;
+        dialog.reject();
+    });
+    MainForm->StudyDemo->trigger();
+    EXPECT_NE(page, nullptr);
+    EXPECT_EQ(study->getSleepTime(), "11:00");
+}
+
+// The wizard's known-patient button picks the study in the main window's own open-study dialog.
+TEST_F(MainWindowTest, TheWizardPicksAKnownPatientThroughTheOpenStudyDialog)
+{
+    start();
+    const int id = addStudy(readings(12, 12), TMAPAStudy::ACQUIRED_STUDY, "Eva", "Rey");
+    QString surname;
+    QString name;
+    whenStudyDataShows([&](TFormStudyData& dialog) {
+        QTimer::singleShot(0, [id] {
+            auto* open = qobject_cast<TFormOpenStudy*>(QApplication::activeModalWidget());
+            ASSERT_NE(open, nullptr);
+            EXPECT_EQ(open, &MainForm->openStudyDialog());
+            open->selectedStudyId = id;
+            open->accept();
+        });
+        dialog.SpeedButton3->click();
+        surname = dialog.edSurname->text();
+        name = dialog.edName->text();
+        boxes.answer(zuvo::ui::Answer::Yes);  // the patient picked is typed data: closing asks
+        dialog.reject();
+    });
+    MainForm->FileNew->trigger();
+    EXPECT_EQ(surname, QStringLiteral("Rey"));
+    EXPECT_EQ(name, QStringLiteral("Eva"));
+}
+
+// A new period is one change: the study is told once, each chart in sight draws once, and the table
+// rewrites no text (no reading changed) while its rows take the new period colours.
+TEST_F(MainWindowTest, StudyDataRefreshesEachViewOnce)
+{
+    start();
+    const int id = addStudy(readings(12, 12));
+    TMDIChild* window = openWindow(id);
+    ASSERT_NE(window, nullptr);
+    TMAPAStudy* study = window->getStudy();
+    QApplication::processEvents();
+    struct Counting : IMAPAStudyObserver {
+        int told = 0;
+        void studyChanged(TMAPAStudy*) override { ++told; }
+        void selectionChanged(TMAPAStudy*) override {}
+    } counting;
+    study->addObserver(&counting);
+    TMAPAGraphic* chart = window->graphsFrame->graphic;
+    ASSERT_TRUE(chart->isVisible());
+    const int drawn = chart->drawCount();
+    // A text no refresh would write: it stays unless the row is written again.
+    QTableWidgetItem* note = window->tablesFrame->table->item(0, 10);
+    note->setText(QStringLiteral("marca"));
+    const int row1130 = 6; // 11:30, awake until the asleep period starts at 11:00
+    const QColor awake = window->tablesFrame->tableAdvancedCustomDrawItem(row1130).background;
+
+    whenStudyDataShows([](TFormStudyData& dialog) {
+        dialog.FraConfig1->dtpAsleepInit->setTimeOfDay(EncodeTime(11, 0, 0, 0));
+        dialog.btOK->click();
+    });
+    MainForm->StudyData->trigger();
+    QApplication::processEvents();
+
+    EXPECT_EQ(study->getSleepTime(), "11:00");
+    EXPECT_EQ(counting.told, 1);
+    EXPECT_EQ(chart->drawCount(), drawn + 1);
+    EXPECT_EQ(note->text(), "marca");
+    const QColor asleep = window->tablesFrame->tableAdvancedCustomDrawItem(row1130).background;
+    EXPECT_NE(asleep, awake);
+    EXPECT_EQ(asleep, toQColor(study->sleepColor));
+}
+
+// Showing the report view again shows the pages already prepared, unless something the report is
+// built from changed since.
+TEST_F(MainWindowTest, TheReportIsPreparedAgainOnlyAfterAChange)
+{
+    start();
+    TMDIChild* window = openWindow(addStudy(readings(12, 12)));
+    ASSERT_NE(window, nullptr);
+    TMAPAStudy* study = window->getStudy();
+    TFrameReport* view = window->reportFrame;
+    // Texts the study lacks are added empty as the report reads them: no change for the report.
+    study->properties.clear();
+    const auto showAgain = [window] {
+        window->showView(QStringLiteral("graphics"));
+        window->showView(QStringLiteral("report"));
+        // The template of the report form built last: a new one for every preparation.
+        return window->reportFrame->report;
+    };
+    window->showView(QStringLiteral("report"));
+    const ReportTemplate* shown = view->report;
+    ASSERT_NE(shown, nullptr);
+    ASSERT_GT(view->frxPreview1->pageCount(), 0);
+    EXPECT_EQ(showAgain(), shown);
+
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        {"a reading rejected",
+         [study] {
+             study->getSignal()->setValue(SignalChannel::Rejected, 3, 1);
+             study->notifyReadingChanged(3);
+         }},
+        {"a new period", [study] { study->setSleepTime("11:00"); }},
+        {"the conclusions", [study] { study->setProperty("conclusions", "{\\rtf1 Normal.}"); }},
+        {"a report option", [study] { study->getReportData()->setOption("printExcluded", "true"); }},
+        {"a user datum", [study] { study->getReportData()->setUserData("doctorName", "Dra. Paz"); }},
+        {"the trend style", [view] { view->viewStyle = 2; }},
+        {"the heading", [] { MAPADatabase->writeConfigString("institution/name", "Clínica Sur"); }},
+        {"the report language", [] { MAPADatabase->writeConfigString("language/report", "it"); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        const ReportTemplate* rebuilt = showAgain();
+        EXPECT_NE(rebuilt, shown);
+        shown = rebuilt;
+        EXPECT_EQ(showAgain(), shown);
+    }
+}
+
+// The texts of a tree's rows and of all rows below them.
+QStringList treeTexts(const QTreeWidget* tree)
+{
+    QStringList texts;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it)
+        texts << (*it)->text(0) + QLatin1Char(' ') + (*it)->text(1);
+    return texts;
+}
+
+TEST_F(MainWindowTest, LimitsTypedInTheStudysParametersReachEveryViewAtOnce)
+{
+    start();
+    TMDIChild* window = openWindow(addStudy(readings(12, 12)));
+    ASSERT_NE(window, nullptr);
+    window->showView(QStringLiteral("histograms"));
+    const auto marker = [window](int channel, int period) {
+        return window->histogramsFrame->graphics[static_cast<std::size_t>(channel * 4 + period)]->getMeanValue();
+    };
+    ASSERT_EQ(marker(0, 1), std::stoi(window->getStudy()->getAwakePS()));
+    // The report, built once shown, with the loads over the limits.
+    window->showView(QStringLiteral("report"));
+    const auto reportTexts = [window] {
+        QStringList texts;
+        for (const PreparedPage& page : window->reportFrame->frxPreview1->report().pages())
+            for (const PreparedItem& item : page.items)
+                if (const auto* t = std::get_if<PreparedText>(&item.content))
+                    for (const PreparedTextLine& line : t->lines)
+                        texts << line.text;
+        return texts;
+    };
+    ASSERT_FALSE(reportTexts().filter(QStringLiteral("> 135")).isEmpty()) << reportTexts().join('\n').toStdString();
+
+    whenStudyDataShows([](TFormStudyData& dialog) {
+        for (const auto& [box, typed] : {std::pair{dialog.FraConfig1->edPSAwake, "150"}, std::pair{dialog.FraConfig1->edPDAsleep, "65"}}) {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, QString::fromLatin1(typed));
+        }
+        dialog.btOK->click();
+    });
+    MainForm->StudyData->trigger();
+    ASSERT_EQ(window->getStudy()->getAwakePS(), "150");
+
+    // The histograms' markers follow without reopening the study, as the trend and the tree do.
+    EXPECT_EQ(marker(0, 1), 150);  // systolic, awake
+    EXPECT_EQ(marker(1, 2), 65);   // diastolic, asleep
+    const QStringList tree = treeTexts(window->dataFrame->treeData);
+    EXPECT_TRUE(tree.filter(QStringLiteral("150")).size() > 0) << tree.join('\n').toStdString();
+    // The report shown is built again; hidden, it is built again when next shown, printed or saved.
+    EXPECT_FALSE(reportTexts().filter(QStringLiteral("> 150")).isEmpty()) << reportTexts().join('\n').toStdString();
+    EXPECT_TRUE(reportTexts().filter(QStringLiteral("> 135")).isEmpty());
+    window->showView(QStringLiteral("graphics"));
+    window->getStudy()->setAwakePS("160");
+    window->getStudy()->notifyDataChanged();
+    EXPECT_EQ(window->reportFrame->frxPreview1->pageCount(), 0);
+    EXPECT_EQ(marker(0, 1), 160);
+}
+
+TEST_F(MainWindowTest, OpeningAStudyWhoseLimitsAreNoNumberTellsWhichDefaultsItUses)
+{
+    start();
+    const int id = addStudy(readings(12, 12));
+    {
+        TMAPAStudy* study = MAPADatabase->openStudy(id);
+        study->setAwakePS("HC-");
+        MAPADatabase->saveStudy(study);
+        MAPADatabase->closeStudy(study);
+    }
+    openThroughDialog(id);
+    TMDIChild* window = MainForm->activeStudyWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getStudy()->getAwakePS(), "140");
+    EXPECT_EQ(window->histogramsFrame->graphics[1]->getMeanValue(), 140);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.endsWith(QStringLiteral("Vigilia sístole: \"HC-\" -> 140")))
+        << boxes.shown()[0].text.toStdString();
+}
+
+TEST_F(MainWindowTest, SavingTheReportShowsTheReportViewFirstAndBuildsItOnlyThen)
+{
+    start();
+    TMDIChild* window = openWindow(addStudy(readings(12, 12)));
+    ASSERT_NE(window, nullptr);
+    zuvo::test::ScriptedChoosers choosers;
+    choosers.answerFile(std::nullopt);
+    choosers.answerFile(std::nullopt);
+
+    MainForm->FileSaveReport->trigger();
+    EXPECT_TRUE(window->isViewVisible(QStringLiteral("report")));
+    EXPECT_FALSE(window->isViewVisible(QStringLiteral("tables")));
+    ASSERT_EQ(choosers.calls().size(), 1);
+    const ReportTemplate* built = window->reportFrame->report;
+    ASSERT_NE(built, nullptr);
+
+    MainForm->FileSaveReport->trigger();
+    EXPECT_EQ(choosers.calls().size(), 2);
+    EXPECT_EQ(window->reportFrame->report, built);
+}
+
+} // namespace

@@ -1,0 +1,409 @@
+// The interface in the chosen language, Qt's own dialogs included, and the help command.
+#include "tests/app/main/MainWindowFixture.h"
+
+namespace {
+
+// ---- Texts in the interface language ------------------------------------------------------------
+
+// Every text a widget shows or tells: captions, titles, tips, list and table entries, headers, tabs.
+QStringList shownTexts(const QWidget* root)
+{
+    QStringList texts;
+    auto add = [&texts](const QString& text) {
+        if (!text.trimmed().isEmpty())
+            texts << text;
+    };
+    QList<const QWidget*> widgets{root};
+    for (const QWidget* w : root->findChildren<const QWidget*>())
+        widgets << w;
+    for (const QWidget* w : widgets) {
+        if (w->isWindow())
+            add(w->windowTitle());
+        add(w->toolTip());
+        add(w->statusTip());
+        for (const QAction* action : w->actions()) {
+            add(action->text());
+            add(action->toolTip());
+            add(action->statusTip());
+        }
+        if (const auto* label = qobject_cast<const QLabel*>(w))
+            add(label->text());
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+            add(button->text());
+        else if (const auto* group = qobject_cast<const QGroupBox*>(w))
+            add(group->title());
+        else if (const auto* tabs = qobject_cast<const QTabWidget*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                add(tabs->tabText(i));
+        } else if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
+            for (int i = 0; i < combo->count(); ++i)
+                add(combo->itemText(i));
+        } else if (const auto* view = qobject_cast<const QAbstractItemView*>(w)) {
+            const QAbstractItemModel* model = view->model();
+            if (!model)
+                continue;
+            for (int c = 0; c < model->columnCount(); ++c)
+                add(model->headerData(c, Qt::Horizontal).toString());
+            QList<QModelIndex> pending{QModelIndex()};
+            while (!pending.isEmpty()) {
+                const QModelIndex parent = pending.takeFirst();
+                for (int r = 0; r < model->rowCount(parent); ++r)
+                    for (int c = 0; c < model->columnCount(parent); ++c) {
+                        const QModelIndex index = model->index(r, c, parent);
+                        add(index.data().toString());
+                        add(index.data(Qt::ToolTipRole).toString());
+                        if (c == 0 && model->hasChildren(index))
+                            pending << index;
+                    }
+            }
+        }
+    }
+    return texts;
+}
+
+// A Spanish text left in another interface: one the catalogue translates, or one in letters that
+// Spanish has and the language has not.
+QStringList untranslated(const QStringList& texts, const std::string& language)
+{
+    const QString letters = language == "en" ? QStringLiteral("[áéíóúñ¿¡ÁÉÍÓÚÑ]")
+                            : language == "it" ? QStringLiteral("[áíóúñ¿¡ÁÍÓÚÑ]")
+                                               : QStringLiteral("[ñ¿¡Ñ]");
+    const QRegularExpression spanishLetters(letters);
+    // Words the charts and the report write by themselves, as the Spanish screen shows them (Italian
+    // and Portuguese abbreviate the mean pressure and the heart rate as Spanish does).
+    const QRegularExpression spanishWords(language == "en"
+                                              ? QStringLiteral("\\b((PAM|FC|PS|PD)(=|$)|hs\\.|Presión|despierto|dormido)")
+                                              : QStringLiteral("\\b((PS|PD)(=|$)|hs\\.|Presión|despierto|dormido)"));
+    QStringList left;
+    for (const QString& text : texts)
+        // A single letter (a toolbar's bold "G" in Italian) may be both a translation and an id.
+        if (((text.size() > 1 && qtr(text.toUtf8().constData()) != text) || text.contains(spanishLetters)
+             || text.contains(spanishWords))
+            && !left.contains(text))
+            left << text;
+    return left;
+}
+
+// Every dialog a command makes, made as it makes it (the open-study dialog and the organizer are the
+// main window's own).
+std::vector<std::unique_ptr<QDialog>> everyCommandsDialog()
+{
+    std::vector<std::unique_ptr<QDialog>> dialogs;
+    dialogs.emplace_back(new TFormStudyData(MainForm, false));
+    dialogs.emplace_back(new TFormConfig(MainForm));
+    dialogs.emplace_back(new TFormRecordData(MainForm));
+    dialogs.emplace_back(new TFormPatientList(MainForm));
+    dialogs.emplace_back(new TFormPatientData(MainForm));
+    dialogs.emplace_back(new TFormAuxConfig(MainForm, QString(), nullptr));
+    dialogs.emplace_back(new TFormLanguageConfig(MainForm));
+    dialogs.emplace_back(new TFormImport(MainForm));
+    dialogs.emplace_back(new TFormConnectRecorder(MainForm));
+    dialogs.emplace_back(new TFormInstitutionDataConfig(MainForm));
+    dialogs.emplace_back(new TFormClearRecorder(MainForm));
+    dialogs.emplace_back(new TAboutBox(MainForm));
+    dialogs.emplace_back(new TFormReportOptions(MainForm));
+    dialogs.emplace_back(new TFormReportDataEditor(MainForm));
+    dialogs.emplace_back(new TFormPhraseEdit(MainForm));
+    return dialogs;
+}
+
+// Every view of a study window and every page of its report, in each interface language, shows no
+// Spanish: the widgets' texts, the chart titles, what the charts write (axis units, curve labels, the
+// selection's box) and what the report prints; in English, every dialog's texts too.
+TEST_F(MainWindowTest, EveryViewAndTheReportSpeakTheInterfaceLanguage)
+{
+    // Spanish is only pictured, for comparison.
+    for (const char* language : {"es", "en", "it", "pt"}) {
+        SCOPED_TRACE(language);
+        const bool spanish = std::string(language) == "es";
+        {
+            TRawFileMAPADatabase settings;
+            settings.writeConfigString("language/application", language);
+            settings.writeConfigString("language/report", language);
+        }
+        start();
+        MainForm->resize(1024, 768);
+        ASSERT_EQ(zuvo::i18n::currentLanguage(), language);
+        QStringList texts;
+        TCanvas::setTextObserver([&texts](const QString& text) {
+            if (!text.trimmed().isEmpty())
+                texts << text;
+        });
+        // Recorder messages in the measurement table too.
+        TMDIChild* window = openWindow(addStudy(readings(40, 30)));
+        ASSERT_NE(window, nullptr);
+        TMAPAStudy* study = window->getStudy();
+        for (const char* option : {"printCorrelationGraphic", "printCircadianGraphic"})
+            study->getReportData()->setOption(option, "true");
+        // The selection's box lists the channels beside the cursor.
+        study->setSelectedTime(study->getSignal()->getTime(5));
+        for (const char* view : {"graphics", "curves", "histograms", "dispersion", "cosinor", "conclusion", "data",
+                                 "tables", "report"}) {
+            window->showView(QString::fromLatin1(view));
+            QApplication::processEvents();
+            for (ChartPanel* chart : window->findChildren<ChartPanel*>()) {
+                texts << chart->title();
+                chart->drawNow();
+            }
+            zuvo::test::keepPicture(MainForm, QStringLiteral("view-%1-%2").arg(QLatin1String(view), QLatin1String(language)));
+            texts << shownTexts(window);
+        }
+        // The report's pages: the template's texts and values, and what its graph views write.
+        auto* report = window->findChild<TFrameReport*>();
+        ASSERT_NE(report, nullptr);
+        ASSERT_NE(report->frxPreview1, nullptr);
+        const PreparedReport& pages = report->frxPreview1->report();
+        ASSERT_GE(pages.pageCount(), 7);
+        const QString keep = qEnvironmentVariable("ZUVO_SCREENSHOT_DIR");
+        if (!keep.isEmpty())
+            ReportPdfExport::write(pages, QStringLiteral("%1/report-%2.pdf").arg(keep, QLatin1String(language)), {});
+        for (const PreparedPage& page : pages.pages()) {
+            for (const PreparedItem& item : page.items)
+                if (const auto* text = std::get_if<PreparedText>(&item.content))
+                    for (const PreparedTextLine& line : text->lines)
+                        texts << line.text;
+            QImage sheet(int(page.size.width()), int(page.size.height()), QImage::Format_RGB32);
+            sheet.fill(Qt::white);
+            QPainter painter(&sheet);
+            ReportRenderer::renderPage(painter, page, ReportRenderer::Target());
+        }
+        TCanvas::setTextObserver(nullptr);
+        EXPECT_TRUE(texts.contains(qtr("Presión arterial sistólica") + QLatin1Char(' ') + qtr("despierto")));
+        const QStringList left = spanish ? QStringList() : untranslated(texts, language);
+        EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+
+        if (std::string(language) == "en") {
+            QStringList forms;
+            for (const QAction* menu : MainForm->MainMenu1->actions()) {
+                forms << menu->text();
+                for (const QAction* action : menu->menu()->actions())
+                    forms << action->text() << action->toolTip() << action->statusTip();
+            }
+            MainForm->openStudyDialog();
+            MainForm->studyOrganizer();
+            const auto dialogs = everyCommandsDialog();
+            forms << shownTexts(MainForm);
+            const QStringList formsLeft = untranslated(forms, language);
+            EXPECT_TRUE(formsLeft.isEmpty()) << formsLeft.join(QLatin1Char('\n')).toStdString();
+        }
+        destroyForms();
+        delete MAPADatabase;
+        MAPADatabase = nullptr;
+    }
+}
+
+// The buttons of Qt's own save dialog, as the user sees them.
+QStringList saveDialogButtons()
+{
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QStringList texts;
+    for (const QAbstractButton* button : dialog.findChild<QDialogButtonBox*>()->buttons())
+        texts << button->text().remove(QLatin1Char('&'));
+    texts.sort();
+    return texts;
+}
+
+TEST_F(MainWindowTest, QtsOwnDialogsSpeakTheInterfaceLanguage)
+{
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_es.qm")))
+        GTEST_SKIP() << "Qt's catalogues are not installed (qt6-translations-l10n)";
+    start();
+    EXPECT_EQ(saveDialogButtons(), QStringList({"Cancelar", "Guardar"}));
+    const struct {
+        const char* language;
+        QStringList buttons;
+    } cases[] = {{"it", {"Annulla", "Salva"}}, {"pt", {"Cancelar", "Salvar"}}, {"en", {"Cancel", "Save"}},
+                 {"es", {"Cancelar", "Guardar"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        zuvo::i18n::useLanguage(c.language);
+        EXPECT_EQ(saveDialogButtons(), c.buttons);
+    }
+    {
+        // The report's language, used for a while, is not the interface's.
+        const zuvo::i18n::Scope report;
+        zuvo::i18n::useLanguage("it");
+        EXPECT_EQ(saveDialogButtons(), QStringList({"Cancelar", "Guardar"}));
+    }
+    EXPECT_EQ(saveDialogButtons(), QStringList({"Cancelar", "Guardar"}));
+}
+
+// ---- Help ---------------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, HelpOpensTheManualInTheInterfaceLanguageOrSaysWhyNot)
+{
+    const QString programLocale = QCoreApplication::applicationDirPath() + QStringLiteral("/locale/");
+    const struct {
+        const char* language;
+        const char* manual;  // inside the locale folder
+    } cases[] = {{"es", "TessamondMAPA.pdf"}, {"en", "en/TessamondMAPA.pdf"}, {"it", "en/TessamondMAPA.pdf"},
+                 {"pt", "en/TessamondMAPA.pdf"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        {
+            TRawFileMAPADatabase settings;
+            settings.writeConfigString("language/application", c.language);
+        }
+        start();
+        EXPECT_EQ(MainForm->helpFile, programLocale + QLatin1String(c.manual));
+        // The test programs live apart from the program, beside the same built locale folder.
+        MainForm->helpFile = zuvo::test::localeDir() + QLatin1Char('/') + QLatin1String(c.manual);
+        zuvo::test::RecordingShell shell;
+        MainForm->HelpContents->trigger();
+        EXPECT_EQ(shell.opened, QList<QUrl>{QUrl::fromLocalFile(MainForm->helpFile)});
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('\n')).toStdString();
+        destroyForms();
+        delete MAPADatabase;
+        MAPADatabase = nullptr;
+    }
+
+    {
+        TRawFileMAPADatabase settings;
+        settings.writeConfigString("language/application", "es");
+    }
+    start();
+    {
+        zuvo::test::RecordingShell shell;
+        MainForm->helpFile = zuvo::test::tempRoot() + QStringLiteral("/locale/TessamondMAPA.pdf");
+        MainForm->HelpContents->trigger();
+        EXPECT_TRUE(shell.opened.isEmpty());
+        EXPECT_EQ(boxes.texts(),
+                  QStringList{QStringLiteral("No se encuentra el manual del usuario: ") + MainForm->helpFile});
+        boxes.clear();
+    }
+
+    // No program to show it: the desktop's opener starts, finds no PDF viewer and ends with its own
+    // error, and the user is told why nothing opened.
+    MainForm->helpFile = zuvo::test::localeDir() + QStringLiteral("/TessamondMAPA.pdf");
+    const QString why = QStringLiteral("No se pudo abrir el manual del usuario: ") + MainForm->helpFile
+                        + QStringLiteral("\n\nNo hay ningún programa instalado para abrir archivos PDF.");
+    {
+        zuvo::test::FakeProgram opener(QStringLiteral("xdg-open"), 3, "xdg-open: no method available\n");
+        MainForm->HelpContents->trigger();
+        EXPECT_EQ(opener.arguments(), QStringList{MainForm->helpFile});
+        EXPECT_EQ(boxes.texts(), QStringList{why});
+        boxes.clear();
+    }
+    {
+        zuvo::test::FakeProgram viewer(QStringLiteral("xdg-open"), 0);
+        MainForm->HelpContents->trigger();
+        EXPECT_EQ(viewer.arguments(), QStringList{MainForm->helpFile});
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('\n')).toStdString();
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", zuvo::test::makeTempFolder(QStringLiteral("no-programs")).toLocal8Bit());
+    MainForm->HelpContents->trigger();
+    qputenv("PATH", path);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].startsWith(why)) << boxes.texts()[0].toStdString();
+    EXPECT_TRUE(boxes.texts()[0].contains(QLatin1String("xdg-open")));
+}
+
+// The about box's links and the web-site command open through the desktop; when nothing opens them
+// the user is told what and why, instead of nothing happening.
+TEST_F(MainWindowTest, LinksThatOpenNothingSayWhy)
+{
+    start();
+    TAboutBox about(MainForm);
+    about.show();
+    zuvo::test::RecordingShell shell;
+    shell.error = QStringLiteral("No hay ningún programa de correo instalado.");
+    shell.result = false;
+    about.TechSupportClick();
+    ASSERT_EQ(shell.opened.size(), 1);
+    EXPECT_EQ(shell.opened[0].scheme(), QStringLiteral("mailto"));
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].startsWith(QStringLiteral("No se pudo abrir mailto:")));
+    EXPECT_TRUE(boxes.texts()[0].endsWith(QStringLiteral("\n\nNo hay ningún programa de correo instalado.")));
+    boxes.clear();
+    shell.error = QStringLiteral("No hay ningún programa instalado para abrir http://x.");
+    about.WebSiteClick();
+    MainForm->B1Click();
+    EXPECT_EQ(boxes.texts().size(), 2);
+    boxes.clear();
+    shell.result = true;
+    about.WebSiteClick();
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    about.hide();
+}
+
+TEST(UserManual, EachLanguageIsBuiltIntoAPdfWithTheMainRoad)
+{
+    const struct {
+        const char* file;
+        QStringList headings;
+    } manuals[] = {
+        {"TessamondMAPA.pdf",
+         {"Manual del usuario", "Un estudio nuevo a partir de la tarjeta", "Corregir mediciones", "Períodos y umbrales",
+          "Conclusiones", "El informe", "Archivar estudios", "F1"}},
+        {"en/TessamondMAPA.pdf",
+         {"User manual", "A new study from the card", "Correcting readings", "Periods and thresholds", "Conclusions",
+          "The report", "Archiving studies", "F1"}},
+    };
+    for (const auto& manual : manuals) {
+        SCOPED_TRACE(manual.file);
+        const QString pdf = zuvo::test::localeDir() + QLatin1Char('/') + QLatin1String(manual.file);
+        ASSERT_TRUE(QFileInfo(pdf).isFile());
+        EXPECT_TRUE(zuvo::test::readFileBytes(pdf).startsWith("%PDF-"));
+        const zuvo::test::ToolRun text = zuvo::test::runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        if (text.exitCode < 0)
+            GTEST_SKIP() << "pdftotext is not installed (poppler-utils)";
+        ASSERT_EQ(text.exitCode, 0) << text.output.toStdString();
+        const QString words = QString::fromUtf8(text.output).simplified();
+        for (const QString& heading : manual.headings)
+            EXPECT_TRUE(words.contains(heading)) << heading.toStdString();
+    }
+}
+
+} // namespace
+
+// ---- Small screens ------------------------------------------------------------------------------
+
+// Every window and dialog opens within an 800 x 500 screen (the 1600 x 1000 one of its CTest entry at
+// twice the scale), in each language: no button off the screen. On a larger screen there is nothing
+// to check.
+TEST_F(MainWindowTest, EveryWindowOpensWithinASmallScreen)
+{
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    if (room.width() > 800 || room.height() > 500)
+        GTEST_SKIP() << "needs a screen of 800 x 500 at most, as the dialogs_fit_a_small_screen test gives";
+    for (const char* language : {"es", "en", "it", "pt"}) {
+        SCOPED_TRACE(language);
+        {
+            TRawFileMAPADatabase settings;
+            settings.writeConfigString("language/application", language);
+        }
+        start();
+        QApplication::processEvents();
+        EXPECT_TRUE(room.contains(MainForm->frameGeometry())) << MainForm->frameGeometry().width() << "x"
+                                                               << MainForm->frameGeometry().height();
+        const auto check = [&](QDialog* dialog) {
+            dialog->show();
+            QApplication::processEvents();
+            const QRect frame = dialog->frameGeometry();
+            EXPECT_TRUE(room.contains(frame))
+                << dialog->objectName().toStdString() << " " << frame.width() << "x" << frame.height();
+            zuvo::test::keepPicture(dialog, QStringLiteral("small-%1-%2").arg(dialog->objectName(), QLatin1String(language)));
+            if (auto* pages = dialog->findChild<QTabWidget*>()) {
+                for (int page = 1; page < pages->count(); ++page) {
+                    pages->setCurrentIndex(page);
+                    QApplication::processEvents();
+                    zuvo::test::keepPicture(dialog, QStringLiteral("small-%1-%2-%3")
+                                                        .arg(dialog->objectName(), QLatin1String(language))
+                                                        .arg(page));
+                }
+                pages->setCurrentIndex(0);
+            }
+            dialog->hide();
+        };
+        check(&MainForm->openStudyDialog());
+        check(&MainForm->studyOrganizer());
+        for (const auto& dialog : everyCommandsDialog())
+            check(dialog.get());
+        destroyForms();
+        delete MAPADatabase;
+        MAPADatabase = nullptr;
+    }
+}
