@@ -168,7 +168,17 @@ public:
         prolog();
         expect("<");
         const std::string_view rootName = name();
-        if (!attributes(nullptr, nullptr))
+        size_t rootTable = 0;
+        while (rootTable < tables.size() && tables[rootTable].rows != XmlTable::Rows::Root)
+            ++rootTable;
+        IndexTableRow* rootRow = rootTable < tables.size() ? &m_rows[rootTable] : nullptr;
+        const bool empty = attributes(rootRow, rootRow != nullptr ? &m_attributeNamesAsked[rootTable] : nullptr);
+        if (rootRow != nullptr) {
+            rootRow->begin = 0;
+            rootRow->end = m_p - m_start;
+            (*m_onRow)(rootTable, *rootRow);
+        }
+        if (!empty)
             children(rootName, std::string_view());
         misc();
         if (m_p != m_end)
@@ -303,6 +313,8 @@ private:
         const std::vector<XmlTable>& tables = *m_tables;
         for (size_t t = 0; t < tables.size(); ++t) {
             const XmlTable& table = tables[t];
+            if (table.rows == XmlTable::Rows::Root)
+                continue;
             if (container != (table.container != nullptr ? std::string_view(table.container) : std::string_view()))
                 continue;
             const bool named = tagName == table.rowName;
@@ -319,6 +331,8 @@ private:
             case XmlTable::Rows::FromFirstNamed:
                 if (named || seen)
                     return t;
+                break;
+            case XmlTable::Rows::Root:
                 break;
             }
         }

@@ -52,6 +52,7 @@ struct XmlTable {
         FirstNamed, // only the first of them (firstChildElement)
         FromFirstNamed, // the first of them and every element after it, whatever its name
                         // (firstChildElement, then nextSiblingElement())
+        Root,      // the root element itself, whatever its name: one row of its attributes, no fields
     } rows = Rows::Named;
     std::vector<const char*> fieldNames;
     std::vector<const char*> attributeNames;

@@ -3,6 +3,7 @@
 #include "core/IndexTableReader.h"
 #include "core/RawFileSignal.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/I18n.h"
 #include "platform/core/SaveFile.h"
 #include "platform/core/Text.h"
 #include "platform/core/Xml.h"
@@ -117,6 +118,22 @@ const PatientText kPatientTexts[] = {
     {"phoneNumber", &PatientData::phoneNumber},
 };
 
+std::vector<const char*> patientFieldNames()
+{
+    std::vector<const char*> names;
+    for (const PatientText& t : kPatientTexts)
+        names.push_back(t.name);
+    return names;
+}
+
+// The texts of a patient element read by the streaming reader (Latin-1), in kPatientTexts order.
+void patientFromFields(const std::vector<std::string>& fields, PatientData& d)
+{
+    for (std::size_t i = 0; i < std::size(kPatientTexts); ++i)
+        d.*kPatientTexts[i].member = fields[i];
+    d.fitToWidths();
+}
+
 template <std::size_t N>
 void writeTexts(XmlWriter& w, const StudyData& d, const StudyText (&texts)[N])
 {
@@ -149,6 +166,17 @@ QByteArray readIndexBytes(const QString& path)
     return readWholeFile(path);
 }
 
+// A row whose id is not a number makes the whole index unreadable; the user is told which.
+[[noreturn]] void throwBadRowId(const QString& id)
+{
+    throw EConvertError(qtr("el número de fila «%1» no es válido").arg(id).toStdString());
+}
+
+[[noreturn]] void throwRowWithoutId()
+{
+    throw EConvertError(qtr("una fila no tiene número (atributo «id»)").toStdString());
+}
+
 // The index rows, read by the streaming reader, or by the DOM when it leaves the file to it. Any
 // error throws: a row without an id makes the whole index unreadable.
 template <typename Row, typename FromFast>
@@ -163,12 +191,16 @@ void readIndex(const QString& path, IndexRows<Row>& rows, std::vector<QByteArray
     Row read; // reused: its texts keep their room from row to row
     const bool handled = readIndexTable(bytes, rowName, fieldNames, [&](IndexTableRow& row) {
         if (!row.hasId)
-            throw EConvertError("row without id");
+            throwRowWithoutId();
         // Views into the bytes read, which the caller keeps: no copy of each row. None for a row that
         // cannot be written back as it stands.
         rowXml.push_back(row.verbatim ? QByteArray::fromRawData(bytes.constData() + row.begin, row.end - row.begin)
                                       : QByteArray());
-        fromFast(row, read);
+        try {
+            fromFast(row, read);
+        } catch (const EConvertError&) {
+            throwBadRowId(QString::fromStdString(row.id));
+        }
         rows.push_back(read);
     });
     if (handled)
@@ -179,9 +211,13 @@ void readIndex(const QString& path, IndexRows<Row>& rows, std::vector<QByteArray
     const QString name = QLatin1String(rowName);
     for (QDomElement e = doc.documentElement().firstChildElement(name); !e.isNull(); e = e.nextSiblingElement(name)) {
         if (!e.hasAttribute(QStringLiteral("id")))
-            throw EConvertError("row without id");
+            throwRowWithoutId();
         Row row;
-        fromDom(e, row);
+        try {
+            fromDom(e, row);
+        } catch (const EConvertError&) {
+            throwBadRowId(e.attribute(QStringLiteral("id")));
+        }
         rows.push_back(row);
     }
 }
@@ -248,16 +284,11 @@ void readStudyTable(const QString& path, IndexRows<StudyData>& rows,
 void readPatientTable(const QString& path, IndexRows<PatientData>& rows,
                                             std::vector<QByteArray>& rowXml, QByteArray& fileBytes)
 {
-    std::vector<const char*> names;
-    for (const PatientText& t : kPatientTexts)
-        names.push_back(t.name);
     readIndex<PatientData>(
-        path, rows, rowXml, fileBytes, "patient", names,
+        path, rows, rowXml, fileBytes, "patient", patientFieldNames(),
         [](const IndexTableRow& row, PatientData& d) {
             d.id = StrToInt(row.id);
-            for (std::size_t i = 0; i < std::size(kPatientTexts); ++i)
-                d.*kPatientTexts[i].member = row.fields[i];
-            d.fitToWidths();
+            patientFromFields(row.fields, d);
         },
         readPatientElement);
 }
@@ -318,17 +349,20 @@ std::unique_ptr<TRawFileSignal<signed char>> readSignal(const QDomElement& root)
 }
 
 bool readProtocolAndSignal(const QByteArray& bytes, StudyData& d,
-                                                 std::unique_ptr<TRawFileSignal<signed char>>& signal)
+                                                 std::unique_ptr<TRawFileSignal<signed char>>& signal,
+                                                 PatientData* patient)
 {
     using Signal = TRawFileSignal<signed char>;
     std::vector<const char*> protocolNames;
     for (const StudyText& t : kProtocolTexts)
         protocolNames.push_back(t.name);
     const std::vector<XmlTable> tables = {{nullptr, "protocol", XmlTable::Rows::FirstNamed, protocolNames, {}},
-                                          Signal::eventTable("resultSet")};
-    enum { Protocol, Events };
+                                          Signal::eventTable("resultSet"),
+                                          {nullptr, "patient", XmlTable::Rows::FirstNamed, patientFieldNames(), {}}};
+    enum { Protocol, Events, Patient };
     std::vector<std::string> protocol;
     bool hasProtocol = false;
+    std::vector<std::string> patientTexts(std::size(kPatientTexts));
     std::vector<TSignal::dataStruct> events;
     // The first bad event's error counts only once the reader has found the whole file well formed:
     // the DOM would name a damage further on first.
@@ -340,6 +374,8 @@ bool readProtocolAndSignal(const QByteArray& bytes, StudyData& d,
             if (table == Protocol) {
                 protocol = row.fields;
                 hasProtocol = true;
+            } else if (table == Patient) {
+                patientTexts = row.fields;
             } else if (!badEvent) {
                 try {
                     events.push_back(Signal::eventOf(row));
@@ -363,20 +399,34 @@ bool readProtocolAndSignal(const QByteArray& bytes, StudyData& d,
         std::rethrow_exception(badEvent);
     signal = std::make_unique<Signal>();
     signal->data = std::move(events);
+    if (patient != nullptr) {
+        // Read as UTF-8 with the readings' notes: the record holds Latin-1.
+        for (std::string& text : patientTexts)
+            text = toLatin1(QString::fromStdString(text));
+        *patient = PatientData();
+        patientFromFields(patientTexts, *patient);
+    }
     return true;
 }
 
 std::unique_ptr<TRawFileSignal<signed char>> readProtocolAndSignal(const QString& path,
-                                                                                         StudyData& d)
+                                                                                         StudyData& d,
+                                                                                         PatientData* patient)
 {
     const QByteArray bytes = readWholeFile(path);
     std::unique_ptr<TRawFileSignal<signed char>> signal;
-    if (readProtocolAndSignal(bytes, d, signal))
+    if (readProtocolAndSignal(bytes, d, signal, patient))
         return signal;
     const QDomDocument doc = parseXml(bytes, path);
     const QDomElement root = doc.documentElement();
     readProtocol(root, d);
-    return readSignal(root);
+    signal = readSignal(root);
+    if (patient != nullptr) {
+        *patient = PatientData();
+        readPatientElement(root.firstChildElement(QStringLiteral("patient")), *patient);
+        patient->id = 0;
+    }
+    return signal;
 }
 
 void writeStudyFile(const QString& path, const StudyData& study, const PatientData& patient,
@@ -395,6 +445,77 @@ void writeStudyFile(const QString& path, const StudyData& study, const PatientDa
     writeResultSetElement(w, signal);
     w.endElement();
     w.save(path);
+}
+
+void readStudyFileRows(const QByteArray& bytes, const QString& path, StudyData& study, PatientData& patient)
+{
+    std::vector<const char*> studyNames = {"status"};
+    for (const StudyText& t : kStudyTexts)
+        studyNames.push_back(t.name);
+    const std::vector<XmlTable> tables = {{nullptr, nullptr, XmlTable::Rows::Root, {}, {}},
+                                          {nullptr, "study", XmlTable::Rows::FirstNamed, studyNames, {}},
+                                          {nullptr, "patient", XmlTable::Rows::FirstNamed, patientFieldNames(), {}}};
+    enum { Root, Study, Patient };
+    bool hasId = false;
+    std::string id;
+    std::vector<std::string> studyTexts(studyNames.size());
+    std::vector<std::string> patientTexts(std::size(kPatientTexts));
+    const bool handled = readXmlTables(bytes, tables, XmlTexts::Latin1, [&](size_t table, IndexTableRow& row) {
+        if (table == Root) {
+            hasId = row.hasId;
+            id = row.id;
+        } else if (table == Study) {
+            studyTexts = row.fields;
+        } else {
+            patientTexts = row.fields;
+        }
+    });
+    StudyData s;
+    PatientData p;
+    // A file from an older index may lack its status word: it was saved, so it was acquired.
+    s.status = 1;
+    if (handled) {
+        s.id = hasId ? StrToInt(id) : 0;
+        setStatus(s, studyTexts[0]);
+        for (std::size_t i = 0; i < std::size(kStudyTexts); ++i)
+            s.*kStudyTexts[i].member = studyTexts[i + 1];
+        s.fitToWidths();
+        patientFromFields(patientTexts, p);
+    } else {
+        const QDomDocument doc = parseXml(bytes, path);
+        const QDomElement root = doc.documentElement();
+        readStudyElement(root.firstChildElement(QStringLiteral("study")), s);
+        readPatientElement(root.firstChildElement(QStringLiteral("patient")), p);
+        s.id = idAttribute(root);
+    }
+    s.patientId = s.id;
+    p.id = s.id;
+    study = std::move(s);
+    patient = std::move(p);
+}
+
+bool replaceStudyFilePatient(const QString& path, const PatientData& patient, PatientData* previous)
+{
+    StudyData d;
+    PatientData held;
+    std::unique_ptr<TRawFileSignal<signed char>> signal;
+    try {
+        const QByteArray bytes = readWholeFile(path);
+        readStudyFileRows(bytes, path, d, held);
+        if (!readProtocolAndSignal(bytes, d, signal)) {
+            const QDomDocument doc = parseXml(bytes, path);
+            readProtocol(doc.documentElement(), d);
+            signal = readSignal(doc.documentElement());
+        }
+    } catch (const Exception&) {
+        return false;
+    }
+    if (d.id <= 0)
+        return false;
+    if (previous != nullptr)
+        *previous = held;
+    writeStudyFile(path, d, patient, signal.get());
+    return true;
 }
 
 bool readStudyFile(const QString& path, StudyData& out)

@@ -1,6 +1,7 @@
 #include "app/main/fMain.h"
 
 #include "app/main/fAbout.h"
+#include "app/common/DatabaseNotices.h"
 #include "app/study/fChildWin.h"
 #include "app/settings/fClearRecorder.h"
 #include "app/settings/fConfig.h"
@@ -477,6 +478,7 @@ void TMainForm::FileNewExecute()
                         wizard->signal = nullptr;
                         storeNewStudy(wizard->studyData, wizard->patientData, std::move(signal));
                     });
+    showDatabaseNotices();
 }
 
 void TMainForm::storeNewStudy(TMAPADatabase::StudyData& studyData, TMAPADatabase::PatientData& patientData,
@@ -547,6 +549,7 @@ void TMainForm::FileOpenExecute()
                         openStudyWindow(study);
                         Traza::getInstance()->logString(1, "Estudio abierto Id:" + std::to_string(study->getId()));
                     });
+    showDatabaseNotices();
 }
 
 namespace {
@@ -676,6 +679,7 @@ void TMainForm::FileImportExecute()
     trace("Click en fmain.Importar desde carpeta");
     if (FormImport)
         FormImport->exec();
+    showDatabaseNotices();
 }
 
 void TMainForm::FileCloseExecute()
@@ -690,6 +694,7 @@ void TMainForm::FileOrganizerExecute()
     trace("Click en fmain.Organizador de estudios");
     if (FormStudyOrganizer)
         FormStudyOrganizer->exec();
+    showDatabaseNotices();
 }
 
 void TMainForm::FileExitExecute()

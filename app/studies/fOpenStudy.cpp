@@ -159,8 +159,7 @@ void TFormOpenStudy::btRestoreClick()
     makeControlsNow();
     clearStudyList();
     listStudies->repaint();
-    MAPADatabase->rebuildStudyTable();
-    MAPADatabase->rebuildPatientTable();
+    MAPADatabase->rebuildIndexes();
     fillStudyList(edSearchFilter->text());
 }
 
