@@ -27,12 +27,46 @@ StudyFileOutcome outcomeOf(const std::function<std::unique_ptr<TRawFileSignal<si
 
 // The study file reader must give what the DOM gives, errors included, or step aside; a file the
 // DOM refuses it never reads. Answers whether it read the file.
+// The rows a rebuild lists for a study file, or the error's type: from readStudyFileRows, or from
+// the DOM as the oracle.
+std::string rebuildRowsOf(const std::function<void(StudyData&, PatientData&)>& read)
+{
+    StudyData study;
+    PatientData patient;
+    try {
+        read(study, patient);
+    } catch (const std::exception& e) {
+        return typeid(e).name();
+    }
+    std::string texts = cFormat("%d %d %d|", study.id, study.patientId, study.status) + study.studyDateTime + "|"
+                        + study.doctorName + "|" + study.conclusions + "|" + std::to_string(patient.id) + "|"
+                        + patient.name + "|" + patient.surname + "|" + patient.phoneNumber;
+    return texts;
+}
+
+void expectSameRebuildRowsAsTheDom(const QByteArray& bytes, const std::string& name)
+{
+    const std::string read = rebuildRowsOf([&](StudyData& s, PatientData& p) { readStudyFileRows(bytes, "x", s, p); });
+    const std::string dom = rebuildRowsOf([&](StudyData& s, PatientData& p) {
+        const QDomDocument doc = parseXml(bytes, "x");
+        const QDomElement root = doc.documentElement();
+        s.status = 1;
+        readStudyElement(root.firstChildElement("study"), s);
+        readPatientElement(root.firstChildElement("patient"), p);
+        const QString id = root.attribute("id");
+        s.id = s.patientId = p.id = id.isNull() ? 0 : StrToInt(id);
+    });
+    EXPECT_EQ(read, dom) << name;
+}
+
 bool expectSameStudyAsTheDom(const QByteArray& bytes, const std::string& name)
 {
+    expectSameRebuildRowsAsTheDom(bytes, name);
     bool handled = true;
+    PatientData patient;
     const StudyFileOutcome fast = outcomeOf([&](StudyData& d) {
         std::unique_ptr<TRawFileSignal<signed char>> signal;
-        handled = readProtocolAndSignal(bytes, d, signal);
+        handled = readProtocolAndSignal(bytes, d, signal, &patient);
         if (!handled)
             signal = std::make_unique<TRawFileSignal<signed char>>();
         return signal;
@@ -49,6 +83,12 @@ bool expectSameStudyAsTheDom(const QByteArray& bytes, const std::string& name)
     EXPECT_EQ(fast.error, dom.error) << name;
     EXPECT_TRUE(fast.protocol == dom.protocol) << name;
     EXPECT_EQ(fast.readings, dom.readings) << name;
+    if (fast.error.empty()) {
+        PatientData domPatient;
+        readPatientElement(doc.documentElement().firstChildElement("patient"), domPatient);
+        domPatient.id = 0;
+        EXPECT_TRUE(patient == domPatient) << name << ": " << patient.surname << " / " << domPatient.surname;
+    }
     return true;
 }
 
@@ -63,12 +103,28 @@ TEST(Database, StudyFileReaderAgreesWithTheDomOrStepsAside)
     const auto study = [&](const QByteArray& inside) { return decl + "<mapaStudy version=\"1\">" + inside + "</mapaStudy>\n"; };
     const QByteArray good = study(protocol + "<resultSet>" + event + event + "</resultSet>");
     const auto edited = [&](const char* from, const char* to) { return QByteArray(good).replace(from, to); };
+    const QByteArray patient = "<patient id=\"4\"><name>Ana</name><surname>Mu\xF1oz &amp; &#8364;</surname>"
+                               "<phoneNumber> 555 </phoneNumber></patient>";
+    const QByteArray studyElement = "<study id=\"4\"><patientId>4</patientId><status>PROCESSED_STUDY</status>"
+                                    "<studyDateTime>20240101080000</studyDateTime><doctorName>Dr. X</doctorName>"
+                                    "<conclusions>a\nb</conclusions></study>";
+    const QByteArray full = QByteArray(good).replace("<mapaStudy version=\"1\">",
+                                                     "<mapaStudy version=\"1\" id=\"4\" patientId=\"4\">" + patient + studyElement);
+    const auto fullEdited = [&](const char* from, const char* to) { return QByteArray(full).replace(from, to); };
     const struct {
         const char* name;
         QByteArray bytes;
         bool handled;
     } cases[] = {
         {"as written", good, true},
+        {"with patient and study", full, true},
+        {"patient after study", QByteArray(full).replace(patient, "").replace("</study>", "</study>" + patient), true},
+        {"no status word", fullEdited("<status>PROCESSED_STUDY</status>", ""), true},
+        {"another status word", fullEdited("PROCESSED_STUDY", "OTRO"), true},
+        {"root id not a number", fullEdited("id=\"4\" patientId", "id=\"cuatro\" patientId"), true},
+        {"no root id", fullEdited("id=\"4\" patientId", "patientId"), true},
+        {"patient in UTF-8", QByteArray(full).replace(decl, "<?xml version='1.0' encoding='utf-8'?>").replace("\xF1", "\xC3\xB1").replace("\xE9", "\xC3\xA9"), true},
+        {"patient with a byte-order mark", "\xEF\xBB\xBF" + QByteArray(full).replace(decl, "<?xml version='1.0' encoding='utf-8'?>").replace("\xF1", "\xC3\xB1").replace("\xE9", "\xC3\xA9"), false},
         {"no readings", study(protocol + "<resultSet/>"), true},
         {"resultSet first", study("<resultSet>" + event + "</resultSet>" + protocol), true},
         {"no resultSet", study(protocol), true},
