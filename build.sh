@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # ./build.sh run   installs what is missing, builds and starts Tessamond ZUVO
-# ./build.sh test  installs what is missing, builds and runs every test, then every suite again under
-#                  the sanitizers (build-asan/)
+# ./build.sh test  installs what is missing, builds and runs every test, every benchmark once, then
+#                  every suite again under the sanitizers (build-asan/)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -46,6 +46,27 @@ sanitized_tests() {
   done
 }
 
+# Every benchmark once, each measure a single iteration: a benchmark that aborts, throws or reports an
+# error fails the run. Timings mean nothing here. The benchmarks keep their files and
+# settings in a temporary home of their own.
+benchmark_smoke() {
+  local home bench
+  home=$(mktemp -d)
+  for bench in build/bench/bench_*; do
+    [ -f "$bench" ] && [ -x "$bench" ] || continue
+    echo "== $bench"
+    if ! HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+         QT_QPA_PLATFORM=offscreen "$bench" --benchmark_min_time=0 >"$home/out" 2>&1 \
+       || grep -q 'ERROR OCCURRED' "$home/out"; then
+      cat "$home/out"
+      rm -rf "$home"
+      echo "benchmark failed: $bench" >&2
+      return 1
+    fi
+  done
+  rm -rf "$home"
+}
+
 case "${1:-}" in
   run)
     install_missing
@@ -57,6 +78,7 @@ case "${1:-}" in
     build
     # Tests draw offscreen and keep their files in temporary folders of their own.
     QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$(nproc)"
+    benchmark_smoke
     sanitized_tests
     ;;
   *)

@@ -32,15 +32,16 @@ bool writePeriodColour(TMAPAStudy* study, TColor TMAPAStudy::*which, TColor colo
     return true;
 }
 
-std::optional<TDateTime> steppedSelection(const TMAPAStudy* study, int virtualKey)
+bool stepSelection(TMAPAStudy* study, int virtualKey)
 {
     const bool plus = virtualKey == ChartPanel::VK_ADD || virtualKey == ChartPanel::VK_OEM_PLUS;
     const bool minus = virtualKey == ChartPanel::VK_SUBTRACT || virtualKey == ChartPanel::VK_OEM_MINUS;
     const int count = readingCount(study);
     if ((!plus && !minus) || count == 0)
-        return std::nullopt;
+        return false;
     const int last = count - 1;
-    const int current = study->indexOfTime(study->selectedTime);
-    const int next = plus ? (current < last ? current + 1 : last) : (current > 0 ? current - 1 : 0);
-    return study->signal->getTime(next);
+    const int current = study->selectedIndex();
+    // By position: the two readings of a repeated measurement share one time.
+    study->setSelectedIndex(plus ? (current < last ? current + 1 : last) : (current > 0 ? current - 1 : 0));
+    return true;
 }

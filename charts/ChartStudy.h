@@ -3,8 +3,6 @@
 #include "platform/core/Color.h"
 #include "platform/core/DateTime.h"
 
-#include <optional>
-
 class TMAPAStudy;
 
 // What the on-screen charts read from and write into their study beyond drawing.
@@ -18,7 +16,7 @@ TDateTime lastReadingTime(const TMAPAStudy* study);
 // its next redraw. Without a study nothing changes.
 bool writePeriodColour(TMAPAStudy* study, TColor TMAPAStudy::*which, TColor colour);
 
-// The plus and minus keys of the charts that move the study's selection: the time of the reading
-// after (plus) or before (minus) the study's current one, staying at the first and the last. Nothing
-// for any other key, without a study or without readings.
-std::optional<TDateTime> steppedSelection(const TMAPAStudy* study, int virtualKey);
+// The plus and minus keys of the charts that move the study's selection: selects the reading after
+// (plus) or before (minus) the study's current one by position, staying at the first and the last,
+// and answers true. False, changing nothing, for any other key, without a study or without readings.
+bool stepSelection(TMAPAStudy* study, int virtualKey);

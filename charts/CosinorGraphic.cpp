@@ -59,15 +59,14 @@ void setCell(QTableWidget* list, int row, int column, const QString& text, Qt::A
     list->setItem(row, column, item);
 }
 
-// "%2d:%2d" of the clock time at which the fitted curve peaks. The acrophase lies in -pi..pi, so
-// the hours come out from 12 to 36 before they are taken modulo 24.
-QString acrophaseClockText(double acrophase)
+// The clock time at which the fitted curve peaks, "hh:nn"; "---" without a fit or a peak.
+QString acrophaseClockText(const TMAPAAnalyzer::StatStruct& stat)
 {
-    const float f = static_cast<float>((2 * std::numbers::pi - acrophase) * (1 / std::numbers::pi) * 0.5);
-    const float day = 24 * f;
-    const int h = chart::truncPixel(day);
-    const int minutes = chart::truncPixel((day - static_cast<float>(h)) * 60);
-    return Format(QStringLiteral("%2d:%2d"), {static_cast<long long>(h % 24), static_cast<long long>(minutes)});
+    const int minute = TMAPAAnalyzer::acrophaseMinute(stat);
+    if (minute < 0)
+        return QStringLiteral("---");
+    return Format(QStringLiteral("%.2d:%.2d"),
+                  {static_cast<long long>(minute / 60), static_cast<long long>(minute % 60)});
 }
 
 } // namespace
@@ -197,8 +196,9 @@ void TCosinorGraphic::paintBoxClick(QPoint p)
 
 void TCosinorGraphic::keyDown(int virtualKey)
 {
-    if (const auto t = steppedSelection(study, virtualKey))
-        setSelectedTime(*t);
+    // The study moves by position; the chart then takes the time it selected, as after a click.
+    if (stepSelection(study, virtualKey))
+        setSelectedTime(study->selectedTime);
 }
 
 // ---- drawing ------------------------------------------------------------------------------------
@@ -295,7 +295,7 @@ void TCosinorGraphic::drawTable()
     row(2, qtr("Amplitud:"), 3,
         [&](int c) { return stats[c].fitted ? Format(QStringLiteral("%5.2f"), {stats[c].amplitude}) : none; });
     row(3, qtr("Acrofase:"), 3,
-        [&](int c) { return stats[c].fitted ? acrophaseClockText(stats[c].acrophase) : none; });
+        [&](int c) { return acrophaseClockText(stats[c]); });
     row(4, qtr("% Ritmo:"), 3,
         [&](int c) { return stats[c].fitted ? Format(QStringLiteral("%4.2f"), {stats[c].rhythmPercent}) : none; });
     // No heart-rate cell: the variation and the nocturnal fall are pressure indices.

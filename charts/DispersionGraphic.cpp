@@ -130,8 +130,9 @@ void TDispersionGraphic::paintBoxClick(QPoint p)
 
 void TDispersionGraphic::keyDown(int virtualKey)
 {
-    if (const auto t = steppedSelection(study, virtualKey))
-        setSelectedTime(*t);
+    // The study moves by position; the chart then takes the time it selected, as after a click.
+    if (stepSelection(study, virtualKey))
+        setSelectedTime(study->selectedTime);
 }
 
 // ---- drawing ------------------------------------------------------------------------------------

@@ -162,8 +162,9 @@ void TSeriesGraphic::paintBoxClick(QPoint position)
 
 void TSeriesGraphic::keyDown(int virtualKey)
 {
-    if (const auto time = steppedSelection(study, virtualKey))
-        setSelectedTime(*time);
+    // The study moves by position; the chart then takes the time it selected, as after a click.
+    if (stepSelection(study, virtualKey))
+        setSelectedTime(study->selectedTime);
 }
 
 // ---- coordinates --------------------------------------------------------------------------------
@@ -413,7 +414,7 @@ void TSeriesGraphic::drawSelectedData()
 
     c.brush.color = White;
     c.brush.style = BrushStyle::Clear;
-    const int k = study->indexOfTime(sel);
+    const int k = study->selectedIndex();
     const bool inError = readingValue(SignalChannel::Error, k) != 0;
     const bool rejected = readingValue(SignalChannel::Rejected, k) != 0;
     c.font.color = inError || rejected ? Red : 0;

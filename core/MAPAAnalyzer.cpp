@@ -12,9 +12,16 @@
 
 namespace {
 
+using periodrule::MinutesPerDay;
+
 // The ratio of the eigenvalues of the cosinor's centred 2 x 2 matrix below which it counts as
 // singular: about ten thousand times the rounding of a double.
 constexpr double SingularRatio = 1e-12;
+// A 24-hour curve needs readings over at least half the day: over less, a stretch of a cosine is told
+// from a line or a bend only by the noise, and the least-squares MESOR, amplitude and acrophase
+// trade off against each other without bound (four readings in three minutes gave +/-3 million).
+// Half a day is the least over which a daily curve shows both a rise and a fall.
+constexpr int LeastCoveredMinutes = MinutesPerDay / 2;
 // Up to this many readings of 16-bit values the nocturnal fall's products fit 64 bits.
 constexpr std::int64_t ExactFallReadings = 1000000;
 
@@ -106,7 +113,32 @@ struct TMAPAAnalyzer::CosinorTimes {
     std::vector<std::uint8_t> asleep; // by the asleep rule with this analyzer's (sleep, wake-up)
     double cMean = 0, sMean = 0;
     double cc = 0, zz = 0, cz = 0;    // sums of dc^2, ds^2 and dc ds
+    int coveredMinutes = 0;           // of the day, between the readings' times of day (see below)
 };
+
+namespace {
+
+// The part of the day the readings' times of day cover: the whole day less the longest stretch of
+// the clock, going round midnight, that holds none of them. 0 for a single time of day.
+int coveredMinutesOfDay(const std::vector<bool>& atMinute)
+{
+    int first = -1, previous = -1, longestGap = 0;
+    for (int m = 0; m < MinutesPerDay; ++m) {
+        if (!atMinute[static_cast<std::size_t>(m)])
+            continue;
+        if (first < 0)
+            first = m;
+        else
+            longestGap = std::max(longestGap, m - previous);
+        previous = m;
+    }
+    if (first < 0)
+        return 0;
+    longestGap = std::max(longestGap, first + MinutesPerDay - previous);
+    return MinutesPerDay - longestGap;
+}
+
+} // namespace
 
 void TMAPAAnalyzer::computeCosinors()
 {
@@ -125,11 +157,13 @@ void TMAPAAnalyzer::computeCosinors(const Readings& readings)
     times.ds.reserve(count);
     times.asleep.reserve(count);
     double sc = 0, ss = 0;
+    std::vector<bool> atMinute(MinutesPerDay, false);
     for (std::size_t i = 0; i < count; ++i) {
         const Readings::Row& r = readings.rows[i];
         const int offset = offsetFromEnd(r.minute, endMinute);
         if (r.excluded || !inPeriodAt(offset, length))
             continue;
+        atMinute[static_cast<std::size_t>(r.minute)] = true;
         const double angle = TwoPi * (r.millisecond / 86400000.0); // 24-hour period; t in days
         const double c = std::cos(angle), sn = std::sin(angle);
         times.rows.push_back(static_cast<int>(i));
@@ -139,6 +173,7 @@ void TMAPAAnalyzer::computeCosinors(const Readings& readings)
         sc += c;
         ss += sn;
     }
+    times.coveredMinutes = coveredMinutesOfDay(atMinute);
     const double n = static_cast<double>(times.rows.size());
     if (n > 3) {
         // Sums around the means: the normal equations of y = M + beta cos(2 pi t) + gamma sin(2 pi t)
@@ -355,12 +390,23 @@ void TMAPAAnalyzer::computeCosinor(int channel, const Readings& readings, const 
     const double slack = 1e-9 * std::max(1.0, std::abs(yMax));
     if (mesor < yMin - slack || mesor > yMax + slack || amplitude > yMax - yMin + slack)
         return;
+    if (times.coveredMinutes < LeastCoveredMinutes)
+        return;
 
     double rss = 0;
     for (std::size_t k = 0; k < count; ++k) {
         const double residual = (y[k] - yMean) - beta * times.dc[k] - gamma * times.ds[k];
         rss += residual * residual;
     }
+    // t sigma sqrt((sum c^2 sum s^2 - (sum cs)^2) / (N^3 (XZ - T^2))), the same quantity written
+    // over the centred sums: 1/N + the means' quadratic form in the inverse of the centred matrix.
+    const double sigma = std::sqrt(rss / (n - 3));
+    const double spread = (zz * cMean * cMean + cc * sMean * sMean - 2 * cz * cMean * sMean) / det;
+    const double confidence = studentT95(static_cast<int>(n) - 3) * sigma * std::sqrt(1 / n + spread);
+    // A MESOR known no better than the readings' own spread is no result: the half-width shown after
+    // the MESOR ("±") wider than the readings' range.
+    if (!(confidence <= yMax - yMin + slack))
+        return;
     results.fitted = true;
     results.mesor = mesor;
     results.amplitude = amplitude;
@@ -368,9 +414,17 @@ void TMAPAAnalyzer::computeCosinor(int channel, const Readings& readings, const 
     const double rhythmTss = tss == 0 ? 1 : tss;
     // Within 0..100 for a least-squares fit; the bounds only hold off rounding.
     results.rhythmPercent = std::clamp((rhythmTss - rss) / rhythmTss * 100, 0.0, 100.0);
-    // t sigma sqrt((sum c^2 sum s^2 - (sum cs)^2) / (N^3 (XZ - T^2))), the same quantity written
-    // over the centred sums: 1/N + the means' quadratic form in the inverse of the centred matrix.
-    const double sigma = std::sqrt(rss / (n - 3));
-    const double spread = (zz * cMean * cMean + cc * sMean * sMean - 2 * cz * cMean * sMean) / det;
-    results.mesorConfidence = studentT95(static_cast<int>(n) - 3) * sigma * std::sqrt(1 / n + spread);
+    results.mesorConfidence = confidence;
+}
+
+int TMAPAAnalyzer::acrophaseMinute(const StatStruct& s)
+{
+    // An amplitude below 0.005 prints as 0.00.
+    if (!s.fitted || !(s.amplitude >= 0.005))
+        return -1;
+    const float f = static_cast<float>((2 * std::numbers::pi - s.acrophase) * (1 / std::numbers::pi) * 0.5);
+    const float day = 24 * f;
+    const int h = static_cast<int>(day);
+    const int minutes = static_cast<int>((day - static_cast<float>(h)) * 60);
+    return (h % 24) * 60 + minutes;
 }

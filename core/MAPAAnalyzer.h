@@ -41,7 +41,9 @@ public:
         // them variationPercent stays 0 and means nothing.
         bool hasVariation = false;
         // The readings fix a 24-hour curve: mesor, mesorConfidence, amplitude, acrophase and
-        // rhythmPercent hold a fit. Otherwise they stay 0 and mean nothing.
+        // rhythmPercent hold a fit. Otherwise they stay 0 and mean nothing. A curve is kept only
+        // when the readings' times of day cover at least half the day and the half-width of its MESOR
+        // interval is no wider than the readings' range.
         bool fitted = false;
     };
 
@@ -80,6 +82,11 @@ public:
     void computeCosinors();
     void computeCosinors(const Readings& readings);
     bool inPeriod(int index);
+
+    // The clock time at which a fitted curve peaks, in minutes of the day (0..1439), worked in single
+    // precision as the cosinor table has always shown it; -1 when there is no fit or its amplitude
+    // shows as 0.00, where the peak is no more than rounding.
+    static int acrophaseMinute(const StatStruct& s);
 
     // The one-sided 95 % Student t value for df degrees of freedom (df >= 1).
     static double studentT95(int df);

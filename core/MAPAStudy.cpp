@@ -33,11 +33,43 @@ void TMAPAStudy::addObserver(IMAPAStudyObserver* observer)
     observers.push_back(observer);
 }
 
-// By index: an observer may register another one while it is being told.
 void TMAPAStudy::notifyDataChanged()
+{
+    const int size = signal ? signal->size() : 0;
+    tellDataChanged({0, size - 1});
+}
+
+void TMAPAStudy::notifyReadingChanged(int index)
+{
+    tellDataChanged({index, index});
+}
+
+void TMAPAStudy::notifyProtocolChanged()
+{
+    tellDataChanged({});
+}
+
+TMAPAStudy::ReadingRange TMAPAStudy::changedReadings() const
+{
+    if (m_touched)
+        return *m_touched;
+    return {0, (signal ? signal->size() : 0) - 1};
+}
+
+// By index: an observer may register another one while it is being told.
+void TMAPAStudy::tellDataChanged(ReadingRange touched)
 {
     updateAnalyzers();
     resultsCurrent = true;
+    ++m_dataChanges;
+    // An observer that changes the study in turn tells of its own change inside this one.
+    const std::optional<ReadingRange> outer = m_touched;
+    m_touched = touched;
+    struct Restore {
+        std::optional<ReadingRange>& touched;
+        std::optional<ReadingRange> outer;
+        ~Restore() { touched = outer; }
+    } restore{m_touched, outer};
     for (std::size_t i = 0; i < observers.size(); ++i)
         observers[i]->studyChanged(this);
 }
@@ -56,9 +88,28 @@ TDateTime TMAPAStudy::setSelectedTime(TDateTime t)
         if (index < 0)
             return selectedTime;
         selectedTime = signal->getTime(index);
+        selectedPosition = index;
         notifySelectionChanged();
     }
     return selectedTime;
+}
+
+void TMAPAStudy::setSelectedIndex(int k)
+{
+    const int size = signal ? signal->size() : 0;
+    if (k < 0 || k >= size || (k == selectedIndex() && signal->getTime(k) == selectedTime))
+        return;
+    selectedTime = signal->getTime(k);
+    selectedPosition = k;
+    notifySelectionChanged();
+}
+
+int TMAPAStudy::selectedIndex() const
+{
+    const int size = signal ? signal->size() : 0;
+    if (selectedPosition >= 0 && selectedPosition < size && signal->getTime(selectedPosition) == selectedTime)
+        return selectedPosition;
+    return indexOfTime(selectedTime);
 }
 
 int TMAPAStudy::indexOfTime(TDateTime t) const

@@ -3,12 +3,14 @@
 #include "core/MAPAAnalyzer.h"
 #include "core/MAPAStudyObserver.h"
 #include "core/StudyPeriods.h"
+#include "core/StoredValues.h"
 #include "platform/core/Color.h"
 #include "platform/core/DateTime.h"
 
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,8 @@ class TMAPAReportData;
 // analyzers, which every data change recomputes before the observers are told.
 //
 // The texts are Latin-1. The protocol setters keep at most the characters the stored forms hold
-// ("yyyymmddhhnnss" date-times, "HH:MM" times, limits of up to 4 digits).
+// ("yyyymmddhhnnss" date-times, "HH:MM" times, limits of up to 4 digits); a time written with another
+// separator by an earlier version ("22.30") is taken in the colon form.
 class TMAPAStudy {
 public:
     static constexpr int NEW_STUDY = 0;
@@ -49,19 +52,19 @@ public:
     void setRecordingDateTime(const std::string& value) { recordingDateTime = value.substr(0, DateTimeLength); }
 
     const std::string& getSleepTime() const { return sleepTime; }
-    void setSleepTime(const std::string& value) { sleepTime = value.substr(0, TimeLength); }
+    void setSleepTime(const std::string& value) { sleepTime = storedTime(value); }
     const std::string& getSleepFrec() const { return sleepFrec; }
-    void setSleepFrec(const std::string& value) { sleepFrec = value.substr(0, TimeLength); }
+    void setSleepFrec(const std::string& value) { sleepFrec = storedTime(value); }
     const std::string& getWakeupTime() const { return wakeupTime; }
-    void setWakeupTime(const std::string& value) { wakeupTime = value.substr(0, TimeLength); }
+    void setWakeupTime(const std::string& value) { wakeupTime = storedTime(value); }
     const std::string& getWakeupFrec() const { return wakeupFrec; }
-    void setWakeupFrec(const std::string& value) { wakeupFrec = value.substr(0, TimeLength); }
+    void setWakeupFrec(const std::string& value) { wakeupFrec = storedTime(value); }
     const std::string& getSpecialTimeInit() const { return specialTimeInit; }
-    void setSpecialTimeInit(const std::string& value) { specialTimeInit = value.substr(0, TimeLength); }
+    void setSpecialTimeInit(const std::string& value) { specialTimeInit = storedTime(value); }
     const std::string& getSpecialTimeEnd() const { return specialTimeEnd; }
-    void setSpecialTimeEnd(const std::string& value) { specialTimeEnd = value.substr(0, TimeLength); }
+    void setSpecialTimeEnd(const std::string& value) { specialTimeEnd = storedTime(value); }
     const std::string& getSpecialFrec() const { return specialFrec; }
-    void setSpecialFrec(const std::string& value) { specialFrec = value.substr(0, TimeLength); }
+    void setSpecialFrec(const std::string& value) { specialFrec = storedTime(value); }
 
     const std::string& getAsleepPD() const { return asleepPD; }
     void setAsleepPD(const std::string& value) { asleepPD = value.substr(0, LimitLength); }
@@ -78,8 +81,24 @@ public:
 
     // Appends; an observer added twice is called twice.
     void addObserver(IMAPAStudyObserver* observer);
-    // Recomputes the analyzers, then tells every observer, in registration order.
+    // Recomputes the analyzers, then tells every observer, in registration order. Any reading may
+    // have changed.
     void notifyDataChanged();
+    // The same for a change of one reading's values (an edit, an exclusion): the views that show the
+    // readings one by one rewrite only that one.
+    void notifyReadingChanged(int index);
+    // The same for a change that touched no reading (periods, limits, patient and study texts).
+    void notifyProtocolChanged();
+    // The readings the change being told touched, first to last (none when last < first); every
+    // reading outside a notification.
+    struct ReadingRange {
+        int first = 0;
+        int last = -1;
+        bool empty() const { return last < first; }
+    };
+    ReadingRange changedReadings() const;
+    // How many data changes were told so far: what was built from the study is current while this stays.
+    unsigned long long dataChanges() const { return m_dataChanges; }
     void notifySelectionChanged();
     // Selects the first reading not earlier than t (the last one when all are earlier) and notifies
     // when t differs from the selected time; returns the selected time. Without readings nothing changes.
@@ -89,6 +108,12 @@ public:
     // The periods of the protocol texts, read as the analyzers are given them: where each reading
     // belongs and where the periods lie on every day.
     TStudyPeriods periods() const;
+    // Selects reading k by its position and notifies when it was not the selected one; nothing for a
+    // position that holds no reading. Two readings of one minute are told apart only this way.
+    void setSelectedIndex(int k);
+    // The selected reading: the one chosen by position while the selected time is still its time,
+    // otherwise the first reading of the selected time (indexOfTime); -1 without readings.
+    int selectedIndex() const;
     void updateAnalyzers();
 
     int id = 0;
@@ -115,6 +140,7 @@ public:
     bool resultsCurrent = true;
     bool selectionCurrent = true;
     TDateTime selectedTime = 0;            // always a reading's own time once set
+    int selectedPosition = -1;             // the reading chosen with selectedTime; see selectedIndex
     std::vector<IMAPAStudyObserver*> observers; // not owned
     bool modified = false;                 // unsaved edits of the readings
     // Made by the first recomputation; null before. Positions 0..3: complete, asleep, awake, special.
@@ -124,6 +150,13 @@ public:
     std::unique_ptr<TMAPAAnalyzer> specialAnalyzer;
 
 private:
+    static std::string storedTime(const std::string& value) { return stored::colonTime(value).substr(0, TimeLength); }
+
+    void tellDataChanged(ReadingRange touched);
+
+    // Set only while the observers are told of a change of some readings, or of none.
+    std::optional<ReadingRange> m_touched;
+    unsigned long long m_dataChanges = 0;
     static constexpr std::size_t DateTimeLength = 16;
     static constexpr std::size_t TimeLength = 5;
     static constexpr std::size_t LimitLength = 4;

@@ -1,6 +1,6 @@
 #include "core/StudyFileFormat.h"
 
-#include "core/IndexTableReader.h"
+#include "core/DataFileReader.h"
 #include "core/RawFileSignal.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/I18n.h"
@@ -126,7 +126,7 @@ std::vector<const char*> patientFieldNames()
     return names;
 }
 
-// The texts of a patient element read by the streaming reader (Latin-1), in kPatientTexts order.
+// The texts of a patient element as the reader gives them in Latin-1, in kPatientTexts order.
 void patientFromFields(const std::vector<std::string>& fields, PatientData& d)
 {
     for (std::size_t i = 0; i < std::size(kPatientTexts); ++i)
@@ -177,49 +177,37 @@ QByteArray readIndexBytes(const QString& path)
     throw EConvertError(qtr("una fila no tiene número (atributo «id»)").toStdString());
 }
 
-// The index rows, read by the streaming reader, or by the DOM when it leaves the file to it. Any
-// error throws: a row without an id makes the whole index unreadable.
+// The index rows. Any error throws: a row without an id makes the whole index unreadable.
 template <typename Row, typename FromFast>
 void readIndex(const QString& path, IndexRows<Row>& rows, std::vector<QByteArray>& rowXml, QByteArray& fileBytes,
-               const char* rowName, const std::vector<const char*>& fieldNames, FromFast fromFast,
-               void (*fromDom)(const QDomElement&, Row&))
+               const char* rowName, const std::vector<const char*>& fieldNames, FromFast fromFast)
 {
     fileBytes = readIndexBytes(path);
     const QByteArray& bytes = fileBytes;
     rows.clear();
     rowXml.clear();
     Row read; // reused: its texts keep their room from row to row
-    const bool handled = readIndexTable(bytes, rowName, fieldNames, [&](IndexTableRow& row) {
-        if (!row.hasId)
-            throwRowWithoutId();
-        // Views into the bytes read, which the caller keeps: no copy of each row. None for a row that
-        // cannot be written back as it stands.
-        rowXml.push_back(row.verbatim ? QByteArray::fromRawData(bytes.constData() + row.begin, row.end - row.begin)
-                                      : QByteArray());
-        try {
-            fromFast(row, read);
-        } catch (const EConvertError&) {
-            throwBadRowId(QString::fromStdString(row.id));
-        }
-        rows.push_back(read);
-    });
-    if (handled)
-        return;
-    rows.clear();
-    rowXml.clear();
-    const QDomDocument doc = parseXml(bytes, path);
-    const QString name = QLatin1String(rowName);
-    for (QDomElement e = doc.documentElement().firstChildElement(name); !e.isNull(); e = e.nextSiblingElement(name)) {
-        if (!e.hasAttribute(QStringLiteral("id")))
-            throwRowWithoutId();
-        Row row;
-        try {
-            fromDom(e, row);
-        } catch (const EConvertError&) {
-            throwBadRowId(e.attribute(QStringLiteral("id")));
-        }
-        rows.push_back(row);
-    }
+    const std::vector<DataFileTable> tables = {{nullptr, rowName, DataFileTable::Rows::Named, fieldNames, {}}};
+    readDataFileTables(
+        bytes, path, tables, DataFileTexts::Latin1,
+        [&](size_t, DataFileRow& row) {
+            if (!row.hasId)
+                throwRowWithoutId();
+            // Views into the bytes read, which the caller keeps: no copy of each row. None for a row
+            // that cannot be written back as it stands.
+            rowXml.push_back(row.verbatim ? QByteArray::fromRawData(bytes.constData() + row.begin, row.end - row.begin)
+                                          : QByteArray());
+            try {
+                fromFast(row, read);
+            } catch (const EConvertError&) {
+                throwBadRowId(QString::fromLatin1(row.id.data(), static_cast<qsizetype>(row.id.size())));
+            }
+            rows.push_back(read);
+        },
+        [&] {
+            rows.clear();
+            rowXml.clear();
+        });
 }
 
 } // namespace
@@ -270,27 +258,24 @@ void readStudyTable(const QString& path, IndexRows<StudyData>& rows,
         names.push_back(t.name);
     readIndex<StudyData>(
         path, rows, rowXml, fileBytes, "study", names,
-        [](const IndexTableRow& row, StudyData& d) {
+        [](const DataFileRow& row, StudyData& d) {
             d.id = d.patientId = StrToInt(row.id);
             d.status = 0;
             setStatus(d, row.fields[0]);
             for (std::size_t i = 0; i < std::size(kStudyTexts); ++i)
                 d.*kStudyTexts[i].member = row.fields[i + 1];
             d.fitToWidths();
-        },
-        readStudyElement);
+        });
 }
 
 void readPatientTable(const QString& path, IndexRows<PatientData>& rows,
                                             std::vector<QByteArray>& rowXml, QByteArray& fileBytes)
 {
-    readIndex<PatientData>(
-        path, rows, rowXml, fileBytes, "patient", patientFieldNames(),
-        [](const IndexTableRow& row, PatientData& d) {
-            d.id = StrToInt(row.id);
-            patientFromFields(row.fields, d);
-        },
-        readPatientElement);
+    readIndex<PatientData>(path, rows, rowXml, fileBytes, "patient", patientFieldNames(),
+                           [](const DataFileRow& row, PatientData& d) {
+                               d.id = StrToInt(row.id);
+                               patientFromFields(row.fields, d);
+                           });
 }
 
 void writeProtocolElement(XmlWriter& w, const StudyData& d)
@@ -348,17 +333,18 @@ std::unique_ptr<TRawFileSignal<signed char>> readSignal(const QDomElement& root)
     return signal;
 }
 
-bool readProtocolAndSignal(const QByteArray& bytes, StudyData& d,
-                                                 std::unique_ptr<TRawFileSignal<signed char>>& signal,
-                                                 PatientData* patient)
+bool readProtocolAndSignal(const QByteArray& bytes, const QString& sourceName, StudyData& d,
+                           std::unique_ptr<TRawFileSignal<signed char>>& signal, bool generalOnly,
+                           PatientData* patient)
 {
     using Signal = TRawFileSignal<signed char>;
     std::vector<const char*> protocolNames;
     for (const StudyText& t : kProtocolTexts)
         protocolNames.push_back(t.name);
-    const std::vector<XmlTable> tables = {{nullptr, "protocol", XmlTable::Rows::FirstNamed, protocolNames, {}},
-                                          Signal::eventTable("resultSet"),
-                                          {nullptr, "patient", XmlTable::Rows::FirstNamed, patientFieldNames(), {}}};
+    std::vector<DataFileTable> tables = {{nullptr, "protocol", DataFileTable::Rows::FirstNamed, protocolNames, {}},
+                                         Signal::eventTable("resultSet")};
+    if (patient != nullptr)
+        tables.push_back({nullptr, "patient", DataFileTable::Rows::FirstNamed, patientFieldNames(), {}});
     enum { Protocol, Events, Patient };
     std::vector<std::string> protocol;
     bool hasProtocol = false;
@@ -368,9 +354,9 @@ bool readProtocolAndSignal(const QByteArray& bytes, StudyData& d,
     // the DOM would name a damage further on first.
     std::exception_ptr badEvent;
     std::vector<char> found;
-    const bool handled = readXmlTables(
-        bytes, tables, XmlTexts::Utf8,
-        [&](size_t table, IndexTableRow& row) {
+    const bool fast = readDataFileTables(
+        bytes, sourceName, tables, DataFileTexts::Utf8,
+        [&](size_t table, DataFileRow& row) {
             if (table == Protocol) {
                 protocol = row.fields;
                 hasProtocol = true;
@@ -384,14 +370,19 @@ bool readProtocolAndSignal(const QByteArray& bytes, StudyData& d,
                 }
             }
         },
-        &found);
-    if (!handled)
-        return false;
+        [&] {
+            protocol.clear();
+            hasProtocol = false;
+            events.clear();
+            badEvent = nullptr;
+            patientTexts.assign(std::size(kPatientTexts), std::string());
+        },
+        &found, generalOnly ? DataFileReading::GeneralOnly : DataFileReading::Any);
     // In the order readProtocol and readSignal find them.
     if (!hasProtocol)
         throwNoProtocol();
     for (size_t i = 0; i < std::size(kProtocolTexts); ++i)
-        d.*kProtocolTexts[i].member = toLatin1(QString::fromStdString(protocol[i]));
+        d.*kProtocolTexts[i].member = toLatin1(dataFileText(protocol[i]));
     d.fitToWidths();
     if (!found[Events])
         throwNoResultSet();
@@ -400,33 +391,88 @@ bool readProtocolAndSignal(const QByteArray& bytes, StudyData& d,
     signal = std::make_unique<Signal>();
     signal->data = std::move(events);
     if (patient != nullptr) {
-        // Read as UTF-8 with the readings' notes: the record holds Latin-1.
+        // Read in UTF-8 with the readings' notes: the record holds Latin-1.
         for (std::string& text : patientTexts)
-            text = toLatin1(QString::fromStdString(text));
+            text = toLatin1(dataFileText(text));
         *patient = PatientData();
         patientFromFields(patientTexts, *patient);
     }
-    return true;
+    return fast;
 }
 
-std::unique_ptr<TRawFileSignal<signed char>> readProtocolAndSignal(const QString& path,
-                                                                                         StudyData& d,
-                                                                                         PatientData* patient)
+std::unique_ptr<TRawFileSignal<signed char>> readProtocolAndSignal(const QString& path, StudyData& d,
+                                                                   PatientData* patient)
 {
     const QByteArray bytes = readWholeFile(path);
     std::unique_ptr<TRawFileSignal<signed char>> signal;
-    if (readProtocolAndSignal(bytes, d, signal, patient))
-        return signal;
-    const QDomDocument doc = parseXml(bytes, path);
-    const QDomElement root = doc.documentElement();
-    readProtocol(root, d);
-    signal = readSignal(root);
-    if (patient != nullptr) {
-        *patient = PatientData();
-        readPatientElement(root.firstChildElement(QStringLiteral("patient")), *patient);
-        patient->id = 0;
-    }
+    readProtocolAndSignal(bytes, path, d, signal, false, patient);
     return signal;
+}
+
+void readStudyFileRows(const QByteArray& bytes, const QString& path, StudyData& study, PatientData& patient)
+{
+    std::vector<const char*> studyNames = {"status"};
+    for (const StudyText& t : kStudyTexts)
+        studyNames.push_back(t.name);
+    const std::vector<DataFileTable> tables = {
+        {nullptr, nullptr, DataFileTable::Rows::Root, {}, {}},
+        {nullptr, "study", DataFileTable::Rows::FirstNamed, studyNames, {}},
+        {nullptr, "patient", DataFileTable::Rows::FirstNamed, patientFieldNames(), {}}};
+    enum { Root, Study, Patient };
+    bool hasId = false;
+    std::string id;
+    std::vector<std::string> studyTexts(studyNames.size());
+    std::vector<std::string> patientTexts(std::size(kPatientTexts));
+    readDataFileTables(
+        bytes, path, tables, DataFileTexts::Latin1,
+        [&](size_t table, DataFileRow& row) {
+            if (table == Root) {
+                hasId = row.hasId;
+                id = row.id;
+            } else if (table == Study) {
+                studyTexts = row.fields;
+            } else {
+                patientTexts = row.fields;
+            }
+        },
+        [&] {
+            hasId = false;
+            studyTexts.assign(studyNames.size(), std::string());
+            patientTexts.assign(std::size(kPatientTexts), std::string());
+        });
+    StudyData s;
+    // A file from an older index may lack its status word: it was saved, so it was acquired.
+    s.status = 1;
+    s.id = s.patientId = hasId ? StrToInt(id) : 0;
+    setStatus(s, studyTexts[0]);
+    for (std::size_t i = 0; i < std::size(kStudyTexts); ++i)
+        s.*kStudyTexts[i].member = studyTexts[i + 1];
+    s.fitToWidths();
+    PatientData p;
+    patientFromFields(patientTexts, p);
+    p.id = s.id;
+    study = std::move(s);
+    patient = std::move(p);
+}
+
+bool replaceStudyFilePatient(const QString& path, const PatientData& patient, PatientData* previous)
+{
+    StudyData d;
+    PatientData held;
+    std::unique_ptr<TRawFileSignal<signed char>> signal;
+    try {
+        const QByteArray bytes = readWholeFile(path);
+        readStudyFileRows(bytes, path, d, held);
+        readProtocolAndSignal(bytes, path, d, signal);
+    } catch (const Exception&) {
+        return false;
+    }
+    if (d.id <= 0)
+        return false;
+    if (previous != nullptr)
+        *previous = held;
+    writeStudyFile(path, d, patient, signal.get());
+    return true;
 }
 
 void writeStudyFile(const QString& path, const StudyData& study, const PatientData& patient,
@@ -445,77 +491,6 @@ void writeStudyFile(const QString& path, const StudyData& study, const PatientDa
     writeResultSetElement(w, signal);
     w.endElement();
     w.save(path);
-}
-
-void readStudyFileRows(const QByteArray& bytes, const QString& path, StudyData& study, PatientData& patient)
-{
-    std::vector<const char*> studyNames = {"status"};
-    for (const StudyText& t : kStudyTexts)
-        studyNames.push_back(t.name);
-    const std::vector<XmlTable> tables = {{nullptr, nullptr, XmlTable::Rows::Root, {}, {}},
-                                          {nullptr, "study", XmlTable::Rows::FirstNamed, studyNames, {}},
-                                          {nullptr, "patient", XmlTable::Rows::FirstNamed, patientFieldNames(), {}}};
-    enum { Root, Study, Patient };
-    bool hasId = false;
-    std::string id;
-    std::vector<std::string> studyTexts(studyNames.size());
-    std::vector<std::string> patientTexts(std::size(kPatientTexts));
-    const bool handled = readXmlTables(bytes, tables, XmlTexts::Latin1, [&](size_t table, IndexTableRow& row) {
-        if (table == Root) {
-            hasId = row.hasId;
-            id = row.id;
-        } else if (table == Study) {
-            studyTexts = row.fields;
-        } else {
-            patientTexts = row.fields;
-        }
-    });
-    StudyData s;
-    PatientData p;
-    // A file from an older index may lack its status word: it was saved, so it was acquired.
-    s.status = 1;
-    if (handled) {
-        s.id = hasId ? StrToInt(id) : 0;
-        setStatus(s, studyTexts[0]);
-        for (std::size_t i = 0; i < std::size(kStudyTexts); ++i)
-            s.*kStudyTexts[i].member = studyTexts[i + 1];
-        s.fitToWidths();
-        patientFromFields(patientTexts, p);
-    } else {
-        const QDomDocument doc = parseXml(bytes, path);
-        const QDomElement root = doc.documentElement();
-        readStudyElement(root.firstChildElement(QStringLiteral("study")), s);
-        readPatientElement(root.firstChildElement(QStringLiteral("patient")), p);
-        s.id = idAttribute(root);
-    }
-    s.patientId = s.id;
-    p.id = s.id;
-    study = std::move(s);
-    patient = std::move(p);
-}
-
-bool replaceStudyFilePatient(const QString& path, const PatientData& patient, PatientData* previous)
-{
-    StudyData d;
-    PatientData held;
-    std::unique_ptr<TRawFileSignal<signed char>> signal;
-    try {
-        const QByteArray bytes = readWholeFile(path);
-        readStudyFileRows(bytes, path, d, held);
-        if (!readProtocolAndSignal(bytes, d, signal)) {
-            const QDomDocument doc = parseXml(bytes, path);
-            readProtocol(doc.documentElement(), d);
-            signal = readSignal(doc.documentElement());
-        }
-    } catch (const Exception&) {
-        return false;
-    }
-    if (d.id <= 0)
-        return false;
-    if (previous != nullptr)
-        *previous = held;
-    writeStudyFile(path, d, patient, signal.get());
-    return true;
 }
 
 bool readStudyFile(const QString& path, StudyData& out)

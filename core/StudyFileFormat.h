@@ -40,12 +40,12 @@ void writeResultSetElement(XmlWriter& writer, const TSignal* signal);
 // From the root's first "resultSet" child; throws when there is none or an event is malformed.
 std::unique_ptr<TRawFileSignal<signed char>> readSignal(const QDomElement& root);
 // Both of a study file at once, as readProtocol and readSignal read them from its DOM, with the
-// same errors, but without building a DOM for a well-formed file. From bytes: false, with
-// nothing read, when the file is left to the DOM.
+// same errors, but without building a DOM. From bytes: whether the fast reader read them
+// (generalOnly: the general reader alone).
 // When given, patient receives the texts of the first "patient" element too (id 0; empty texts
 // when there is none).
-bool readProtocolAndSignal(const QByteArray& bytes, TMAPADatabase::StudyData& data,
-                           std::unique_ptr<TRawFileSignal<signed char>>& signal,
+bool readProtocolAndSignal(const QByteArray& bytes, const QString& sourceName, TMAPADatabase::StudyData& data,
+                           std::unique_ptr<TRawFileSignal<signed char>>& signal, bool generalOnly = false,
                            TMAPADatabase::PatientData* patient = nullptr);
 std::unique_ptr<TRawFileSignal<signed char>> readProtocolAndSignal(const QString& path,
                                                                    TMAPADatabase::StudyData& data,

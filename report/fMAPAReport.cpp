@@ -10,6 +10,7 @@
 #include "core/MAPAReportData.h"
 #include "core/MAPAStudy.h"
 #include "core/Signal.h"
+#include "core/StoredValues.h"
 #include "core/StudyPeriods.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/I18n.h"
@@ -74,14 +75,14 @@ DateTimeParts parseDateTimeText(const std::string& text)
     return p;
 }
 
-// The date part of a stored date-time as "dd/mm/yyyy"; "???" when it is no date.
+// The date part of a stored date-time in the user's short date format; "???" when it is no date.
 QString dateOfText(const std::string& text)
 {
     const DateTimeParts p = parseDateTimeText(text);
     TDateTime date = 0;
     if (!TryEncodeDate(p.year, p.month, p.day, date))
         return QStringLiteral("???");
-    return QString::fromStdString(FormatDateTime("dd/mm/yyyy", date));
+    return DateToStr(date);
 }
 
 QString timeText(TDateTime t)
@@ -581,11 +582,16 @@ QString TFormMAPAReport::variableValue(const QString& name)
         return cText(data->getUserData(key));
     if (name.contains(QLatin1String("demo/"))) {
         const std::string property = Trim(study->getProperty(key.substr(5)));
-        return property.empty() ? QStringLiteral("---") : cText(property);
+        if (property.empty())
+            return QStringLiteral("---");
+        // The sex is stored as the system's own word: shown in the interface language.
+        if (name == QLatin1String("demo/patient/gender"))
+            return stored::genderText(property);
+        return cText(property);
     }
 
     if (name == QLatin1String("DATE"))
-        return QString::fromStdString(FormatDateTime("dd/mm/yyyy", Date()));
+        return DateToStr(Date());
     if (name == QLatin1String("studyDateTime"))
         return dateOfText(study->getStudyDateTime());
     if (name == QLatin1String("recordingDateTime"))
@@ -602,9 +608,9 @@ QString TFormMAPAReport::variableValue(const QString& name)
         const TDateTime first = signal->getTime(0);
         const TDateTime last = signal->getTime(count - 1);
         if (name == QLatin1String("iniDateTime"))
-            return QString::fromStdString(FormatDateTime("dd/mm/yyyy hh:nn", first));
+            return FormatDateTimeQ(QStringLiteral("ddddd hh:nn"), first);
         if (name == QLatin1String("endDateTime"))
-            return QString::fromStdString(FormatDateTime("dd/mm/yyyy hh:nn", last));
+            return FormatDateTimeQ(QStringLiteral("ddddd hh:nn"), last);
         if (name == QLatin1String("lapseTime")) {
             const TDateTime lapse = last - first;
             QString text = QString::fromStdString(FormatDateTime("hh 'hs.' nn 'min.'", lapse));
@@ -639,7 +645,7 @@ QString TFormMAPAReport::variableValue(const QString& name)
     if (name == QLatin1String("event"))
         return QString::number(eventIndex + 1);
     if (name == QLatin1String("evDate"))
-        return QString::fromStdString(FormatDateTime("dd/mm/yyyy", signal->getTime(eventIndex)));
+        return DateToStr(signal->getTime(eventIndex));
     if (name == QLatin1String("evTime"))
         return timeText(signal->getTime(eventIndex));
     if (name == QLatin1String("evFC"))
@@ -688,8 +694,9 @@ std::optional<QString> TFormMAPAReport::periodValue(const QString& name)
         // No pressure limits belong to the special period: its loads print empty.
         if (period == QLatin1String("Extra"))
             return QString();
+        // A load over no valid reading is no figure.
         if (valid == 0)
-            return QStringLiteral("0");
+            return QStringLiteral("---");
         const bool systolic = stem == QLatin1String("loadSys");
         const double load = (systolic ? a.sysLoadCount : a.diaLoadCount) * 100.0 / valid;
         const std::string awakeLimit = systolic ? study->getAwakePS() : study->getAwakePD();
@@ -717,6 +724,9 @@ std::optional<QString> TFormMAPAReport::statisticValue(const QString& name)
                 const TMAPAAnalyzer& a = analyzer(period);
                 if (isExtraGuarded(name) && a.validCount + a.excludedCount == 0)
                     return QString();
+                // Without a valid reading the analyzer holds its reset values, which are no figures.
+                if (a.validCount == 0)
+                    return QStringLiteral("---");
                 const TMAPAAnalyzer::StatStruct& st = a.stats[channel];
                 const QString stat = QLatin1String(s);
                 // "%d" of the unsigned fields prints them as the signed values of their bits.
@@ -779,12 +789,11 @@ QString TFormMAPAReport::cosinorValue(const QString& name)
             return {};
         return st.hasVariation ? QString::fromStdString(cFormat("%5.2f", st.variationPercent)) : QStringLiteral("---");
     case 'c': {
-        // The acrophase as a clock time, in single precision as the cosinor table shows it.
-        const float f = static_cast<float>((2 * std::numbers::pi - st.acrophase) / (2 * std::numbers::pi));
-        const float hours = 24 * f;
-        const int h = static_cast<int>(hours);
-        const int m = static_cast<int>((hours - static_cast<float>(h)) * 60);
-        return QString::fromStdString(cFormat("%2d:%2d", h % 24, m));
+        // The clock time of the peak, as the cosinor table shows it; a level curve has none.
+        const int minute = TMAPAAnalyzer::acrophaseMinute(st);
+        if (minute < 0)
+            return QStringLiteral("---");
+        return QString::fromStdString(cFormat("%02d:%02d", minute / 60, minute % 60));
     }
     default:
         return {};

@@ -33,7 +33,9 @@ public:
     void setStudy(TMAPAStudy* value);
     // The report headings of the database, the one named by "institution/name" selected.
     void fillHeadingList();
-    // Builds the report and shows it. A failure is traced and shown; the preview keeps its pages.
+    // Builds the report and shows it, unless the pages shown were prepared from the same study, report
+    // settings, trend style, heading, report language and pictures: then they stay as they are (with
+    // their page and zoom). A failure is traced and shown; the preview keeps its pages.
     void showReport();
     // Print and PDF save of the pages shown (built first when none is shown yet).
     void printReport();
@@ -101,4 +103,8 @@ private:
 
     // Only the last report form is kept: the finished pages shown do not depend on it.
     std::unique_ptr<TFormMAPAReport> m_reportForm;
+    // What the pages shown were prepared from; none before the first preparation that succeeded.
+    struct Inputs;
+    Inputs currentInputs() const;
+    std::unique_ptr<Inputs> m_shownInputs;
 };

@@ -447,7 +447,7 @@ void TMainForm::openStudyWindow(TMAPAStudy* study)
     int year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
     std::sscanf(study->getStudyDateTime().c_str(), "%4d%2d%2d%2d%2d%2d", &year, &month, &day, &hours, &minutes,
                 &seconds);
-    const QString date = FormatDateTimeQ(QStringLiteral("dd/mm/yyyy"), EncodeDate(year, month, day));
+    const QString date = DateToStr(EncodeDate(year, month, day));
 
     auto* window = new TMDIChild;
     MDIArea->addSubWindow(window);
@@ -644,9 +644,9 @@ void TMainForm::FileStudyDataExecute(QAction* source)
         return;
     applyStudyRecords(*study, dialog->studyData, dialog->patientData);
     MAPADatabase->saveStudy(study);
-    // The protocol decides the periods, the limits and so every result.
-    study->notifyDataChanged();
-    window->refreshViews();
+    // The protocol decides the periods, the limits and so every result; the readings stay as they
+    // were. Telling the study refreshes every view once: its views are its observers.
+    study->notifyProtocolChanged();
 }
 
 void TMainForm::FileSaveReportExecute()

@@ -156,7 +156,7 @@ struct TStudyListDialog::StudyRows {
                                            &hour, &minute, &second) == 6
                                && TryEncodeDate(year, month, day, date) && TryEncodeTime(hour, minute, second, 0, time);
             if (dated)
-                dateText = FormatDateTimeQ(QStringLiteral("dd/mm/yyyy hh:nn"), date + time);
+                dateText = FormatDateTimeQ(QStringLiteral("ddddd hh:nn"), date + time);
             // A date that does not decode leaves its cell empty; the state stays in its own column.
             QTreeWidgetItem* row = TReportListView::makeRow(
                 {QString::number(study.id), surname, name, dateText, study.status == 1 ? acquired : processed});

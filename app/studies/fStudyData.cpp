@@ -8,6 +8,7 @@
 #include "core/MemoryCardSource.h"
 #include "core/MountChangeNotifier.h"
 #include "core/RawFileSignal.h"
+#include "core/StoredValues.h"
 #include "core/Traza.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/I18n.h"
@@ -138,10 +139,15 @@ void clearCombo(QComboBox* combo)
     combo->clearEditText();
 }
 
-void setComboText(QComboBox* combo, const std::string& text)
+void setComboText(QComboBox* combo, const QString& text)
 {
     combo->setCurrentIndex(-1);
-    combo->setEditText(fromLatin1(text));
+    combo->setEditText(text);
+}
+
+void setComboText(QComboBox* combo, const std::string& text)
+{
+    setComboText(combo, fromLatin1(text));
 }
 
 } // namespace
@@ -471,7 +477,7 @@ void TFormStudyData::FormShow()
     };
     for (const auto& [e, text] : patientTexts)
         e->setText(fromLatin1(*text));
-    setComboText(cbGender, patientData.gender);
+    setComboText(cbGender, stored::genderText(patientData.gender));
     edPatientAge->setText(fromLatin1(studyData.patientAge));
 
     edPatientWeight->setText(toLocaleDecimal(fromLatin1(studyData.patientWeight)));
@@ -486,11 +492,7 @@ void TFormStudyData::FormShow()
     memoTreatment->setPlainText(memoLineBreaks(fromLatin1(studyData.treatment)));
     memoComments->setPlainText(memoLineBreaks(fromLatin1(studyData.comments)));
 
-    try {
-        dtBirthDate->setValue(parseBirthDate(patientData.birthDate));
-    } catch (...) {
-        // The picker keeps its date.
-    }
+    showBirthDate(patientData.birthDate);
 
     FraConfig1->edPSAwake->setText(fromLatin1(studyData.awakePS));
     FraConfig1->edPDAwake->setText(fromLatin1(studyData.awakePD));
@@ -502,8 +504,11 @@ void TFormStudyData::FormShow()
         {FraConfig1->dtpEspecialInit, &studyData.specialTimeInit}, {FraConfig1->dtpEspecialEnd, &studyData.specialTimeEnd},
         {FraConfig1->dtpSpecialInterval, &studyData.specialFrec},
     };
-    for (const auto& [picker, text] : times)
+    storedTimes.clear();
+    for (const auto& [picker, text] : times) {
         picker->setTimeOfDay(parseTime(*text));
+        storedTimes.push_back({picker, *text, picker->value()});
+    }
     for (TDateTimePicker* p : {FraConfig1->dtpAwakeInterval, FraConfig1->dtpAsleepInterval, FraConfig1->dtpSpecialInterval})
         p->setEnabled(false);
 
@@ -544,9 +549,30 @@ void TFormStudyData::setRecordingPickers(TDateTime value)
 TDateTime TFormStudyData::parseBirthDate(const std::string& text)
 {
     TDateTime date = 0;
-    if (text.empty() || !TryStrToDate(fromLatin1(text), date))
+    if (!stored::readBirthDate(text, date))
         return EncodeDate(1900, 1, 1);
     return date;
+}
+
+void TFormStudyData::showBirthDate(const std::string& text)
+{
+    TDateTime date = 0;
+    if (stored::readBirthDate(text, date)) {
+        keptBirthDate.reset();
+        dtBirthDate->setSpecialValueText(QString());
+        dtBirthDate->setValue(date);
+        return;
+    }
+    // No date: the text stays as it is, shown at the picker's first value, and goes back to the
+    // file unless the user picks a date. A default date here would be saved as the patient's.
+    keptBirthDate = text;
+    dtBirthDate->setSpecialValueText(text.empty() ? QStringLiteral(" ") : fromLatin1(text));
+    dtBirthDate->setValue(0);
+}
+
+bool TFormStudyData::birthDateKept() const
+{
+    return keptBirthDate && dtBirthDate->value() == 0;
 }
 
 TDateTime TFormStudyData::parseTime(const std::string& text)
@@ -663,12 +689,15 @@ void TFormStudyData::SBRecordEditClick()
 void TFormStudyData::DTPRecordDateChange()
 {
     showRecordingDateTime(DateOf(DTPRecordDate->value()) + TimeOf(DTPRecordTime->value()));
-    edPatientAge->setText(QString::number(computeAge(dtBirthDate->value())));
+    // A kept text that is no date gives no age: the stored one stays.
+    if (!birthDateKept())
+        edPatientAge->setText(QString::number(computeAge(dtBirthDate->value())));
 }
 
 void TFormStudyData::dtBirthDateChange()
 {
-    edPatientAge->setText(QString::number(computeAge(dtBirthDate->value())));
+    if (!birthDateKept())
+        edPatientAge->setText(QString::number(computeAge(dtBirthDate->value())));
 }
 
 int TFormStudyData::computeAge(TDateTime birth)
@@ -875,8 +904,8 @@ void TFormStudyData::copyKnownPatient(int studyId)
     try {
         edSurname->setText(fromLatin1(patientRow.surname));
         edName->setText(fromLatin1(patientRow.name));
-        dtBirthDate->setValue(StrToDate(fromLatin1(patientRow.birthDate)));
-        setComboText(cbGender, patientRow.gender);
+        showBirthDate(patientRow.birthDate);
+        setComboText(cbGender, stored::genderText(patientRow.gender));
         edPatientWeight->setText(fromLatin1(studyRow.patientWeight));
         edPatientHeight->setText(fromLatin1(studyRow.patientHeight));
         edPatientWeightExit();
@@ -924,8 +953,9 @@ void TFormStudyData::copyToRecords()
 {
     patientData.surname = kept(edSurname->text(), 49);
     patientData.name = kept(edName->text(), 49);
-    patientData.birthDate = kept(DateToStr(dtBirthDate->value()), 15);
-    patientData.gender = kept(cbGender->currentText(), 9);
+    // Stored in forms that read the same under every locale and language.
+    patientData.birthDate = birthDateKept() ? *keptBirthDate : stored::dateText(dtBirthDate->value());
+    patientData.gender = stored::genderCode(cbGender->currentText()).substr(0, 9);
     patientData.personID = kept(edPersonID->text(), 15);
     patientData.hospitalID = kept(edHospitalID->text(), 15);
     patientData.socialSecurity = kept(edSocialSecurity->text(), 30);
@@ -944,8 +974,15 @@ void TFormStudyData::copyToRecords()
     studyData.treatment = kept(storedLineBreaks(memoTreatment->toPlainText()), 99);
     studyData.comments = kept(storedLineBreaks(memoComments->toPlainText()), 99);
 
-    // Times of day as hours and minutes with the user's time separator.
-    const auto hhnn = [](const TDateTimePicker* p) { return FormatDateTime("hh:nn", p->value()); };
+    // Times of day as "HH:nn", whatever the user's time separator. A picker the user left as the
+    // stored text put it gives that text back (in the colon form when it is a time): a stored value
+    // that is no time must not come back as the 00:00 the picker shows for it.
+    const auto hhnn = [this](const TDateTimePicker* p) {
+        for (const StoredTime& t : storedTimes)
+            if (t.picker == p && p->value() == t.shown)
+                return stored::colonTime(t.text);
+        return stored::timeText(p->value());
+    };
     studyData.wakeupTime = hhnn(FraConfig1->dtpAwakeInit);
     studyData.wakeupFrec = hhnn(FraConfig1->dtpAwakeInterval);
     studyData.sleepTime = hhnn(FraConfig1->dtpAsleepInit);

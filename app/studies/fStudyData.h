@@ -7,7 +7,9 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class ICardVolumeSource;
 class QComboBox;
@@ -85,6 +87,10 @@ public:
     static QString toLocaleDecimal(const QString& text);
     // A date in the user's short date format; 1 January 1900 when the text is empty or no date.
     static TDateTime parseBirthDate(const std::string& text);
+    // The stored birth date into the picker; a text that is no date is kept (see keptBirthDate).
+    void showBirthDate(const std::string& text);
+    // A kept text the user has not replaced by picking a date.
+    bool birthDateKept() const;
     // "HH:nn" with any separator; fields that do not read count as 0, an impossible time is midnight.
     static TDateTime parseTime(const std::string& text);
     // Keeps the first n carriage returns of a text with "\r\n" line breaks; each later one and the
@@ -193,6 +199,16 @@ private:
     WordList m_wordLists[6];
     // Whether btOK now closes the dialog with OK ("&Siguiente" closes nothing).
     bool m_okCloses = false;
+    // The stored birth date when it is no date (empty, or a text no form reads): written back as it
+    // was unless the user picks a date.
+    std::optional<std::string> keptBirthDate;
+    // The editor's protocol times as stored and as their pickers first showed them.
+    struct StoredTime {
+        const TDateTimePicker* picker;
+        std::string text;
+        TDateTime shown;
+    };
+    std::vector<StoredTime> storedTimes;
 };
 
 // Made at start-up as the editor and never shown: the commands make their own.

@@ -5,7 +5,6 @@
 #include "platform/core/DateTime.h"
 
 #include <QFrame>
-#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -47,22 +46,16 @@ void redrawAll(const Charts& charts)
 // A chart's double click: its axis drags switch between moving and zooming. Any chart kind.
 void toggleInteraction(ChartPanel* chart);
 
-// The observer of a chart view: a data change redraws the view (updateView); the charts follow the
-// selection through their own observers. Holds the frame weakly: the study never lets an observer
-// go, and the frame may be destroyed first.
+// The observer of a chart view. Every chart of a view watches the study itself and redraws on a data
+// change and on a new selection, so the view has nothing of its own to do: redrawing the view here
+// as well would draw each chart twice per change. It keeps nothing of the frame, which may be
+// destroyed before the study lets its observers go.
 template <class Frame>
 class ViewObserver : public IMAPAStudyObserver {
 public:
-    explicit ViewObserver(Frame* frame) : frame(frame) {}
-    void studyChanged(TMAPAStudy*) override
-    {
-        if (frame)
-            frame->updateView();
-    }
+    explicit ViewObserver(Frame*) {}
+    void studyChanged(TMAPAStudy*) override {}
     void selectionChanged(TMAPAStudy*) override {}
-
-private:
-    QPointer<Frame> frame;
 };
 
 // A selection made on a time-series chart of a view: the view copies the study's selected time and

@@ -17,19 +17,22 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 TFormRecordData* FormRecordData = nullptr;
 
 namespace {
 
-// The date and time pattern of the record field; "/" and ":" are the user's separators.
-const QString RecordDateTimePattern = QStringLiteral("dd/mm/yyyy hh:nn");
+// The date and time pattern of the record field: the user's short date format, as the table shows
+// the reading's date, and hours and minutes with the user's time separator.
+const QString RecordDateTimePattern = QStringLiteral("ddddd hh:nn");
 
 // The six value channels in the order the dialog shows and writes them.
 const char* const ValueChannels[6] = {"PS", "PD", "FC", "PAM", "PP", "DP"};
@@ -40,18 +43,19 @@ int fieldNumber(const QLineEdit* edit)
     return StrToIntDef(edit->text(), 0);
 }
 
-// The record field's text back as a date and time: the dialog's own pattern with the user's
-// separators, so every text the dialog wrote passes whatever the user's date order.
+// The record field's text back as a date and time: the date in the user's short date format, then
+// hours and minutes with the user's time separator, so every text the dialog wrote passes.
 bool parseRecordDateTime(const QString& text, TDateTime& value)
 {
-    const QString date = QRegularExpression::escape(QString(DateSeparator()));
     const QString time = QRegularExpression::escape(QString(TimeSeparator()));
-    const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{1,2})%1(\\d{1,2})%1(\\d{4})\\s+(\\d{1,2})%2(\\d{1,2})\\s*$")
-                                         .arg(date, time));
+    const QRegularExpression pattern(QStringLiteral("^\\s*(.+\\S)\\s+(\\d{1,2})%1(\\d{1,2})\\s*$").arg(time));
     const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return false;
+    const QDate date = QLocale::system().toDate(m.captured(1), ShortDateFormat());
     TDateTime day = 0, clock = 0;
-    if (!m.hasMatch() || !TryEncodeDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt(), day)
-        || !TryEncodeTime(m.captured(4).toInt(), m.captured(5).toInt(), 0, 0, clock))
+    if (!date.isValid() || !TryEncodeDate(date.year(), date.month(), date.day(), day)
+        || !TryEncodeTime(m.captured(2).toInt(), m.captured(3).toInt(), 0, 0, clock))
         return false;
     value = day + clock;
     return true;
@@ -163,10 +167,13 @@ void TFormRecordData::FormShow()
     const TSignal* signal = study ? study->getSignal() : nullptr;
     if (!signal)
         return;
-    const int i = study->indexOfTime(study->selectedTime);
+    const int i = study->selectedIndex();
     // The reading's own time: before any selection the selected time is no reading's time, while
     // the dialog still edits the first reading.
-    edRecordDateTime->setText(FormatDateTimeQ(RecordDateTimePattern, signal->getTime(i)));
+    const QString recorded = FormatDateTimeQ(RecordDateTimePattern, signal->getTime(i));
+    // Room for a short date format longer than "dd/mm/yyyy".
+    edRecordDateTime->setMaxLength(std::max(16, static_cast<int>(recorded.size())));
+    edRecordDateTime->setText(recorded);
     QLineEdit* const fields[] = {edPS, edPD, edFC, edPAM, edPP, edDP, edMedicion, edError, edNote};
     const char* const channels[] = {"PS", "PD", "FC", "PAM", "PP", "DP", "Modo", "Error", "Note"};
     for (int k = 0; k < 9; ++k)
@@ -221,7 +228,7 @@ void TFormRecordData::writeReading()
     TSignal* signal = study ? study->getSignal() : nullptr;
     if (!signal)
         return;
-    const int i = study->indexOfTime(study->selectedTime);
+    const int i = study->selectedIndex();
     const QLineEdit* const fields[6] = {edPS, edPD, edFC, edPAM, edPP, edDP};
     for (int k = 0; k < 6; ++k) {
         // A reading in error shows "-" in every value field: confirming only a comment or the
@@ -231,5 +238,5 @@ void TFormRecordData::writeReading()
     }
     signal->setValue(SignalChannel::Rejected, i, cbReject->isChecked() ? 1 : 0);
     signal->setText(SignalChannel::Note, i, edNote->text());
-    study->notifyDataChanged();
+    study->notifyReadingChanged(i);
 }

@@ -35,8 +35,7 @@ QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const char* caption, const cha
     return new QTreeWidgetItem(parent, {Format(qtr(caption) + QString::fromUtf8(format), args)});
 }
 
-// The analyzer's extremes and mean are unsigned 32-bit; "%d" shows them as signed 32-bit, so the
-// minimum of an empty period reads -1.
+// The analyzer's extremes and mean are unsigned 32-bit; "%d" shows them as signed 32-bit.
 long long asSigned32(std::uint32_t value)
 {
     return static_cast<std::int32_t>(value);
@@ -60,6 +59,8 @@ const ChannelGroup ChannelGroups[TMAPAAnalyzer::CHANNEL_COUNT] = {
 };
 constexpr int HeartRate = 2;
 constexpr int PulsePressure = 4;
+// What a figure shows when its period has no valid reading.
+const QString NoFigure = QStringLiteral("---");
 
 } // namespace
 
@@ -190,6 +191,12 @@ QTreeWidgetItem* TFrameData::addPeriod(PeriodKind kind, const TMAPAAnalyzer& a, 
         const TMAPAAnalyzer::StatStruct& s = a.stats[c];
         const char* unit = c == PulsePressure && kind == Awake ? "  (mmHG)" : ChannelGroups[c].unit;
         auto* group = new QTreeWidgetItem(root, {qtr(ChannelGroups[c].caption) + QString::fromUtf8(unit)});
+        // A period without a valid reading has no figures: the analyzer's reset values are no data.
+        if (a.validCount == 0) {
+            for (const char* caption : {"Máximo", "Mínimo", "Promedio", "Desvío"})
+                addNode(group, caption, " = %s", {NoFigure});
+            continue;
+        }
         const bool bpm = c == HeartRate && kind != Total;
         addNode(group, "Máximo", bpm ? " = %d bpm - (%s)" : " = %d - (%s)", {asSigned32(s.max), clockText(s.maxTime)});
         addNode(group, "Mínimo", bpm ? " = %d bpm - (%s)" : " = %d - (%s)", {asSigned32(s.min), clockText(s.minTime)});

@@ -47,8 +47,9 @@ QDateTime ToQDateTime(TDateTime value);
 TDateTime FromQDateTime(const QDateTime& value);
 
 // The class library's pattern formatting: "yyyy"/"yy" year, "mm"/"m" month (minutes right after an
-// hour), "dd"/"d" day, "hh"/"h" hour, "nn"/"n" minute, "ss"/"s" second, "zzz"/"z" millisecond,
-// "/" and ":" the user's date and time separators, text in quotes literal, patterns case-insensitive.
+// hour), "dd"/"d" day, "ddddd" the date in the user's short date format, "hh"/"h" hour, "nn"/"n"
+// minute, "ss"/"s" second, "zzz"/"z" millisecond, "/" and ":" the user's date and time separators,
+// text in quotes literal, patterns case-insensitive.
 std::string FormatDateTime(const std::string& pattern, TDateTime value);
 QString FormatDateTimeQ(const QString& pattern, TDateTime value);
 

@@ -584,6 +584,23 @@ TEST(SeriesChart, ClicksAndKeysMoveTheStudySelection)
     EXPECT_EQ(s.study.selectedTime, s.time(5));
 }
 
+TEST(SeriesChart, KeysStepThroughTwoReadingsOfOneMinute)
+{
+    // A repeated measurement at 10:06: plus reaches the second and passes it, minus comes back.
+    std::vector<Reading> rows(dayReadings.begin(), dayReadings.begin() + 4);
+    rows.insert(rows.begin() + 2, {0, 10, 6, 150, 95, 77});
+    QWidget host;
+    Study s(rows);
+    auto* chart = makeChart<SeriesProbe>(host, s.study, {{"PS", Navy, true}});
+    s.study.setSelectedIndex(0);
+    for (const auto& [key, reading] : {std::pair{Qt::Key_Plus, 1}, {Qt::Key_Plus, 2}, {Qt::Key_Plus, 3},
+                                       {Qt::Key_Minus, 2}, {Qt::Key_Minus, 1}}) {
+        sendKey(chart, key);
+        EXPECT_EQ(s.study.selectedIndex(), reading) << key;
+        EXPECT_EQ(chart->getSelectedTime(), s.time(reading));
+    }
+}
+
 TEST(SeriesChart, ChartsOfOneStudyFollowTheSelectionAndShareThePeriodColours)
 {
     QWidget host;
@@ -911,4 +928,18 @@ TEST(ChartPeriodsOnScreen, EveryNightShadedLimitedAndJudgedAsTheAnalyzersDo)
             EXPECT_EQ(at(trend, x, asleep ? 77 : 70), asleep ? Red : ZoneGreen) << c.name << " reading " << i;
         }
     }
+}
+
+TEST(TrendChart, RejectToggleActsOnTheSecondReadingOfAMinute)
+{
+    std::vector<Reading> rows(dayReadings.begin(), dayReadings.begin() + 4);
+    rows.insert(rows.begin() + 2, {0, 10, 6, 150, 95, 77});
+    QWidget host;
+    Study s(rows);
+    auto* chart = makeChart<TrendProbe>(host, s.study);
+    s.study.setSelectedIndex(2);
+    chart->invertSignalState();
+    EXPECT_EQ(s.signal->getValue("Rejected", 1), 0);
+    EXPECT_NE(s.signal->getValue("Rejected", 2), 0);
+    EXPECT_TRUE(chart->signalStateRejected());
 }

@@ -295,7 +295,7 @@ TEST(CosinorChart, ResultsAndDippingPatternTables)
         {"", "PAS:   ", "PAD:   ", "FC:   "},
         {"MESOR:", dec("123.46 (\u00B12.3)"), dec("75.50 (\u00B11.0)"), dec("70.00 (\u00B10.5)")},
         {"Amplitud:", dec("12.35"), dec(" 8.00"), dec(" 5.50")},
-        {"Acrofase:", "20:10", " 6: 0", "12: 0"},
+        {"Acrofase:", "20:10", "06:00", "12:00"},
         {"% Ritmo:", dec("45.68"), dec("30.00"), dec("2.50")},
         {"% Variac.:", dec("9.50"), dec("7.13"), none}, // no heart-rate cell
         {"% VRTA:", dec("12.25"), dec("-3.50"), none},
@@ -345,6 +345,12 @@ TEST(CosinorChart, ResultsAndDippingPatternTables)
     }
     // The table is rebuilt at each redraw, never appended to.
     EXPECT_EQ(results->rowCount(), 7);
+
+    // A level curve has no peak: its amplitude shows 0.00 and its acrophase nothing.
+    s[2].amplitude = 0.004;
+    chart->updateGraphic();
+    EXPECT_EQ(results->item(2, 3)->text(), dec(" 0.00"));
+    EXPECT_EQ(results->item(3, 3)->text(), QStringLiteral("---"));
 }
 
 TEST(CosinorChart, FiguresOfComputedStudies)

@@ -541,7 +541,52 @@ INSTANTIATE_TEST_SUITE_P(Coverage, AnalyzerCosinorCondition, ::testing::Values(
     ConditionCase{"4 readings within 90 minutes", 600, 30, {120, 125, 118, 130}, false},
     ConditionCase{"a morning", 540, 20, {120, 125, 130, 128, 122, 126}, false},
     ConditionCase{"half a day hourly", 480, 60, {130, 133, 135, 131, 132, 128, 128, 128, 123, 123, 118, 119, 120},
-                  true}));
+                  true},
+    // The least-squares curve of these stays within the readings (MESOR 81, amplitude 4.2), but
+    // four readings within three minutes say nothing of a day: MESOR interval +/-8.5 over a range of 6.
+    ConditionCase{"4 readings at 06:52-06:55", 412, 1, {78, 78, 78, 84}, false},
+    ConditionCase{"2 hours every 15 minutes", 360, 15, {118, 121, 125, 124, 128, 130, 127, 131, 133}, false},
+    // Eleven of the day's hours: short of half the day, however well the curve fits them.
+    ConditionCase{"11 hours hourly", 480, 60, {130, 133, 135, 131, 132, 128, 128, 128, 123, 123, 118, 119}, false},
+    // Half a day, but four scattered readings: MESOR 135 +/-212 over a range of 60.
+    ConditionCase{"4 scattered readings over half a day", 480, 240, {120, 160, 100, 150}, false}));
+
+TEST(AnalyzerCosinor, HalfTheDayCountsAroundMidnight)
+{
+    // 20:00 to 08:00 the next morning is the same twelve hours as 08:00 to 20:00.
+    std::vector<Reading> rows;
+    const int values[13] = {130, 133, 135, 131, 132, 128, 128, 128, 123, 123, 118, 119, 120};
+    for (int i = 0; i < 13; ++i)
+        rows.push_back({(20 + i) / 24, (20 + i) % 24, 0, values[i], 80, 70});
+    Analysis night(makeSignal(rows), TMAPAAnalyzer::COMPLETE_PERIOD);
+    EXPECT_TRUE(night.analyzer.stats[PS].fitted);
+    rows.pop_back();
+    Analysis shorter(makeSignal(rows), TMAPAAnalyzer::COMPLETE_PERIOD);
+    expectNoCurve(shorter.analyzer.stats[PS]);
+}
+
+TEST(AnalyzerCosinor, PeakClockTime)
+{
+    // The clock time at which the curve peaks, in minutes of the day; none without a fit or
+    // with an amplitude that shows as 0.00.
+    TMAPAAnalyzer::StatStruct s;
+    s.fitted = true;
+    s.amplitude = 10;
+    struct Case {
+        double acrophase;
+        int minute;
+    } cases[] = {{0, 0}, {-std::numbers::pi / 2, 360}, {std::numbers::pi, 720}, {1.0, 20 * 60 + 10},
+                 {2 * std::numbers::pi * (1 - (15 * 60 + 3.5) / 1440), 15 * 60 + 3}};
+    for (const Case& c : cases) {
+        s.acrophase = c.acrophase;
+        EXPECT_EQ(TMAPAAnalyzer::acrophaseMinute(s), c.minute) << c.acrophase;
+    }
+    s.amplitude = 0.004;
+    EXPECT_EQ(TMAPAAnalyzer::acrophaseMinute(s), -1);
+    s.amplitude = 10;
+    s.fitted = false;
+    EXPECT_EQ(TMAPAAnalyzer::acrophaseMinute(s), -1);
+}
 
 TEST(AnalyzerCosinor, HalfADayMatchesExactLeastSquares)
 {

@@ -107,7 +107,8 @@ TEST(Database, SaveCutsTextsToTheirFieldsAndTrimsAllButTimes)
         study->setProperty("patient/personID", std::string(60, '7'));
         study->setProperty("institutionName", "  Hospital  \t");
         study->setProperty("patient/surname", " G\xF3mez\r\n");
-        study->setSleepTime(" 8:00");
+        study->setSleepTime(" 8.00");
+        study->setWakeupTime(" x ");
         db.saveStudy(study);
         db.closeStudy(study);
     }
@@ -123,7 +124,9 @@ TEST(Database, SaveCutsTextsToTheirFieldsAndTrimsAllButTimes)
     EXPECT_EQ(row.conclusions, std::string(3999, 'c'));
     EXPECT_EQ(row.institutionName, "Hospital");
     TMAPAStudy* study = reloaded.openStudy(1);
-    EXPECT_EQ(study->getSleepTime(), " 8:00") << "protocol times are stored as they are";
+    // Protocol times are not trimmed: a time is kept in the colon form, any other text as it is.
+    EXPECT_EQ(study->getSleepTime(), "08:00");
+    EXPECT_EQ(study->getWakeupTime(), " x ");
 }
 
 TEST(Database, DeleteRemovesOnlyThatStudysFilesAndIndexRow)

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using zuvo::test::makeSignal;
@@ -67,7 +69,17 @@ TEST(Study, TextSettersKeepWhatTheStoredFormsHold)
     study.setStudyDateTime("2024031014300099");
     study.setRecordingDateTime("202403101430009999");
     EXPECT_EQ(study.getSleepTime(), "23:00");
-    EXPECT_EQ(study.getSpecialFrec(), "0:15");
+    EXPECT_EQ(study.getSpecialFrec(), "00:15");
+    // A time written with the user's separator by an earlier version reads in the colon form; a
+    // text that is no time stays as it is.
+    study.setSleepTime("22.30");
+    study.setWakeupTime("7.05");
+    study.setSpecialTimeInit("ab:cd");
+    study.setSpecialTimeEnd("25:00");
+    EXPECT_EQ(study.getSleepTime(), "22:30");
+    EXPECT_EQ(study.getWakeupTime(), "07:05");
+    EXPECT_EQ(study.getSpecialTimeInit(), "ab:cd");
+    EXPECT_EQ(study.getSpecialTimeEnd(), "25:00");
     EXPECT_EQ(study.getAsleepPS(), "1234"); // a 4-digit limit stays whole
     EXPECT_EQ(study.getAwakePD(), "9876");
     EXPECT_EQ(study.getStudyDateTime(), "2024031014300099");
@@ -102,6 +114,46 @@ TEST(Study, SelectedTimeSnapsToAReadingAndNotifiesOnlyOnChange)
         EXPECT_EQ(log.size(), s.notifications);
     }
     EXPECT_EQ(log.back(), "a:selection");
+}
+
+TEST(Study, EitherReadingOfOneMinuteCanBeSelected)
+{
+    // A repeated measurement: readings 1 and 2 share 10:15.
+    auto signal = makeSignal({{0, 10, 0, 120, 80, 70}, {0, 10, 15, 150, 95, 80}, {0, 10, 15, 128, 82, 72},
+                              {0, 10, 30, 121, 80, 70}});
+    TMAPAStudy study;
+    study.setSignal(signal.get());
+    std::vector<std::string> log;
+    RecordingObserver observer("a", &log);
+    study.addObserver(&observer);
+
+    study.setSelectedIndex(2);
+    EXPECT_EQ(study.selectedIndex(), 2);
+    EXPECT_EQ(study.selectedTime, readingTime(0, 10, 15));
+    EXPECT_EQ(log.size(), 1u);
+    // The same reading again, or its time (as a redrawn view sets it): it stays, unannounced.
+    study.setSelectedIndex(2);
+    study.setSelectedTime(readingTime(0, 10, 15));
+    EXPECT_EQ(study.selectedIndex(), 2);
+    EXPECT_EQ(log.size(), 1u);
+    // Its twin by position is another reading.
+    study.setSelectedIndex(1);
+    EXPECT_EQ(study.selectedIndex(), 1);
+    EXPECT_EQ(log.size(), 2u);
+    // A time chosen elsewhere (a chart click) takes the first reading of that time.
+    study.setSelectedIndex(3);
+    study.setSelectedTime(readingTime(0, 10, 10));
+    EXPECT_EQ(study.selectedIndex(), 1);
+    // Positions that hold no reading change nothing; the first reading is selected even before any
+    // selection (the selected time 0 is no reading's).
+    study.setSelectedIndex(4);
+    study.setSelectedIndex(-1);
+    EXPECT_EQ(study.selectedIndex(), 1);
+    TMAPAStudy fresh;
+    fresh.setSignal(signal.get());
+    EXPECT_EQ(fresh.selectedIndex(), 0);
+    fresh.setSelectedIndex(0);
+    EXPECT_EQ(fresh.selectedTime, readingTime(0, 10, 0));
 }
 
 TEST(Study, WithoutReadingsTheSelectionStaysAsItWas)
@@ -143,6 +195,88 @@ TEST(Study, DataChangeRecomputesBeforeTellingEachObserverInOrder)
     log.clear();
     study.notifySelectionChanged();
     EXPECT_EQ(log, (std::vector<std::string>{"a:selection", "b:selection", "c:selection", "a:selection"}));
+}
+
+// Each kind of change recomputes the results once, tells each observer once, and says which readings
+// it touched only while the observers are told.
+TEST(Study, EachChangeSaysWhichReadingsItTouched)
+{
+    auto signal = makeSignal({{0, 10, 0, 120, 80, 70}, {0, 11, 0, 130, 85, 72}, {0, 12, 0, 125, 82, 71}});
+    TMAPAStudy study;
+    study.setSignal(signal.get());
+    study.notifyDataChanged();
+
+    struct Seen : IMAPAStudyObserver {
+        std::vector<std::pair<int, int>> ranges;
+        std::vector<int> excluded;
+        void studyChanged(TMAPAStudy* s) override
+        {
+            ranges.emplace_back(s->changedReadings().first, s->changedReadings().last);
+            excluded.push_back(s->completeAnalyzer->excludedCount);
+        }
+        void selectionChanged(TMAPAStudy*) override {}
+    } seen;
+    study.addObserver(&seen);
+
+    const struct {
+        const char* change;
+        std::function<void()> tell;
+        std::pair<int, int> touched;
+    } cases[] = {
+        {"any reading", [&] { study.notifyDataChanged(); }, {0, 2}},
+        {"reading 1 rejected",
+         [&] {
+             signal->setValue(SignalChannel::Rejected, 1, 1);
+             study.notifyReadingChanged(1);
+         },
+         {1, 1}},
+        {"no reading", [&] { study.notifyProtocolChanged(); }, {0, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        seen.ranges.clear();
+        const unsigned long long before = study.dataChanges();
+        c.tell();
+        EXPECT_EQ(seen.ranges, (std::vector<std::pair<int, int>>{c.touched}));
+        EXPECT_EQ(study.dataChanges(), before + 1);
+        // Outside a notification every reading counts as touched.
+        EXPECT_EQ(study.changedReadings().first, 0);
+        EXPECT_EQ(study.changedReadings().last, 2);
+    }
+    // The rejected reading was out of the results before the observers were told.
+    EXPECT_EQ(seen.excluded, (std::vector<int>{0, 1, 1}));
+}
+
+// An observer that changes the study in turn: the rest of the first change is told with its own range.
+TEST(Study, AChangeToldInsideAnotherKeepsEachRange)
+{
+    auto signal = makeSignal({{0, 10, 0, 120, 80, 70}, {0, 11, 0, 130, 85, 72}});
+    TMAPAStudy study;
+    study.setSignal(signal.get());
+    struct Nested : IMAPAStudyObserver {
+        bool once = false;
+        void studyChanged(TMAPAStudy* s) override
+        {
+            if (!once) {
+                once = true;
+                s->notifyReadingChanged(0);
+            }
+        }
+        void selectionChanged(TMAPAStudy*) override {}
+    } nested;
+    struct Seen : IMAPAStudyObserver {
+        std::vector<std::pair<int, int>> ranges;
+        void studyChanged(TMAPAStudy* s) override
+        {
+            ranges.emplace_back(s->changedReadings().first, s->changedReadings().last);
+        }
+        void selectionChanged(TMAPAStudy*) override {}
+    } seen;
+    study.addObserver(&nested);
+    study.addObserver(&seen);
+    study.notifyProtocolChanged();
+    EXPECT_EQ(seen.ranges, (std::vector<std::pair<int, int>>{{0, 0}, {0, -1}}));
+    EXPECT_EQ(study.dataChanges(), 2u);
 }
 
 TEST(Study, AnalyzersFollowTheProtocolTexts)

@@ -25,8 +25,20 @@ StudyFileOutcome outcomeOf(const std::function<std::unique_ptr<TRawFileSignal<si
     return outcome;
 }
 
-// The study file reader must give what the DOM gives, errors included, or step aside; a file the
-// DOM refuses it never reads. Answers whether it read the file.
+// Whether the fast reader reads a study file's protocol and readings itself.
+bool studyReadFast(const QByteArray& bytes)
+{
+    try {
+        return readDataFileTables(
+            bytes, QStringLiteral("memory"),
+            {{nullptr, "protocol", DataFileTable::Rows::FirstNamed, {"sleepTime"}, {}},
+             TRawFileSignal<signed char>::eventTable("resultSet")},
+            DataFileTexts::Utf8, [](size_t, DataFileRow&) {}, [] {});
+    } catch (const EXmlParseError&) {
+        return false;
+    }
+}
+
 // The rows a rebuild lists for a study file, or the error's type: from readStudyFileRows, or from
 // the DOM as the oracle.
 std::string rebuildRowsOf(const std::function<void(StudyData&, PatientData&)>& read)
@@ -38,17 +50,17 @@ std::string rebuildRowsOf(const std::function<void(StudyData&, PatientData&)>& r
     } catch (const std::exception& e) {
         return typeid(e).name();
     }
-    std::string texts = cFormat("%d %d %d|", study.id, study.patientId, study.status) + study.studyDateTime + "|"
-                        + study.doctorName + "|" + study.conclusions + "|" + std::to_string(patient.id) + "|"
-                        + patient.name + "|" + patient.surname + "|" + patient.phoneNumber;
-    return texts;
+    return cFormat("%d %d %d|", study.id, study.patientId, study.status) + study.studyDateTime + "|" + study.doctorName
+           + "|" + study.conclusions + "|" + std::to_string(patient.id) + "|" + patient.name + "|" + patient.surname
+           + "|" + patient.phoneNumber;
 }
 
 void expectSameRebuildRowsAsTheDom(const QByteArray& bytes, const std::string& name)
 {
-    const std::string read = rebuildRowsOf([&](StudyData& s, PatientData& p) { readStudyFileRows(bytes, "x", s, p); });
+    const std::string read = rebuildRowsOf(
+        [&](StudyData& s, PatientData& p) { readStudyFileRows(bytes, QStringLiteral("memory"), s, p); });
     const std::string dom = rebuildRowsOf([&](StudyData& s, PatientData& p) {
-        const QDomDocument doc = parseXml(bytes, "x");
+        const QDomDocument doc = parseXml(bytes, QStringLiteral("memory"));
         const QDomElement root = doc.documentElement();
         s.status = 1;
         readStudyElement(root.firstChildElement("study"), s);
@@ -59,40 +71,45 @@ void expectSameRebuildRowsAsTheDom(const QByteArray& bytes, const std::string& n
     EXPECT_EQ(read, dom) << name;
 }
 
+// The study file reader must give what the program's DOM reader gives, errors included: the fast
+// reader and the general one alike, the patient read on opening too. Answers whether the fast
+// reader read the file.
 bool expectSameStudyAsTheDom(const QByteArray& bytes, const std::string& name)
 {
     expectSameRebuildRowsAsTheDom(bytes, name);
-    bool handled = true;
-    PatientData patient;
-    const StudyFileOutcome fast = outcomeOf([&](StudyData& d) {
-        std::unique_ptr<TRawFileSignal<signed char>> signal;
-        handled = readProtocolAndSignal(bytes, d, signal, &patient);
-        if (!handled)
-            signal = std::make_unique<TRawFileSignal<signed char>>();
-        return signal;
-    });
-    if (!handled)
-        return false;
-    QDomDocument doc;
-    EXPECT_TRUE(doc.setContent(bytes)) << name;
+    PatientData patients[2];
+    const auto reader = [&](bool generalOnly) {
+        return [&bytes, &patients, generalOnly](StudyData& d) {
+            std::unique_ptr<TRawFileSignal<signed char>> signal;
+            readProtocolAndSignal(bytes, QStringLiteral("memory"), d, signal, generalOnly, &patients[generalOnly]);
+            return signal;
+        };
+    };
+    const StudyFileOutcome read = outcomeOf(reader(false));
+    const StudyFileOutcome general = outcomeOf(reader(true));
+    PatientData domPatient;
     const StudyFileOutcome dom = outcomeOf([&](StudyData& d) {
+        const QDomDocument doc = parseXml(bytes, QStringLiteral("memory"));
         const QDomElement root = doc.documentElement();
         readProtocol(root, d);
-        return readSignal(root);
-    });
-    EXPECT_EQ(fast.error, dom.error) << name;
-    EXPECT_TRUE(fast.protocol == dom.protocol) << name;
-    EXPECT_EQ(fast.readings, dom.readings) << name;
-    if (fast.error.empty()) {
-        PatientData domPatient;
-        readPatientElement(doc.documentElement().firstChildElement("patient"), domPatient);
+        auto signal = readSignal(root);
+        readPatientElement(root.firstChildElement("patient"), domPatient);
         domPatient.id = 0;
-        EXPECT_TRUE(patient == domPatient) << name << ": " << patient.surname << " / " << domPatient.surname;
+        return signal;
+    });
+    for (const StudyFileOutcome* outcome : {&read, &general}) {
+        const char* which = outcome == &read ? " (fast)" : " (general)";
+        EXPECT_EQ(outcome->error, dom.error) << name << which;
+        EXPECT_TRUE(outcome->protocol == dom.protocol) << name << which;
+        EXPECT_EQ(outcome->readings, dom.readings) << name << which;
+        if (dom.error.empty())
+            EXPECT_TRUE(patients[outcome == &general] == domPatient)
+                << name << which << ": " << patients[outcome == &general].surname << " / " << domPatient.surname;
     }
-    return true;
+    return studyReadFast(bytes);
 }
 
-TEST(Database, StudyFileReaderAgreesWithTheDomOrStepsAside)
+TEST(Database, StudyFileReaderAgreesWithTheDom)
 {
     const QByteArray decl = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
     const QByteArray protocol = "<protocol id=\"1\"><sleepTime>23:00</sleepTime><wakeupTime>07:00</wakeupTime>"
@@ -103,43 +120,47 @@ TEST(Database, StudyFileReaderAgreesWithTheDomOrStepsAside)
     const auto study = [&](const QByteArray& inside) { return decl + "<mapaStudy version=\"1\">" + inside + "</mapaStudy>\n"; };
     const QByteArray good = study(protocol + "<resultSet>" + event + event + "</resultSet>");
     const auto edited = [&](const char* from, const char* to) { return QByteArray(good).replace(from, to); };
+    const auto utf8 = [&](QByteArray bytes) {
+        return bytes.replace(decl, "<?xml version='1.0' encoding='utf-8'?>").replace("\xE9", "\xC3\xA9");
+    };
     const QByteArray patient = "<patient id=\"4\"><name>Ana</name><surname>Mu\xF1oz &amp; &#8364;</surname>"
                                "<phoneNumber> 555 </phoneNumber></patient>";
     const QByteArray studyElement = "<study id=\"4\"><patientId>4</patientId><status>PROCESSED_STUDY</status>"
                                     "<studyDateTime>20240101080000</studyDateTime><doctorName>Dr. X</doctorName>"
                                     "<conclusions>a\nb</conclusions></study>";
-    const QByteArray full = QByteArray(good).replace("<mapaStudy version=\"1\">",
-                                                     "<mapaStudy version=\"1\" id=\"4\" patientId=\"4\">" + patient + studyElement);
+    const QByteArray full = QByteArray(good).replace(
+        "<mapaStudy version=\"1\">", "<mapaStudy version=\"1\" id=\"4\" patientId=\"4\">" + patient + studyElement);
     const auto fullEdited = [&](const char* from, const char* to) { return QByteArray(full).replace(from, to); };
     const struct {
         const char* name;
         QByteArray bytes;
-        bool handled;
+        bool fast;
     } cases[] = {
         {"as written", good, true},
         {"with patient and study", full, true},
         {"patient after study", QByteArray(full).replace(patient, "").replace("</study>", "</study>" + patient), true},
+        {"two patients", fullEdited("</study>", "</study><patient id=\"5\"><surname>Otro</surname></patient>"), true},
         {"no status word", fullEdited("<status>PROCESSED_STUDY</status>", ""), true},
         {"another status word", fullEdited("PROCESSED_STUDY", "OTRO"), true},
         {"root id not a number", fullEdited("id=\"4\" patientId", "id=\"cuatro\" patientId"), true},
         {"no root id", fullEdited("id=\"4\" patientId", "patientId"), true},
-        {"patient in UTF-8", QByteArray(full).replace(decl, "<?xml version='1.0' encoding='utf-8'?>").replace("\xF1", "\xC3\xB1").replace("\xE9", "\xC3\xA9"), true},
-        {"patient with a byte-order mark", "\xEF\xBB\xBF" + QByteArray(full).replace(decl, "<?xml version='1.0' encoding='utf-8'?>").replace("\xF1", "\xC3\xB1").replace("\xE9", "\xC3\xA9"), false},
+        {"patient in UTF-8", utf8(full).replace("\xF1", "\xC3\xB1"), false},
+        {"patient after a byte-order mark", "\xEF\xBB\xBF" + utf8(full).replace("\xF1", "\xC3\xB1"), false},
         {"no readings", study(protocol + "<resultSet/>"), true},
         {"resultSet first", study("<resultSet>" + event + "</resultSet>" + protocol), true},
         {"no resultSet", study(protocol), true},
         {"resultSet only deeper", study(protocol + "<x><resultSet>" + event + "</resultSet></x>"), true},
         {"two resultSets", study(protocol + "<resultSet/><resultSet>" + event + "</resultSet>"), true},
         {"no protocol", study("<resultSet>" + event + "</resultSet>"), true},
-        {"two protocols", study(protocol + "<protocol><sleepTime>1</sleepTime></protocol><resultSet/>"), true},
+        {"two protocols", study(protocol + "<protocol><sleepTime>1</sleepTime></protocol><resultSet/>"), false},
         {"no protocol and no resultSet", study(""), true},
         {"empty protocol", study("<protocol/><resultSet/>"), true},
         {"protocol beyond Latin-1", study("<protocol><doctorName>&#8364;\xE9</doctorName></protocol><resultSet/>"), true},
-        {"other elements before the first event", edited("<resultSet>", "<resultSet><x><ps>9</ps></x>"), true},
-        {"other elements after it read as events", edited("</resultSet>", "<x id=\"7\"><ps>9</ps></x></resultSet>"), true},
+        {"other elements before the first event", edited("<resultSet>", "<resultSet><x><ps>9</ps></x>"), false},
+        {"other elements after it read as events", edited("</resultSet>", "<x id=\"7\"><ps>9</ps></x></resultSet>"), false},
         {"fields nested and reordered", edited("<time>08:05</time><ps>120</ps>", "<x><ps>1<ps>2</ps></ps><time>08:05</time></x>"), true},
-        {"comments, instructions, CDATA, blanks", edited("<ps>120</ps>", "\n\t<!-- c --><ps> <?p?>1<![CDATA[2]]>0 </ps>"), true},
-        {"CDATA note", edited("<note>", "<note><![CDATA[<&>]]>"), true},
+        {"comments, instructions, CDATA, blanks", edited("<ps>120</ps>", "\n\t<!-- c --><ps> <?p?>1<![CDATA[2]]>0 </ps>"), false},
+        {"CDATA note", edited("<note>", "<note><![CDATA[<&>]]>"), false},
         {"blank note", edited("caf\xE9 &amp; &lt;t&gt; &#8364;&#x1F600;", " \t\r\n"), true},
         {"line ends in a note", edited("caf\xE9", "a\r\nb\rc&#13;"), true},
         {"no attributes", edited("<event id=\"1\" modo=\"3\">", "<event>"), true},
@@ -147,7 +168,7 @@ TEST(Database, StudyFileReaderAgreesWithTheDomOrStepsAside)
         {"no date", edited("<date>2024/01/31</date>", ""), true},
         {"another date separator", edited("2024/01/31", " 2024-1-31 "), true},
         {"time with another separator", edited("08:05", "08.05"), true},
-        {"UTF-8 file", QByteArray(good).replace(decl, "<?xml version='1.0' encoding='utf-8'?>").replace("\xE9", "\xC3\xA9"), true},
+        {"UTF-8 file", utf8(good), false},
         {"bad number", edited("<ps>120</ps>", "<ps>12x</ps>"), true},
         {"number in hexadecimal", edited("<ps>120</ps>", "<ps>0x78</ps>"), true},
         {"number too large", edited("<ps>120</ps>", "<ps>99999999999</ps>"), true},
@@ -161,9 +182,18 @@ TEST(Database, StudyFileReaderAgreesWithTheDomOrStepsAside)
         {"mismatched", edited("</ps>", "</pd>"), false},
         {"document type", QByteArray(good).replace(decl, decl + "<!DOCTYPE mapaStudy>"), false},
         {"prefixed name", edited("<ps>120</ps>", "<a:ps xmlns:a=\"u\">120</a:ps>"), false},
+        // A U+FEFF at the start of a text is a character like any other: a number it begins is refused
+        // and a note keeps it.
+        {"U+FEFF before a number", edited("<ps>120</ps>", "<ps>&#xFEFF;120</ps>"), true},
+        {"U+FEFF before an attribute number", edited("modo=\"3\"", "modo=\"&#xFEFF;3\""), true},
+        {"U+FEFF before a date", edited("<date>", "<date>&#xFEFF;"), true},
+        {"U+FEFF before a note", edited("<note>", "<note>&#xFEFF;"), true},
+        {"U+FEFF before a protocol text", edited("<doctorName>", "<doctorName>&#xFEFF;"), true},
+        {"U+FEFF bytes before a number, UTF-8 file", utf8(edited("<ps>120</ps>", "<ps>\xEF\xBB\xBF" "120</ps>")), false},
+        {"U+FEFF bytes before a note, UTF-8 file", utf8(edited("<note>", "<note>\xEF\xBB\xBF")), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(expectSameStudyAsTheDom(c.bytes, c.name), c.handled) << c.name;
+        EXPECT_EQ(expectSameStudyAsTheDom(c.bytes, c.name), c.fast) << c.name;
 }
 
 // Study files the program writes, with readings and notes at random, some of them then edited by

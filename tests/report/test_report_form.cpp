@@ -244,11 +244,12 @@ TEST_F(ReportFixture, VariablesFollowTheirFormatsAndGuards)
     EXPECT_EQ(value("intervalExtra"), QStringLiteral("[00:00 - 00:00]"));
     EXPECT_EQ(value("no-such-name"), QString());
     // The special period has no readings: its counts show zero, its percentage and the guarded
-    // extremes are empty, the other extremes show the analyzer's initial values.
+    // extremes are empty, and the other figures show that there is none.
     EXPECT_EQ(value("evValExtra"), QStringLiteral("  0 /  0"));
     EXPECT_EQ(value("evPerExtra"), QString());
     EXPECT_EQ(value("sysMaxExtra"), QString());
-    EXPECT_EQ(value("pamMaxExtra"), QStringLiteral("0 - (00:00)"));
+    for (const char* name : {"pamMaxExtra", "pamMinExtra", "pamMeanExtra", "pamSdExtra", "ppMinExtra", "dpMeanExtra"})
+        EXPECT_EQ(value(name), QStringLiteral("---")) << name;
     EXPECT_EQ(value("loadSysExtra"), QString());
 
     study->setStudyDateTime("20241310120000");
@@ -258,12 +259,16 @@ TEST_F(ReportFixture, VariablesFollowTheirFormatsAndGuards)
     makeStudy({{0, 8, 0, 120, 80, 70}, {0, 20, 15, 121, 81, 71}});
     form->study = study;
     EXPECT_EQ(value("lapseTime"), QStringLiteral("12 hs. 15 min."));
-    // No awake reading at all: the awake percentage and loads print 0, the asleep one is empty.
+    // No awake reading at all: the awake percentage prints 0; the loads and the statistics have no
+    // figure (the analyzer's reset values would print "-1 - (00:00)" and "0").
     makeStudy({{0, 23, 30, 110, 70, 65}, {1, 2, 0, 100, 60, 60}});
     form->study = study;
     EXPECT_EQ(value("evPerAwake"), QStringLiteral("0"));
-    EXPECT_EQ(value("loadSysAwake"), QStringLiteral("0"));
-    EXPECT_EQ(value("loadDiaAwake"), QStringLiteral("0"));
+    EXPECT_EQ(value("loadSysAwake"), QStringLiteral("---"));
+    EXPECT_EQ(value("loadDiaAwake"), QStringLiteral("---"));
+    for (const char* name : {"sysMinAwake", "sysMaxAwake", "diaMeanAwake", "fcSdAwake", "dpMinAwake"})
+        EXPECT_EQ(value(name), QStringLiteral("---")) << name;
+    EXPECT_EQ(value("sysMinAsleep"), QStringLiteral("100 - (02:00)"));
     EXPECT_EQ(value("intervalAwake"), QStringLiteral("---"));
     // The awake interval names the stretches that occur: a recording fitted at 23:59, and one of 48 hours.
     makeStudy({{0, 23, 59, 110, 70, 65}, {1, 9, 0, 100, 60, 60}});
@@ -272,11 +277,33 @@ TEST_F(ReportFixture, VariablesFollowTheirFormatsAndGuards)
     makeStudy({{0, 10, 15, 110, 70, 65}, {1, 12, 0, 100, 60, 60}, {2, 10, 15, 100, 60, 60}});
     form->study = study;
     EXPECT_EQ(value("intervalAwake"), QStringLiteral("[10:15 - 23:00]-[07:00 - 23:00]-[07:00 - 10:15]"));
+    // A special period whose readings are all rejected has readings but no figures.
+    makeStudy({{0, 10, 0, 120, 80, 70, 0, true}, {0, 12, 0, 121, 81, 71}}, "09:00", "11:00");
+    form->study = study;
+    EXPECT_EQ(value("evValExtra"), QStringLiteral("  0 /  1"));
+    EXPECT_EQ(value("sysMaxExtra"), QStringLiteral("---"));
+    EXPECT_EQ(value("pamSdExtra"), QStringLiteral("---"));
     // A recording without readings gives empty times instead of reading past the signal.
     makeStudy({});
     form->study = study;
     EXPECT_EQ(value("iniDateTime"), QString());
     EXPECT_EQ(value("evPerTotal"), QString());
+}
+
+TEST_F(ReportFixture, DatesFollowTheUsersShortDateFormat)
+{
+    // Under en_US the report writes the dates as the table and the hourly averages do: month first.
+    if (!zuvo::test::inLocaleChild("en_US.UTF-8"))
+        return;
+    form = std::make_unique<TFormMAPAReport>();
+    form->setStudy(study);
+    const auto value = [&](const char* name) { return form->reportGetValue(QLatin1String(name)); };
+    const QString first = DateToStr(study->getSignal()->getTime(0));
+    EXPECT_EQ(value("studyDateTime"), QStringLiteral("3/11/2024"));
+    EXPECT_EQ(value("iniDateTime"), first + value("iniDateTime").right(6));
+    EXPECT_TRUE(value("iniDateTime").startsWith(QStringLiteral("3/")));
+    EXPECT_EQ(value("evDate"), first);
+    EXPECT_EQ(value("DATE"), DateToStr(Date()));
 }
 
 TEST_F(ReportFixture, CosinorAndDippingValues)
@@ -287,10 +314,17 @@ TEST_F(ReportFixture, CosinorAndDippingValues)
         double acrophase;
         const char* clock;
     };
-    for (const Case& c : {Case{std::numbers::pi / 2, "18: 0"}, Case{1.0, "20:10"}, Case{-std::numbers::pi / 2, " 6: 0"}}) {
+    study->completeAnalyzer->stats[0].fitted = true;
+    study->completeAnalyzer->stats[0].amplitude = 10;
+    for (const Case& c : {Case{std::numbers::pi / 2, "18:00"}, Case{1.0, "20:10"}, Case{-std::numbers::pi / 2, "06:00"},
+                          Case{2 * std::numbers::pi * (1 - 903.5 / 1440), "15:03"}}) {
         study->completeAnalyzer->stats[0].acrophase = c.acrophase;
         EXPECT_EQ(form->reportGetValue("c_SYS"), QLatin1String(c.clock)) << c.acrophase;
     }
+    // A level curve (all readings equal) has no peak to print.
+    study->completeAnalyzer->stats[0].amplitude = 0;
+    EXPECT_EQ(form->reportGetValue("c_SYS"), QLatin1String("---"));
+    study->completeAnalyzer->stats[0].amplitude = 10;
     struct Fall {
         double vrta;
         bool hasFall;

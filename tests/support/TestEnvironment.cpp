@@ -135,6 +135,16 @@ bool inCommaLocaleChild()
     return false;
 }
 
+bool inLocaleChild(const char* locale)
+{
+    const char* const marker = "ZUVO_TEST_LOCALE_CHILD";
+    const QString name = QString::fromLatin1(locale);
+    if (qEnvironmentVariable(marker) == name)
+        return true;
+    expectPassInChild({{"LC_ALL", name}, {marker, name}}, QStringLiteral("LC_ALL=") + name);
+    return false;
+}
+
 bool inEachTimeZoneChild()
 {
     const char* const marker = "ZUVO_TEST_ZONE_CHILD";

@@ -38,6 +38,10 @@ void expectPassInChild(const std::vector<std::pair<const char*, QString>>& varia
 // copy to pass and answers false; inside the copy it answers true and the test goes on.
 bool inCommaLocaleChild();
 
+// The same for any locale the system reads from LC_ALL ("en_US.UTF-8", "de_DE.UTF-8", "da_DK.UTF-8"):
+// `if (!inLocaleChild("en_US.UTF-8")) return;` runs the rest of the test in a copy under that locale.
+bool inLocaleChild(const char* locale);
+
 // Clock readings must come back the same in every time zone, and the zone, like the locale, is read
 // once per process. A test that must hold everywhere starts with `if (!inEachTimeZoneChild()) return;`:
 // in the test run it re-runs the current test in a fresh copy of the binary under each of UTC,

@@ -34,6 +34,7 @@
 #include "charts/HistoGraphic.h"
 #include "charts/MAPAGraphic.h"
 #include "charts/SeriesGraphic.h"
+#include "core/MAPAReportData.h"
 #include "core/MAPAStudy.h"
 #include "core/MountChangeNotifier.h"
 #include "core/RawFileMAPADatabase.h"
@@ -41,6 +42,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Folders.h"
 #include "platform/core/SaveFile.h"
+#include "platform/draw/Color.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/core/I18n.h"
 #include "platform/ui/ActionUpdates.h"
 #include "platform/ui/SingleInstance.h"
@@ -1346,6 +1349,97 @@ TEST_F(MainWindowTest, StudyDataOnItsParametersPageRecomputesTheStudyAndSavesIt)
     MainForm->StudyDemo->trigger();
     EXPECT_NE(page, nullptr);
     EXPECT_EQ(study->getSleepTime(), "11:00");
+}
+
+// A new period is one change: the study is told once, each chart in sight draws once, and the table
+// rewrites no text (no reading changed) while its rows take the new period colours.
+TEST_F(MainWindowTest, StudyDataRefreshesEachViewOnce)
+{
+    start();
+    const int id = addStudy(readings(12, 12));
+    TMDIChild* window = openWindow(id);
+    ASSERT_NE(window, nullptr);
+    TMAPAStudy* study = window->getStudy();
+    QApplication::processEvents();
+    struct Counting : IMAPAStudyObserver {
+        int told = 0;
+        void studyChanged(TMAPAStudy*) override { ++told; }
+        void selectionChanged(TMAPAStudy*) override {}
+    } counting;
+    study->addObserver(&counting);
+    TMAPAGraphic* chart = window->graphsFrame->graphic;
+    ASSERT_TRUE(chart->isVisible());
+    const int drawn = chart->drawCount();
+    // A text no refresh would write: it stays unless the row is written again.
+    QTableWidgetItem* note = window->tablesFrame->table->item(0, 10);
+    note->setText(QStringLiteral("marca"));
+    const int row1130 = 6; // 11:30, awake until the asleep period starts at 11:00
+    const QColor awake = window->tablesFrame->tableAdvancedCustomDrawItem(row1130).background;
+
+    whenStudyDataShows([](TFormStudyData& dialog) {
+        dialog.FraConfig1->dtpAsleepInit->setTimeOfDay(EncodeTime(11, 0, 0, 0));
+        dialog.btOK->click();
+    });
+    MainForm->StudyData->trigger();
+    QApplication::processEvents();
+
+    EXPECT_EQ(study->getSleepTime(), "11:00");
+    EXPECT_EQ(counting.told, 1);
+    EXPECT_EQ(chart->drawCount(), drawn + 1);
+    EXPECT_EQ(note->text(), "marca");
+    const QColor asleep = window->tablesFrame->tableAdvancedCustomDrawItem(row1130).background;
+    EXPECT_NE(asleep, awake);
+    EXPECT_EQ(asleep, toQColor(study->sleepColor));
+}
+
+// Showing the report view again shows the pages already prepared, unless something the report is
+// built from changed since.
+TEST_F(MainWindowTest, TheReportIsPreparedAgainOnlyAfterAChange)
+{
+    start();
+    TMDIChild* window = openWindow(addStudy(readings(12, 12)));
+    ASSERT_NE(window, nullptr);
+    TMAPAStudy* study = window->getStudy();
+    TFrameReport* view = window->reportFrame;
+    // Texts the study lacks are added empty as the report reads them: no change for the report.
+    study->properties.clear();
+    const auto showAgain = [window] {
+        window->showView(QStringLiteral("graphics"));
+        window->showView(QStringLiteral("report"));
+        // The template of the report form built last: a new one for every preparation.
+        return window->reportFrame->report;
+    };
+    window->showView(QStringLiteral("report"));
+    const ReportTemplate* shown = view->report;
+    ASSERT_NE(shown, nullptr);
+    ASSERT_GT(view->frxPreview1->pageCount(), 0);
+    EXPECT_EQ(showAgain(), shown);
+
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        {"a reading rejected",
+         [study] {
+             study->getSignal()->setValue(SignalChannel::Rejected, 3, 1);
+             study->notifyReadingChanged(3);
+         }},
+        {"a new period", [study] { study->setSleepTime("11:00"); }},
+        {"the conclusions", [study] { study->setProperty("conclusions", "{\\rtf1 Normal.}"); }},
+        {"a report option", [study] { study->getReportData()->setOption("printExcluded", "true"); }},
+        {"a user datum", [study] { study->getReportData()->setUserData("doctorName", "Dra. Paz"); }},
+        {"the trend style", [view] { view->viewStyle = 2; }},
+        {"the heading", [] { MAPADatabase->writeConfigString("institution/name", "Clínica Sur"); }},
+        {"the report language", [] { MAPADatabase->writeConfigString("language/report", "it"); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        const ReportTemplate* rebuilt = showAgain();
+        EXPECT_NE(rebuilt, shown);
+        shown = rebuilt;
+        EXPECT_EQ(showAgain(), shown);
+    }
 }
 
 TEST_F(MainWindowTest, SavingTheReportShowsTheReportViewFirstAndBuildsItOnlyThen)

@@ -222,6 +222,16 @@ TEST_F(StudyLists, AnUnreadableIndexIsRebuiltAndTheListSaysSo)
     EXPECT_EQ(column(dialog.listStudies, 1), (QStringList{"Blanco", "garcia", "Zapata"}));
 }
 
+TEST_F(StudyLists, StudyDatesFollowTheUsersDateOrder)
+{
+    // 2 May 2024 under en_US reads month first, as in the measurement table and the report.
+    if (!zuvo::test::inLocaleChild("en_US.UTF-8"))
+        return;
+    TFormOpenStudy dialog;
+    dialog.show();
+    EXPECT_EQ(column(dialog.listStudies, 3), (QStringList{"5/2/2024 18:00", "5/3/2024 09:00", "5/2/2024 10:00"}));
+}
+
 TEST_F(StudyLists, HeaderClicksSortAndFlipTheirColumn)
 {
     // Ids 5 to 10, so that numbers and texts would sort apart.

@@ -282,7 +282,7 @@ TEST_F(StudyDataDialog, WizardReadsTheChosenRecordingIntoANewSignal)
     EXPECT_EQ(d.patientData.surname, std::string(49, 'S'));
     EXPECT_EQ(d.patientData.name, toLatin1(QStringLiteral("María José")));
     EXPECT_EQ(d.patientData.gender, "Femenino");
-    EXPECT_EQ(d.patientData.birthDate, DateToStr(EncodeDate(1970, 3, 10)).toStdString());
+    EXPECT_EQ(d.patientData.birthDate, "1970/03/10");
     EXPECT_EQ(d.patientData.socialSecurity, std::string(30, 'c'));
     EXPECT_EQ(d.patientData.city, toLatin1(QStringLiteral("Córdoba")));
     EXPECT_EQ(d.studyData.patientAge, "53");
@@ -452,7 +452,7 @@ TEST_F(StudyDataDialog, EditorShowsTheStudyAndGivesItBackUnchanged)
     patient.surname = toLatin1(QStringLiteral("Pérez"));
     patient.name = "Ana";
     patient.gender = "Femenino";
-    patient.birthDate = DateToStr(EncodeDate(1970, 3, 10)).toStdString();
+    patient.birthDate = "1970/03/10";
     patient.personID = "20111222";
     patient.hospitalID = "HC-9";
     patient.socialSecurity = "OSDE";
@@ -592,7 +592,8 @@ TEST_F(StudyDataDialog, EditorWithUnreadableStoredValues)
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown()[0].kind, MessageKind::Error);
     EXPECT_EQ(d.edPatientHeight->text(), "1.70");
-    EXPECT_EQ(d.dtBirthDate->value(), EncodeDate(1900, 1, 1));
+    // A birth date that is no date shows as it is stored, never as a made-up date.
+    EXPECT_EQ(d.dtBirthDate->text(), "no es fecha");
     EXPECT_EQ(timeShown(d.FraConfig1->dtpAwakeInit), "07:00");
     EXPECT_EQ(timeShown(d.FraConfig1->dtpAsleepInit), "00:00");
     EXPECT_EQ(d.lbRecordingDateTime->text(), "---");
@@ -602,6 +603,92 @@ TEST_F(StudyDataDialog, EditorWithUnreadableStoredValues)
     ASSERT_EQ(boxes.shown().size(), 2);
     EXPECT_TRUE(boxes.shown()[1].text.startsWith("La fecha/hora de inicio de la grabación no es válida."));
     EXPECT_TRUE(d.isVisible());
+}
+
+TEST_F(StudyDataDialog, StoredBirthDateSexAndTimesSurviveAnotherLocale)
+{
+    // A folder written under es_ES by an earlier version, opened under en_US.
+    if (!zuvo::test::inLocaleChild("en_US.UTF-8"))
+        return;
+    // An Italian interface: the sex shows in Italian and is stored as the system's word.
+    const zuvo::i18n::Scope restore;
+    zuvo::i18n::initialize(zuvo::test::localeDir());
+    zuvo::i18n::useLanguage("it");
+    struct Case {
+        const char* stored;
+        const char* gender;
+        const char* sleep;
+        TDateTime shown;        // 0: none
+        const char* saved;
+        const char* savedGender;
+    };
+    const Case cases[] = {
+        {"25/12/1975", "Male", "22.30", EncodeDate(1975, 12, 25), "1975/12/25", "Masculino"},
+        {"7/3/75", "Femmina", "22:30", EncodeDate(1975, 7, 3), "1975/07/03", "Femmina"},
+        {"1975/03/07", "Femenino", "22:30", EncodeDate(1975, 3, 7), "1975/03/07", "Femenino"},
+        {"", "", "22:30", 0, "", ""},
+        {"no es fecha", "X", "22:30", 0, "no es fecha", "X"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        PatientData patient;
+        patient.surname = "Ruiz";
+        patient.birthDate = c.stored;
+        patient.gender = c.gender;
+        MAPADatabase->addPatient(patient);
+        StudyData study;
+        study.id = study.patientId = patient.id;
+        study.recordingDateTime = "20240302140500";
+        study.patientAge = "48";
+        study.sleepTime = c.sleep;
+        study.wakeupTime = "07:00";
+
+        TFormStudyData& d = openEditor(study, false);
+        if (std::string(c.savedGender) == "Masculino")
+            EXPECT_EQ(d.cbGender->currentText(), "Maschile");
+        if (c.shown != 0)
+            EXPECT_EQ(d.dtBirthDate->value(), c.shown);
+        else
+            EXPECT_EQ(d.dtBirthDate->text().trimmed(), QString::fromLatin1(c.stored));
+        d.btOK->click();
+        ASSERT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(d.patientData.birthDate, c.saved);
+        EXPECT_EQ(d.patientData.gender, c.savedGender);
+        EXPECT_EQ(d.studyData.sleepTime, "22:30");
+        // A kept text gives no age: the stored one stays.
+        if (c.shown == 0)
+            EXPECT_EQ(d.studyData.patientAge, "48");
+    }
+}
+
+TEST_F(StudyDataDialog, ProtocolTimesAreStoredWithAColonUnderADotLocale)
+{
+    // da_DK writes times as "22.30"; the stored protocol keeps "HH:nn".
+    if (!zuvo::test::inLocaleChild("da_DK.UTF-8"))
+        return;
+    ASSERT_EQ(TimeSeparator(), QLatin1Char('.'));
+    PatientData patient;
+    patient.surname = "Ruiz";
+    MAPADatabase->addPatient(patient);
+    StudyData study;
+    study.id = study.patientId = patient.id;
+    study.recordingDateTime = "20240302140500";
+    study.sleepTime = "22.30";
+    study.wakeupTime = "06:45";
+    study.specialTimeInit = "12.00";
+    study.specialTimeEnd = "14:15";
+    study.sleepFrec = "ab:cd";
+    TFormStudyData& d = openEditor(study, false);
+    d.FraConfig1->dtpEspecialEnd->setTimeOfDay(EncodeTime(15, 5, 0, 0));
+    d.btOK->click();
+    ASSERT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.studyData.sleepTime, "22:30");
+    EXPECT_EQ(d.studyData.wakeupTime, "06:45");
+    EXPECT_EQ(d.studyData.specialTimeInit, "12:00");
+    EXPECT_EQ(d.studyData.specialTimeEnd, "15:05");
+    // What is no time is kept as stored, never replaced by the 00:00 its picker shows.
+    EXPECT_EQ(d.studyData.sleepFrec, "ab:cd");
+    EXPECT_EQ(d.studyData.wakeupFrec, "");
 }
 
 TEST(StudyDataParsing, StoredTimesAndBirthDates)
@@ -787,9 +874,10 @@ TEST_F(StudyDataDialog, KnownPatientIsCopiedUntilAFieldCannotBeTaken)
     d.copyKnownPatient(undatedId);
     EXPECT_EQ(d.edSurname->text(), "Sol");
     EXPECT_EQ(d.edName->text(), "Eva");
-    EXPECT_EQ(d.dtBirthDate->value(), EncodeDate(2009, 12, 7));
-    EXPECT_EQ(d.cbGender->currentText(), "");
-    EXPECT_EQ(d.edCity->text(), "");
+    // No birth date is no reason to stop: the picker shows none and the rest comes in.
+    EXPECT_EQ(d.dtBirthDate->text().trimmed(), "");
+    EXPECT_EQ(d.cbGender->currentText(), "Masculino");
+    EXPECT_EQ(d.edCity->text(), "Rosario");
 
     d.copyKnownPatient(fullId);
     EXPECT_EQ(d.edSurname->text(), "Paz");
@@ -827,7 +915,8 @@ TEST_F(StudyDataDialog, CommaLocaleDecimalsAndShortDates)
     d.btOK->click();
     ASSERT_EQ(d.result(), QDialog::Accepted);
     // Spanish short dates: day and month without leading zeros, the year widened to four digits.
-    EXPECT_EQ(d.patientData.birthDate, "10/3/1970");
+    // Stored in the one form every locale reads, not as the Spanish short date "10/3/1970".
+    EXPECT_EQ(d.patientData.birthDate, "1970/03/10");
     EXPECT_EQ(d.studyData.patientHeight, "1,70");
 }
 

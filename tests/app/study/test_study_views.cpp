@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <ostream>
+#include <set>
 #include <vector>
 
 // Readable texts in the failure messages.
@@ -246,11 +247,41 @@ TEST(MeasurementTable, SelectionFollowsTheStudyBothWays)
     EXPECT_EQ(frame.table->selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(observer.selectionChanges, 2);
 
-    // Two readings at one time: the later row moves the selection to the earlier one.
+    // Two readings at one time: each row selects its own reading and keeps the highlight.
+    for (int row : {2, 1, 2}) {
+        frame.table->selectRow(row);
+        EXPECT_EQ(frame.table->currentRow(), row);
+        EXPECT_EQ(frame.table->selectionModel()->selectedRows().first().row(), row);
+        EXPECT_EQ(s.study.selectedIndex(), row);
+        EXPECT_EQ(s.study.selectedTime, readingTime(0, 23, 30));
+    }
+}
+
+TEST(MeasurementTable, TheSecondReadingOfAMinuteIsTheOneEditedAndRejected)
+{
+    Study s(dayReadings());
+    TFrameTables frame;
+    frame.setStudy(&s.study);
     frame.table->selectRow(2);
-    EXPECT_EQ(frame.table->currentRow(), 1);
-    EXPECT_EQ(frame.table->selectionModel()->selectedRows().first().row(), 1);
-    EXPECT_EQ(s.study.selectedTime, readingTime(0, 23, 30));
+
+    bool opened = false;
+    whenEditorShows([&](TFormRecordData& editor) {
+        opened = true;
+        EXPECT_EQ(editor.edPS->text(), "118");
+        EXPECT_EQ(editor.edFC->text(), "61");
+        editor.edPS->setText("119");
+        editor.btOK->click();
+    });
+    frame.acEdit->trigger();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(s.reading(1).PS, 120);
+    EXPECT_EQ(s.reading(2).PS, 119);
+    EXPECT_EQ(frame.table->currentRow(), 2);
+
+    frame.acReject->trigger();
+    EXPECT_EQ(s.reading(1).mode & TSignal::RejectedBit, 0);
+    EXPECT_NE(s.reading(2).mode & TSignal::RejectedBit, 0);
+    EXPECT_EQ(frame.table->currentRow(), 2);
 }
 
 TEST(MeasurementTable, RejectTogglesTheReadingMarksTheStudyAndTraces)
@@ -542,6 +573,131 @@ TEST(MeasurementEditor, AnUnreadableRecordTimeKeepsTheDialogOpenAndWritesNothing
     EXPECT_EQ(frame.table->rowCount(), 0);
 }
 
+TEST(StudyViewDates, TableAveragesAndEditorWriteOneDateOrder)
+{
+    // 10 March 2024 under en_US: month first, as the user reads every date.
+    if (!zuvo::test::inLocaleChild("en_US.UTF-8"))
+        return;
+    Study s(dayReadings());
+    TFrameTables table;
+    table.setStudy(&s.study);
+    TFrameAverages averages;
+    averages.setStudy(&s.study);
+    EXPECT_EQ(table.table->item(0, 1)->text(), "3/10/2024");
+    EXPECT_EQ(averages.Average->item(0, 0)->text(), "3/10/2024");
+
+    table.table->selectRow(3);
+    whenEditorShows([&](TFormRecordData& editor) {
+        EXPECT_EQ(editor.edRecordDateTime->text(), "3/11/2024 06:59");
+        editor.btOK->click();
+    });
+    const zuvo::test::ScriptedMessages boxes;
+    table.acEdit->trigger();
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    EXPECT_TRUE(s.study.modified);
+}
+
+// ---- one reading changed ------------------------------------------------------------------------
+
+namespace {
+
+QStringList allTexts(const QTableWidget& list)
+{
+    QStringList texts;
+    for (int r = 0; r < list.rowCount(); ++r)
+        texts += rowTexts(list, r);
+    return texts;
+}
+
+QStringList treeTexts(const QTreeWidget& tree)
+{
+    QStringList texts;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        QList<const QTreeWidgetItem*> stack{tree.topLevelItem(i)};
+        while (!stack.isEmpty()) {
+            const QTreeWidgetItem* item = stack.takeLast();
+            texts << item->text(0);
+            for (int c = item->childCount() - 1; c >= 0; --c)
+                stack << item->child(c);
+        }
+    }
+    return texts;
+}
+
+// The review views of a study window, kept up to date by the study's notifications.
+struct ReviewViews {
+    TFrameTables table;
+    TFrameAverages averages;
+    TFrameData tree;
+    explicit ReviewViews(TMAPAStudy& study)
+    {
+        table.setStudy(&study);
+        averages.setStudy(&study);
+        tree.setStudy(&study);
+    }
+};
+
+} // namespace
+
+// Rejecting, accepting or editing one reading rewrites that reading's row only, and every text of
+// the table, the hourly averages and the statistics is what views built afresh on the study show.
+TEST(MeasurementTable, OneReadingChangedRewritesItsRowAndTheFiguresStayRight)
+{
+    Study s(dayReadings());
+    ReviewViews views(s.study);
+    QTableWidget& table = *views.table.table;
+    // Marks every row's comment cell, which only a rewrite of the row clears; answers the rows
+    // whose mark is gone and takes the marks away.
+    const QString mark = QStringLiteral("\u00B7");
+    const auto markRows = [&] {
+        for (int r = 0; r < table.rowCount(); ++r)
+            table.item(r, 10)->setText(table.item(r, 10)->text() + mark);
+    };
+    const auto rowsWritten = [&] {
+        std::set<int> rows;
+        for (int r = 0; r < table.rowCount(); ++r) {
+            QTableWidgetItem* cell = table.item(r, 10);
+            if (cell->text().endsWith(mark))
+                cell->setText(cell->text().chopped(1));
+            else
+                rows.insert(r);
+        }
+        return rows;
+    };
+
+    const struct {
+        const char* change;
+        int row;
+        std::function<void()> make;
+    } changes[] = {
+        {"reading 3 rejected", 3, [&] { views.table.acReject->trigger(); }},
+        {"reading 3 accepted again", 3, [&] { views.table.acReject->trigger(); }},
+        {"reading 6 accepted", 6, [&] { views.table.acReject->trigger(); }},
+        {"reading 5 edited", 5,
+         [&] {
+             whenEditorShows([](TFormRecordData& editor) {
+                 editor.edPS->setText("171");
+                 editor.edNote->setText("tos");
+                 editor.btOK->click();
+             });
+             views.table.acEdit->trigger();
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        table.selectRow(c.row);
+        markRows();
+        c.make();
+        EXPECT_EQ(rowsWritten(), std::set<int>{c.row});
+        ReviewViews fresh(s.study);
+        EXPECT_EQ(allTexts(*views.table.table), allTexts(*fresh.table.table));
+        EXPECT_EQ(allTexts(*views.averages.Average), allTexts(*fresh.averages.Average));
+        EXPECT_EQ(treeTexts(*views.tree.treeData), treeTexts(*fresh.tree.treeData));
+    }
+    EXPECT_EQ(views.table.table->item(5, 3)->text().left(3), "171");
+    EXPECT_EQ(views.table.table->item(5, 10)->text(), "tos");
+}
+
 // ---- hourly averages ----------------------------------------------------------------------------
 
 TEST(HourlyAverages, MeansOfTheValidReadingsOfEachClockHour)
@@ -713,13 +869,17 @@ TEST(StatisticsTree, PeriodsCarryTheirIntervalsLoadsAndUnits)
                                               "  Carga Diástole = 0.00% > 70 mmHG"}));
     EXPECT_TRUE(asleep.contains("  PP (mmHG)"));
 
-    // The special period of "00:00"-"00:00" as the analyzer leaves an empty period: no loads.
-    EXPECT_EQ(subtreeTexts(tree.topLevelItem(3)).mid(0, 14),
+    // The special period of "00:00"-"00:00" has no readings: no loads, and no figures where the
+    // analyzer only holds its reset values.
+    const QStringList special = subtreeTexts(tree.topLevelItem(3));
+    EXPECT_EQ(special.mid(0, 14),
               QStringList({"Especial", "  Intervalo= [00:00 - 00:00]", "  Valores Aceptados= 0 (0.00%)",
-                           "  Valores Rechazados= 0 (0.00%)", "  Sístole (mmHG)", "    Máximo = 0 - (00:00)",
-                           "    Mínimo = -1 - (00:00)", "    Promedio = 0", "    Desvío = +/- 0.00",
-                           "  Diástole (mmHG)", "    Máximo = 0 - (00:00)", "    Mínimo = -1 - (00:00)",
-                           "    Promedio = 0", "    Desvío = +/- 0.00"}));
+                           "  Valores Rechazados= 0 (0.00%)", "  Sístole (mmHG)", "    Máximo = ---",
+                           "    Mínimo = ---", "    Promedio = ---", "    Desvío = ---",
+                           "  Diástole (mmHG)", "    Máximo = ---", "    Mínimo = ---",
+                           "    Promedio = ---", "    Desvío = ---"}));
+    EXPECT_EQ(special.mid(14, 5), QStringList({"  FC (bpm)", "    Máximo = ---", "    Mínimo = ---",
+                                               "    Promedio = ---", "    Desvío = ---"}));
 
     // 3 + 2 loads + 6 groups of 5 under each of the first three periods, 33 under "Especial".
     int nodes = 0;
@@ -732,6 +892,10 @@ TEST(StatisticsTree, PeriodsCarryTheirIntervalsLoadsAndUnits)
     f.frame.fillStatistics();
     EXPECT_EQ(tree.topLevelItem(2)->childCount(), 3 + 6);
     EXPECT_EQ(tree.topLevelItem(2)->child(2)->text(0), "Valores Rechazados= 3 (100.00%)");
+    // Its rejected readings give it no figures either.
+    const QStringList asleepRejected = subtreeTexts(tree.topLevelItem(2));
+    EXPECT_TRUE(asleepRejected.contains("    Mínimo = ---"));
+    EXPECT_FALSE(asleepRejected.join('\n').contains("-1"));
 }
 
 TEST(StatisticsTree, TheAwakeIntervalNamesTheStretchesThatOccur)

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/core/DateTime.h"
+
+#include <QString>
+#include <string>
+
+// The forms in which the data folder keeps dates, times of day and coded choices: one form whatever
+// the user's locale and language, so that a folder reads the same under every locale. Earlier
+// versions wrote these as the user's texts; the readers below take those too.
+namespace stored {
+
+// "yyyy/mm/dd", as the study file keeps the readings' dates.
+std::string dateText(TDateTime date);
+
+// A birth date as stored: "yyyy/mm/dd", or a short date an earlier version wrote in the short date
+// format of whatever locale it ran in: day and month in the user's order when that makes a date,
+// otherwise in the other order, under any separator. A two-digit year is the latest such year not
+// after today's: nobody is born in the future. False, leaving date alone, for any other text.
+bool readBirthDate(const std::string& text, TDateTime& date);
+
+// "HH:nn" with a colon, as every reader of the protocol expects it.
+std::string timeText(TDateTime timeOfDay);
+
+// A protocol time as stored: hours and minutes joined by any one character (an earlier version
+// wrote the user's time separator, "22.30") in the colon form; a text that is no time of day is kept
+// as it is.
+std::string colonTime(const std::string& text);
+
+// The patient's sex: the system's own words "N/C", "Femenino" and "Masculino" are stored, whatever
+// the interface language. codeOfGender takes the word or its translation into any language the
+// program has (an earlier version stored the translation) to the stored word; any other text, typed
+// by the user, is kept as it is (Latin-1). genderText shows a stored word, or an earlier version's
+// translation of it, in the interface language, and any other stored text as it is.
+std::string genderCode(const QString& shown);
+QString genderText(const std::string& stored);
+
+} // namespace stored
