@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# ./build.sh run   installs what is missing, builds and starts Tessamond ZUVO
-# ./build.sh test  installs what is missing, builds and runs every test, every benchmark once, then
-#                  every suite again under the sanitizers (build-asan/)
+# ./build.sh run   installs what is missing, builds the program with its catalogues and manual, and
+#                  starts Tessamond ZUVO
+# ./build.sh test  installs what is missing, builds everything (suites and benchmarks too), runs every
+#                  test and every benchmark once, then every suite again under the sanitizers (build-asan/)
+# Builds run as many jobs as the machine has cores; JOBS=n sets another number.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -24,9 +26,14 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
+jobs="${JOBS:-$(nproc)}"
+
+# build [target...]: the whole tree, or only the targets named.
 build() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  cmake --build build --parallel "$jobs" "${targets[@]}"
 }
 
 # Every suite again, built by clang under AddressSanitizer and UBSan in build-asan/: memory errors and
@@ -35,14 +42,14 @@ build() {
 sanitized_tests() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
         -DZUVO_SANITIZE=ON >/dev/null
-  cmake --build build-asan
+  cmake --build build-asan --parallel "$jobs"
   local leaks
   for leaks in 1 0; do
     local select=(-LE windows)
     [ "$leaks" = 0 ] && select=(-L windows)
     ASAN_OPTIONS=detect_leaks=$leaks UBSAN_OPTIONS=print_stacktrace=1 \
     ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer \
-    QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$(nproc)" "${select[@]}"
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$jobs" "${select[@]}"
   done
 }
 
@@ -70,14 +77,15 @@ benchmark_smoke() {
 case "${1:-}" in
   run)
     install_missing
-    build
+    # What the program needs, not the suites and benchmarks.
+    build tessamond-zuvo zuvo_catalogues zuvo_manuals
     exec build/bin/tessamond-zuvo
     ;;
   test)
     install_missing
     build
     # Tests draw offscreen and keep their files in temporary folders of their own.
-    QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$(nproc)"
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
     benchmark_smoke
     sanitized_tests
     ;;

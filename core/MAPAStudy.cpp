@@ -24,6 +24,23 @@ int protocolLimit(const std::string& text)
 
 } // namespace
 
+std::optional<int> readPressureLimit(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::nullopt;
+    const std::size_t last = text.find_last_not_of(' ');
+    int value = 0;
+    for (std::size_t i = first; i <= last; ++i) {
+        if (text[i] < '0' || text[i] > '9' || value > HighestPressureLimit)
+            return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+    }
+    if (value < LowestPressureLimit || value > HighestPressureLimit)
+        return std::nullopt;
+    return value;
+}
+
 TMAPAStudy::TMAPAStudy() = default;
 
 TMAPAStudy::~TMAPAStudy() = default;

@@ -17,6 +17,20 @@
 class TSignal;
 class TMAPAReportData;
 
+// The range of a pressure limit, mmHg: what the limit boxes' arrows allow.
+constexpr int LowestPressureLimit = 40;
+constexpr int HighestPressureLimit = 300;
+// A pressure limit text: a whole number of that range, blanks around allowed; nothing otherwise.
+std::optional<int> readPressureLimit(const std::string& text);
+
+// A limit of a study file that was no pressure limit and was replaced by the default when the study
+// was opened.
+struct ReplacedLimit {
+    std::string field; // "awakePS", "awakePD", "asleepPS" or "asleepPD"
+    std::string stored;
+    std::string used;
+};
+
 // One open study in memory: identity, texts, readings, protocol, selection and the four period
 // analyzers, which every data change recomputes before the observers are told.
 //
@@ -135,6 +149,8 @@ public:
     std::string asleepPS;
     std::string awakePD;
     std::string awakePS;
+    // What opening the study replaced, for the opener to tell the user.
+    std::vector<ReplacedLimit> replacedLimits;
     TColor sleepColor = 0xC0C0C0;
     TColor specialColor = 0xF5F5F5;
     bool resultsCurrent = true;

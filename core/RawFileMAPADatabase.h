@@ -4,6 +4,7 @@
 #include "core/DataFolder.h"
 #include "core/IndexFile.h"
 #include "core/MAPADatabase.h"
+#include "core/MAPAStudy.h"
 #include "core/StudyArchiveStore.h"
 #include "platform/core/MadeOnFirstUse.h"
 
@@ -39,8 +40,9 @@ public:
     // lists it. On failure none of these stay, nor the patient added for it just before; the signal
     // then stays the caller's.
     TMAPAStudy* createStudy(StudyData& data, TSignal* signal) override;
-    // A study whose patient row is missing or empty opens with the patient its study file holds,
-    // and that row is listed again.
+    // A limit of the study file that is no pressure limit takes the default (recorded in the study's
+    // replacedLimits). A study whose patient row is missing or empty opens with the patient its study
+    // file holds, and that row is listed again.
     TMAPAStudy* openStudy(int id) override;
     // A study without any patient text keeps the patient its study file holds: an empty patient is
     // never written over a filled one.
@@ -114,6 +116,8 @@ private:
     StudyFileRows readStudyFiles() const;
     void assignPatientRows(std::vector<PatientData>&& fromStudyFiles);
     void noticeRebuiltIndex(const QString& path, const std::string& reason, const QString& damagedCopy);
+    // Gives each limit of row that is no pressure limit the default; answers what it replaced.
+    std::vector<ReplacedLimit> replaceUnreadableLimits(StudyData& row);
     void loadStudyTable(IndexFile<StudyData>& index);
     void loadPatientTable(IndexFile<PatientData>& index);
     IndexFile<StudyData>& studies() const;

@@ -33,6 +33,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -298,9 +299,39 @@ QAction* TFrameReport::makeAction(const char* name, const char* caption, const c
     return action;
 }
 
+namespace {
+
+class ReportViewObserver final : public IMAPAStudyObserver {
+public:
+    explicit ReportViewObserver(TFrameReport* frame) : frame(frame) {}
+    void studyChanged(TMAPAStudy*) override
+    {
+        if (frame)
+            frame->studyChanged();
+    }
+    void selectionChanged(TMAPAStudy*) override {}
+
+private:
+    QPointer<TFrameReport> frame;
+};
+
+} // namespace
+
 void TFrameReport::setStudy(TMAPAStudy* value)
 {
     study = value;
+    if (study)
+        study->addObserver(new ReportViewObserver(this));
+}
+
+void TFrameReport::studyChanged()
+{
+    if (frxPreview1->pageCount() == 0)
+        return;
+    if (isVisibleTo(window()))
+        showReport();
+    else
+        frxPreview1->setReport(PreparedReport());
 }
 
 void TFrameReport::fillHeadingList()
@@ -409,11 +440,19 @@ void TFrameReport::ToolButton20Click()
     message.attachments = QStringList{fileName};
     message.subject = QStringLiteral("Estudio Tessamond ZUVO");
     message.body = QStringLiteral("Tessamond");
-    message.recipients.append({QLatin1String(MailRecipientName), QLatin1String(MailRecipientAddress), false});
+    // The address is the user's to fill in, in the mail program's compose window.
+    message.recipients.append({QLatin1String(MailRecipientName), QString(), false});
     message.recipients.append({QString(), QString(), true});
-    if (!zuvo::ui::mailer().send(message)) {
+    zuvo::ui::IMailer& mail = zuvo::ui::mailer();
+    if (!mail.send(message)) {
         Traza::getInstance()->logString(GuiModule, "Error al generar e-mail");
-        zuvo::ui::showError(qtr("Error al generar e-mail."));
+        QString text = qtr("Error al generar e-mail.");
+        if (!mail.errorString().isEmpty())
+            text += QLatin1Char(' ') + mail.errorString();
+        text += QStringLiteral("\n\n")
+                + qtr("El informe quedó guardado como PDF en la carpeta %1: puede adjuntarlo a un mensaje a mano.")
+                      .arg(QDir::toNativeSeparators(folder));
+        zuvo::ui::showError(text);
     }
 }
 

@@ -37,6 +37,9 @@ public:
     // settings, trend style, heading, report language and pictures: then they stay as they are (with
     // their page and zoom). A failure is traced and shown; the preview keeps its pages.
     void showReport();
+    // The study's data changed: a shown report is built again, a hidden one drops its pages so that
+    // showing, printing or saving builds it from the changed study.
+    void studyChanged();
     // Print and PDF save of the pages shown (built first when none is shown yet).
     void printReport();
     void saveReport();
@@ -87,9 +90,8 @@ public:
 
     // The PDF file's creator.
     static constexpr const char* PdfCreator = "Tessamond ZUVO";
-    // The placeholder recipient of the e-mail.
+    // The placeholder recipient of the e-mail, whose address the user fills in.
     static constexpr const char* MailRecipientName = "N.N.";
-    static constexpr const char* MailRecipientAddress = "destinatario@example.com";
 
 protected:
     // The actions follow the frame's visibility at once.

@@ -18,11 +18,9 @@ class TMAPAStudy;
 // drag mode, the trace line of a command and the period columns of the dots and histograms views.
 namespace chartview {
 
-// The periods as the charts number them (complete, awake, asleep, special). Fixed texts: these
-// views' titles stay Spanish in every interface language.
-inline const std::array<QString, 4> PeriodNames = {
-    QStringLiteral("Completo"), QStringLiteral("despierto"), QStringLiteral("dormido"),
-    QStringLiteral("intervalo especial")};
+// The periods as the charts number them (complete, awake, asleep, special), as the dots and
+// histograms titles name them, in the interface language.
+std::array<QString, 4> periodNames();
 
 // A borderless scroll box filling frame. resizable: its content follows the box's client area
 // (and keeps at least the minimum size of its layout); otherwise the view sizes the content itself.

@@ -27,6 +27,12 @@ QChar ThousandSeparator()
     return s.isEmpty() ? QLatin1Char(',') : s.at(0);
 }
 
+QChar DecimalSeparatorOf(const std::string& language)
+{
+    const QString s = QLocale(QString::fromStdString(language)).decimalPoint();
+    return s.isEmpty() ? QLatin1Char('.') : s.at(0);
+}
+
 // ---- printf family in the C locale --------------------------------------------------------------
 
 namespace {
