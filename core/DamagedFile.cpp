@@ -14,6 +14,7 @@ void DamagedFileKeeper::keepBeforeSave(const QString& path)
         for (int n = 1; QFileInfo::exists(copy); ++n)
             copy = path + QStringLiteral(".damaged.%1").arg(n);
         saveFileAtomically(copy, readWholeFile(path));
+        m_lastCopy = copy;
     }
     m_pending = false;
 }

@@ -14,7 +14,10 @@ public:
     // Call before a save replaces path. Throws EFOpenError or EFCreateError when the copy cannot be
     // made; the save must not go on then.
     void keepBeforeSave(const QString& path);
+    // The copy the last keepBeforeSave made; empty when none.
+    const QString& lastCopy() const { return m_lastCopy; }
 
 private:
     bool m_pending = false;
+    QString m_lastCopy;
 };

@@ -174,7 +174,17 @@ public:
         prolog();
         expect("<");
         const std::string_view rootName = name();
-        if (!attributes(nullptr, nullptr))
+        size_t rootTable = 0;
+        while (rootTable < tables.size() && tables[rootTable].rows != DataFileTable::Rows::Root)
+            ++rootTable;
+        DataFileRow* rootRow = rootTable < tables.size() ? &m_rows[rootTable] : nullptr;
+        const bool empty = attributes(rootRow, rootRow != nullptr ? &m_attributeNamesAsked[rootTable] : nullptr);
+        if (rootRow != nullptr) {
+            rootRow->begin = 0;
+            rootRow->end = m_p - m_start;
+            (*m_onRow)(rootTable, *rootRow);
+        }
+        if (!empty)
             children(rootName, std::string_view());
         misc();
         if (m_p != m_end)
@@ -299,6 +309,8 @@ private:
         const std::vector<DataFileTable>& tables = *m_tables;
         for (size_t t = 0; t < tables.size(); ++t) {
             const DataFileTable& table = tables[t];
+            if (table.rows == DataFileTable::Rows::Root)
+                continue;
             if (container != (table.container != nullptr ? std::string_view(table.container) : std::string_view()))
                 continue;
             if (tagName == table.rowName) {
@@ -822,7 +834,9 @@ public:
             switch (m_reader.readNext()) {
             case QXmlStreamReader::StartElement:
                 ++depth;
-                if (m_row.table != kNone) {
+                if (depth == 1) {
+                    rootRow();
+                } else if (m_row.table != kNone) {
                     field(depth);
                 } else if (depth == 2) {
                     containerName = containerOf(m_reader.qualifiedName());
@@ -892,12 +906,41 @@ private:
         return found;
     }
 
+    // The root's attributes, as the row of a table of the root.
+    void rootRow()
+    {
+        for (size_t t = 0; t < m_tables.size(); ++t) {
+            if (m_tables[t].rows != DataFileTable::Rows::Root)
+                continue;
+            DataFileRow row;
+            row.attributes.assign(m_tables[t].attributeNames.size(), std::string());
+            takeAttributes(m_tables[t], row);
+            m_rows.emplace_back(t, std::move(row));
+        }
+    }
+
+    void takeAttributes(const DataFileTable& table, DataFileRow& row) const
+    {
+        for (const QXmlStreamAttribute& attribute : m_reader.attributes()) {
+            const QStringView attributeName = attribute.qualifiedName();
+            if (attributeName == u"id") {
+                row.hasId = true;
+                row.id = converted(attribute.value());
+            }
+            for (size_t i = 0; i < table.attributeNames.size(); ++i)
+                if (attributeName == QLatin1String(table.attributeNames[i]))
+                    row.attributes[i] = converted(attribute.value());
+        }
+    }
+
     // A child of the root (container empty) or of a container, when it is a row of a table.
     void startRow(const QString& container, int depth)
     {
         const QStringView name = m_reader.qualifiedName();
         for (size_t t = 0; t < m_tables.size(); ++t) {
             const DataFileTable& table = m_tables[t];
+            if (table.rows == DataFileTable::Rows::Root)
+                continue;
             if (container != (table.container != nullptr ? QLatin1String(table.container) : QLatin1String()))
                 continue;
             const bool named = name == QLatin1String(table.rowName);
@@ -915,16 +958,7 @@ private:
             m_row.row.attributes.assign(table.attributeNames.size(), std::string());
             m_row.seen.assign(table.fieldNames.size(), 0);
             m_reading.clear();
-            for (const QXmlStreamAttribute& attribute : m_reader.attributes()) {
-                const QStringView attributeName = attribute.qualifiedName();
-                if (attributeName == u"id") {
-                    m_row.row.hasId = true;
-                    m_row.row.id = converted(attribute.value());
-                }
-                for (size_t i = 0; i < table.attributeNames.size(); ++i)
-                    if (attributeName == QLatin1String(table.attributeNames[i]))
-                        m_row.row.attributes[i] = converted(attribute.value());
-            }
+            takeAttributes(table, m_row.row);
             return;
         }
     }

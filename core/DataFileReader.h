@@ -42,6 +42,7 @@ struct DataFileTable {
         FirstNamed, // only the first of them (the study file's protocol)
         FromFirstNamed, // the first of them and every element after it, whatever its name (the
                         // study file's readings, as a walk of next siblings takes them)
+        Root,       // the root element itself, whatever its name: one row of its attributes, no fields
     } rows = Rows::Named;
     std::vector<const char*> fieldNames;
     std::vector<const char*> attributeNames;

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -33,8 +34,15 @@ public:
     const IndexRows<Row>& rows() const { return m_rows; }
 
     // Any error while reading an index leaves it empty: the program must start whatever the file holds.
-    // The file stays as it is and is copied aside before the first rewrite.
-    void load(const QString& path, Read read) { readIndexOrKeepIt(path, m_rows, m_xml, m_fileBytes, m_damaged, read); }
+    // The file stays as it is and is copied aside before the first rewrite. Answers false, with the
+    // error's text in reason, when the file could not be read.
+    bool load(const QString& path, Read read, std::string& reason)
+    {
+        return readIndexOrKeepIt(path, m_rows, m_xml, m_fileBytes, m_damaged, read, reason);
+    }
+
+    // Where the last rewrite kept the damaged file it replaced; empty when it kept none.
+    const QString& damagedCopy() const { return m_damaged.lastCopy(); }
 
     // The rows of a rebuild, in place of all; nothing is written.
     void assign(std::vector<Row>&& rows)
@@ -211,8 +219,8 @@ private:
     // A row read by the fast reader is written back as it stood until it changes: its element reads
     // back as the same row, and the first rewrite after start-up then costs no more than any other.
     // An id found on more than one row is not cached: its rows are told apart by their contents only.
-    static void readIndexOrKeepIt(const QString& path, IndexRows<Row>& rows, RowXml& cache, QByteArray& fileBytes,
-                                  DamagedFileKeeper& damaged, Read read)
+    static bool readIndexOrKeepIt(const QString& path, IndexRows<Row>& rows, RowXml& cache, QByteArray& fileBytes,
+                                  DamagedFileKeeper& damaged, Read read, std::string& reason)
     {
         rows.clear();
         cache.clear();
@@ -228,11 +236,14 @@ private:
             }
             for (const int id : repeated)
                 cache.erase(id);
-        } catch (const Exception&) {
+        } catch (const Exception& e) {
             rows.clear();
             cache.clear();
             damaged.markDamaged();
+            reason = e.message();
+            return false;
         }
+        return true;
     }
 
     IndexRows<Row> m_rows;

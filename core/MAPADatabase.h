@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TMAPAStudy;
@@ -81,6 +82,12 @@ public:
     virtual bool isStudyOpen(int id) = 0;
     virtual void rebuildPatientTable() = 0;
     virtual void rebuildStudyTable() = 0;
+    // Both indexes, patients first: a study listed by either index then finds its patient row.
+    virtual void rebuildIndexes()
+    {
+        rebuildPatientTable();
+        rebuildStudyTable();
+    }
     // Writes the new id into the record.
     virtual void addPatient(PatientData& patient) = 0;
     virtual void updatePatient(const PatientData& patient) = 0;
@@ -132,12 +139,22 @@ public:
     // lists and the phrase files live there.
     virtual const QString& rootPath() const = 0;
 
+    // What the database did on its own that the user must hear of (an index that could not be read
+    // and was rebuilt), in the interface language, oldest first; taking them empties the list. The
+    // windows show them once the command that led to them is done.
+    QStringList takeNotices() { return std::exchange(m_notices, QStringList()); }
+
 protected:
     // dataFolder: where "HEADINGS" and "AUXTABLES" live.
     explicit TMAPADatabase(const QString& dataFolder) : m_headings(dataFolder), m_auxTables(dataFolder) {}
 
+    void addNotice(const QString& text) { m_notices.push_back(text); }
+
     HeadingTable m_headings;
     AuxTables m_auxTables;
+
+private:
+    QStringList m_notices;
 };
 
 // The program's one database, made by the main window and never destroyed.

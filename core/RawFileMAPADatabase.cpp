@@ -120,6 +120,20 @@ TMAPADatabase::PatientData patientRecordOf(TMAPAStudy& study)
     return patient;
 }
 
+// No text at all: a patient nobody filled in, or a row that stands for a missing one.
+bool isEmptyPatient(const TMAPADatabase::PatientData& patient)
+{
+    TMAPADatabase::PatientData texts = patient;
+    texts.id = 0;
+    return texts == TMAPADatabase::PatientData();
+}
+
+void setPatientProperties(TMAPAStudy& study, const TMAPADatabase::PatientData& patient)
+{
+    for (const PatientProperty& p : kPatientProperties)
+        study.setProperty(p.key, patient.*p.field);
+}
+
 // Closes a study object with what it holds: the study itself releases neither.
 void destroyStudy(TMAPAStudy* study)
 {
@@ -167,23 +181,43 @@ IndexFile<TMAPADatabase::PatientData>& TRawFileMAPADatabase::patients() const
     return m_patientRows.get();
 }
 
-// A rebuild run from here finds the index being read through studies() as it is, and fills it.
+// A rebuild run from here finds the index being read through studies() as it is, and fills it. An
+// index that cannot be read is rebuilt at once, its file kept aside by that rewrite: left empty, it
+// would hide every study, and the next change would replace it by the new rows alone.
 void TRawFileMAPADatabase::loadStudyTable(IndexFile<StudyData>& index)
 {
     const QString path = m_folder.filePath("STUDIES");
-    if (QFileInfo::exists(path))
-        index.load(path, readStudyTable);
-    else
-        rebuildStudyTable();
+    std::string reason;
+    if (QFileInfo::exists(path) && index.load(path, readStudyTable, reason))
+        return;
+    rebuildStudyTable();
+    if (!reason.empty())
+        noticeRebuiltIndex(path, reason, index.damagedCopy());
 }
 
 void TRawFileMAPADatabase::loadPatientTable(IndexFile<PatientData>& index)
 {
     const QString path = m_folder.filePath("PATIENTS");
-    if (QFileInfo::exists(path))
-        index.load(path, readPatientTable);
+    std::string reason;
+    if (QFileInfo::exists(path) && index.load(path, readPatientTable, reason))
+        return;
+    rebuildPatientTable();
+    if (!reason.empty())
+        noticeRebuiltIndex(path, reason, index.damagedCopy());
+}
+
+void TRawFileMAPADatabase::noticeRebuiltIndex(const QString& path, const std::string& reason,
+                                              const QString& damagedCopy)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    const QString why = QString::fromStdString(reason);
+    if (damagedCopy.isEmpty())
+        addNotice(qtr("No se pudo leer el índice %1 (%2). Se rehízo a partir de los archivos de los estudios.")
+                      .arg(file, why));
     else
-        rebuildPatientTable();
+        addNotice(qtr("No se pudo leer el índice %1 (%2). Se rehízo a partir de los archivos de los estudios; "
+                      "el archivo dañado se guardó como %3.")
+                      .arg(file, why, QDir::toNativeSeparators(damagedCopy)));
 }
 
 void TRawFileMAPADatabase::saveStudyTable()
@@ -197,46 +231,62 @@ void TRawFileMAPADatabase::savePatientTable()
 }
 
 // A study file that cannot be read is passed over: one bad file must not cost the others.
-void TRawFileMAPADatabase::rebuildStudyTable()
+TRawFileMAPADatabase::StudyFileRows TRawFileMAPADatabase::readStudyFiles() const
 {
-    std::vector<StudyData> rows;
+    StudyFileRows rows;
     for (const QString& name : m_folder.studyFileNames()) {
+        const QString path = m_folder.rootPath() + QLatin1Char('/') + name;
         try {
-            const QDomDocument doc = readXmlFile(m_folder.rootPath() + QLatin1Char('/') + name);
-            const QDomElement root = doc.documentElement();
-            StudyData row;
-            // A file from an older index may lack its status word: it was saved, so it was acquired.
-            row.status = 1;
-            readStudyElement(root, row);
-            if (row.id <= 0 || !m_folder.isFileOfId(name, row.id))
+            StudyData study;
+            PatientData patient;
+            readStudyFileRows(readWholeFile(path), path, study, patient);
+            if (study.id <= 0 || !m_folder.isFileOfId(name, study.id))
                 continue;
-            row.patientId = row.id;
-            rows.push_back(std::move(row));
+            rows.studies.push_back(std::move(study));
+            rows.patients.push_back(std::move(patient));
         } catch (const Exception&) {
         }
     }
-    studies().assign(std::move(rows));
+    return rows;
+}
+
+// The study files' patients, then the rows of the patients that no study file holds (added in the
+// patient list, or whose study was deleted), as they stand.
+void TRawFileMAPADatabase::assignPatientRows(std::vector<PatientData>&& fromStudyFiles)
+{
+    std::vector<PatientData> rows = std::move(fromStudyFiles);
+    std::vector<int> ids;
+    ids.reserve(rows.size());
+    for (const PatientData& row : rows)
+        ids.push_back(row.id);
+    std::sort(ids.begin(), ids.end());
+    const IndexRows<PatientData>& current = patients().rows();
+    for (size_t i = 0; i < current.size(); ++i)
+        if (!std::binary_search(ids.begin(), ids.end(), current.idAt(i)))
+            rows.push_back(current[i]);
+    patients().assign(std::move(rows));
+}
+
+void TRawFileMAPADatabase::rebuildStudyTable()
+{
+    studies().assign(readStudyFiles().studies);
     saveStudyTable();
 }
 
 void TRawFileMAPADatabase::rebuildPatientTable()
 {
-    std::vector<PatientData> rows;
-    for (const QString& name : m_folder.studyFileNames()) {
-        try {
-            const QDomDocument doc = readXmlFile(m_folder.rootPath() + QLatin1Char('/') + name);
-            const QDomElement root = doc.documentElement();
-            PatientData row;
-            readPatientElement(root.firstChildElement(QStringLiteral("patient")), row);
-            row.id = StrToInt(root.attribute(QStringLiteral("id")));
-            if (row.id <= 0 || !m_folder.isFileOfId(name, row.id))
-                continue;
-            rows.push_back(std::move(row));
-        } catch (const Exception&) {
-        }
-    }
-    patients().assign(std::move(rows));
+    assignPatientRows(readStudyFiles().patients);
     savePatientTable();
+}
+
+// PATIENTS first: a rebuild ended between the two leaves no listed study without its patient row.
+void TRawFileMAPADatabase::rebuildIndexes()
+{
+    StudyFileRows rows = readStudyFiles();
+    assignPatientRows(std::move(rows.patients));
+    savePatientTable();
+    studies().assign(std::move(rows.studies));
+    saveStudyTable();
 }
 
 int TRawFileMAPADatabase::nextStudyId() const
@@ -354,15 +404,31 @@ TMAPAStudy* TRawFileMAPADatabase::openStudy(int id)
         return nullptr;
     StudyData row = studies().rows()[position];
     PatientData patient;
-    findPatient(row.patientId, patient);
+    const bool listed = findPatient(row.patientId, patient);
 
     auto study = std::make_unique<TMAPAStudy>();
     study->setId(row.id);
     study->setPatientId(row.patientId);
     study->setStatus(row.status);
 
-    std::unique_ptr<TSignal> signal = readProtocolAndSignal(studyFilePath(id, QStringLiteral("mapa")), row);
+    PatientData filePatient;
+    std::unique_ptr<TSignal> signal =
+        readProtocolAndSignal(studyFilePath(id, QStringLiteral("mapa")), row, &filePatient);
     auto reportData = makeReportData(id, row.status == 0);
+    if (isEmptyPatient(patient) && !isEmptyPatient(filePatient)) {
+        // A damaged PATIENTS, a rebuild that ended half-way or a deleted row: the study file still
+        // holds the patient, and the study must not be saved without it.
+        patient = filePatient;
+        patient.id = row.patientId;
+        try {
+            if (listed)
+                patients().replace(patient, [this] { savePatientTable(); });
+            else
+                patients().append(patient, [this] { savePatientTable(); });
+        } catch (const Exception&) {
+            // The study opens with its patient all the same; its next save lists the patient again.
+        }
+    }
     study->replacedLimits = replaceUnreadableLimits(row);
     fillStudy(*study, row, patient);
 
@@ -375,11 +441,24 @@ TMAPAStudy* TRawFileMAPADatabase::openStudy(int id)
 void TRawFileMAPADatabase::saveStudy(TMAPAStudy* study)
 {
     const StudyData d = studyRecordOf(*study);
-    const PatientData patient = patientRecordOf(*study);
-    writeStudyFile(studyFilePath(d.id, QStringLiteral("mapa")), d, patient, study->getSignal());
+    PatientData patient = patientRecordOf(*study);
+    const QString path = studyFilePath(d.id, QStringLiteral("mapa"));
+    if (isEmptyPatient(patient)) {
+        // The file may hold the only copy of the patient's name and ids left.
+        PatientData kept;
+        if (readPatientFile(path, kept) && !isEmptyPatient(kept)) {
+            kept.id = patient.id;
+            patient = kept;
+            setPatientProperties(*study, patient);
+        }
+    }
+    writeStudyFile(path, d, patient, study->getSignal());
 
     studies().replace(d, [this] { saveStudyTable(); });
-    patients().replace(patient, [this] { savePatientTable(); });
+    if (patients().rows().find(patient.id) != IndexRows<PatientData>::npos || isEmptyPatient(patient))
+        patients().replace(patient, [this] { savePatientTable(); });
+    else
+        patients().append(patient, [this] { savePatientTable(); });
 }
 
 void TRawFileMAPADatabase::closeStudy(TMAPAStudy* study)
@@ -423,7 +502,27 @@ void TRawFileMAPADatabase::updatePatient(const PatientData& patient)
 {
     PatientData row = patient;
     row.fitToWidths();
-    patients().replace(row, [this] { savePatientTable(); });
+    // The study of a patient has the patient's id. A file that is not a study that opens is left as
+    // it is; an empty patient is never written over the one a file holds.
+    const QString path = studyFilePath(row.id, QStringLiteral("mapa"));
+    PatientData before;
+    const bool inFile =
+        !isEmptyPatient(row) && QFileInfo::exists(path) && replaceStudyFilePatient(path, row, &before);
+    try {
+        patients().replace(row, [this] { savePatientTable(); });
+    } catch (...) {
+        if (inFile) {
+            try {
+                replaceStudyFilePatient(path, before, nullptr);
+            } catch (const Exception&) {
+                // The file keeps the edit: a rebuild would then bring it to the index.
+            }
+        }
+        throw;
+    }
+    for (TMAPAStudy* study : m_openStudies)
+        if (study->getPatientId() == row.id)
+            setPatientProperties(*study, row);
 }
 
 void TRawFileMAPADatabase::deletePatient(int id)

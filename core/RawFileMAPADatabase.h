@@ -29,8 +29,8 @@ public:
     // Creates the data folder when it is missing and locks it; a missing index is rebuilt from the
     // study files. Each index present is read when first used: the folder is locked from now on, so
     // no other copy can change it in between, and start-up does not read thousands of rows it does
-    // not show. An index that cannot be read leaves that index empty and is kept aside before it is
-    // first rewritten. Throws EFOpenError, with nothing read or written, when another
+    // not show. An index that cannot be read is kept aside and rebuilt from the study files at that
+    // first use, and a notice (takeNotices) says so. Throws EFOpenError, with nothing read or written, when another
     // database (of this process or another copy of the program) holds the folder: each rewrites the
     // indexes whole from its own rows, and two of them would lose each other's studies.
     TRawFileMAPADatabase();
@@ -41,8 +41,11 @@ public:
     // then stays the caller's.
     TMAPAStudy* createStudy(StudyData& data, TSignal* signal) override;
     // A limit of the study file that is no pressure limit takes the default (recorded in the study's
-    // replacedLimits).
+    // replacedLimits). A study whose patient row is missing or empty opens with the patient its study
+    // file holds, and that row is listed again.
     TMAPAStudy* openStudy(int id) override;
+    // A study without any patient text keeps the patient its study file holds: an empty patient is
+    // never written over a filled one.
     void saveStudy(TMAPAStudy* study) override;
     void closeStudy(TMAPAStudy* study) override;
     // Nothing while the study is open. Unlists every index row of the id (they all open its files),
@@ -50,10 +53,15 @@ public:
     void deleteStudy(int id) override;
     bool isStudyOpen(int id) override;
     // Both rebuild their index from the study files, each id at most once: a study file counts only
-    // under the name of its own id, which is the file that opening the study reads.
+    // under the name of its own id, which is the file that opening the study reads. The patient
+    // index keeps the rows of the patients no study file holds: they have no other copy.
     void rebuildPatientTable() override;
     void rebuildStudyTable() override;
+    // Both, from one reading of each study file.
+    void rebuildIndexes() override;
     void addPatient(PatientData& patient) override;
+    // The patient's study file takes the edit first, then the patient row, then the open study of
+    // that id: the rebuilds read the study files, so they keep what the user saved.
     void updatePatient(const PatientData& patient) override;
     void deletePatient(int id) override;
     bool findPatient(int id, PatientData& out) override;
@@ -100,6 +108,14 @@ public:
                                 bool& hasPatient) const override;
 
 private:
+    struct StudyFileRows {
+        std::vector<StudyData> studies;
+        std::vector<PatientData> patients;
+    };
+    // The rows the indexes list for the study files, each read once.
+    StudyFileRows readStudyFiles() const;
+    void assignPatientRows(std::vector<PatientData>&& fromStudyFiles);
+    void noticeRebuiltIndex(const QString& path, const std::string& reason, const QString& damagedCopy);
     // Gives each limit of row that is no pressure limit the default; answers what it replaced.
     std::vector<ReplacedLimit> replaceUnreadableLimits(StudyData& row);
     void loadStudyTable(IndexFile<StudyData>& index);

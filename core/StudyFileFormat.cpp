@@ -3,6 +3,7 @@
 #include "core/DataFileReader.h"
 #include "core/RawFileSignal.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/I18n.h"
 #include "platform/core/SaveFile.h"
 #include "platform/core/Text.h"
 #include "platform/core/Xml.h"
@@ -117,6 +118,22 @@ const PatientText kPatientTexts[] = {
     {"phoneNumber", &PatientData::phoneNumber},
 };
 
+std::vector<const char*> patientFieldNames()
+{
+    std::vector<const char*> names;
+    for (const PatientText& t : kPatientTexts)
+        names.push_back(t.name);
+    return names;
+}
+
+// The texts of a patient element as the reader gives them in Latin-1, in kPatientTexts order.
+void patientFromFields(const std::vector<std::string>& fields, PatientData& d)
+{
+    for (std::size_t i = 0; i < std::size(kPatientTexts); ++i)
+        d.*kPatientTexts[i].member = fields[i];
+    d.fitToWidths();
+}
+
 template <std::size_t N>
 void writeTexts(XmlWriter& w, const StudyData& d, const StudyText (&texts)[N])
 {
@@ -149,6 +166,17 @@ QByteArray readIndexBytes(const QString& path)
     return readWholeFile(path);
 }
 
+// A row whose id is not a number makes the whole index unreadable; the user is told which.
+[[noreturn]] void throwBadRowId(const QString& id)
+{
+    throw EConvertError(qtr("el número de fila «%1» no es válido").arg(id).toStdString());
+}
+
+[[noreturn]] void throwRowWithoutId()
+{
+    throw EConvertError(qtr("una fila no tiene número (atributo «id»)").toStdString());
+}
+
 // The index rows. Any error throws: a row without an id makes the whole index unreadable.
 template <typename Row, typename FromFast>
 void readIndex(const QString& path, IndexRows<Row>& rows, std::vector<QByteArray>& rowXml, QByteArray& fileBytes,
@@ -164,12 +192,16 @@ void readIndex(const QString& path, IndexRows<Row>& rows, std::vector<QByteArray
         bytes, path, tables, DataFileTexts::Latin1,
         [&](size_t, DataFileRow& row) {
             if (!row.hasId)
-                throw EConvertError("row without id");
+                throwRowWithoutId();
             // Views into the bytes read, which the caller keeps: no copy of each row. None for a row
             // that cannot be written back as it stands.
             rowXml.push_back(row.verbatim ? QByteArray::fromRawData(bytes.constData() + row.begin, row.end - row.begin)
                                           : QByteArray());
-            fromFast(row, read);
+            try {
+                fromFast(row, read);
+            } catch (const EConvertError&) {
+                throwBadRowId(QString::fromLatin1(row.id.data(), static_cast<qsizetype>(row.id.size())));
+            }
             rows.push_back(read);
         },
         [&] {
@@ -239,17 +271,11 @@ void readStudyTable(const QString& path, IndexRows<StudyData>& rows,
 void readPatientTable(const QString& path, IndexRows<PatientData>& rows,
                                             std::vector<QByteArray>& rowXml, QByteArray& fileBytes)
 {
-    std::vector<const char*> names;
-    for (const PatientText& t : kPatientTexts)
-        names.push_back(t.name);
-    readIndex<PatientData>(
-        path, rows, rowXml, fileBytes, "patient", names,
-        [](const DataFileRow& row, PatientData& d) {
-            d.id = StrToInt(row.id);
-            for (std::size_t i = 0; i < std::size(kPatientTexts); ++i)
-                d.*kPatientTexts[i].member = row.fields[i];
-            d.fitToWidths();
-        });
+    readIndex<PatientData>(path, rows, rowXml, fileBytes, "patient", patientFieldNames(),
+                           [](const DataFileRow& row, PatientData& d) {
+                               d.id = StrToInt(row.id);
+                               patientFromFields(row.fields, d);
+                           });
 }
 
 void writeProtocolElement(XmlWriter& w, const StudyData& d)
@@ -308,17 +334,21 @@ std::unique_ptr<TRawFileSignal<signed char>> readSignal(const QDomElement& root)
 }
 
 bool readProtocolAndSignal(const QByteArray& bytes, const QString& sourceName, StudyData& d,
-                           std::unique_ptr<TRawFileSignal<signed char>>& signal, bool generalOnly)
+                           std::unique_ptr<TRawFileSignal<signed char>>& signal, bool generalOnly,
+                           PatientData* patient)
 {
     using Signal = TRawFileSignal<signed char>;
     std::vector<const char*> protocolNames;
     for (const StudyText& t : kProtocolTexts)
         protocolNames.push_back(t.name);
-    const std::vector<DataFileTable> tables = {{nullptr, "protocol", DataFileTable::Rows::FirstNamed, protocolNames, {}},
-                                          Signal::eventTable("resultSet")};
-    enum { Protocol, Events };
+    std::vector<DataFileTable> tables = {{nullptr, "protocol", DataFileTable::Rows::FirstNamed, protocolNames, {}},
+                                         Signal::eventTable("resultSet")};
+    if (patient != nullptr)
+        tables.push_back({nullptr, "patient", DataFileTable::Rows::FirstNamed, patientFieldNames(), {}});
+    enum { Protocol, Events, Patient };
     std::vector<std::string> protocol;
     bool hasProtocol = false;
+    std::vector<std::string> patientTexts(std::size(kPatientTexts));
     std::vector<TSignal::dataStruct> events;
     // The first bad event's error counts only once the reader has found the whole file well formed:
     // the DOM would name a damage further on first.
@@ -330,6 +360,8 @@ bool readProtocolAndSignal(const QByteArray& bytes, const QString& sourceName, S
             if (table == Protocol) {
                 protocol = row.fields;
                 hasProtocol = true;
+            } else if (table == Patient) {
+                patientTexts = row.fields;
             } else if (!badEvent) {
                 try {
                     events.push_back(Signal::eventOf(row));
@@ -343,6 +375,7 @@ bool readProtocolAndSignal(const QByteArray& bytes, const QString& sourceName, S
             hasProtocol = false;
             events.clear();
             badEvent = nullptr;
+            patientTexts.assign(std::size(kPatientTexts), std::string());
         },
         &found, generalOnly ? DataFileReading::GeneralOnly : DataFileReading::Any);
     // In the order readProtocol and readSignal find them.
@@ -357,16 +390,89 @@ bool readProtocolAndSignal(const QByteArray& bytes, const QString& sourceName, S
         std::rethrow_exception(badEvent);
     signal = std::make_unique<Signal>();
     signal->data = std::move(events);
+    if (patient != nullptr) {
+        // Read in UTF-8 with the readings' notes: the record holds Latin-1.
+        for (std::string& text : patientTexts)
+            text = toLatin1(dataFileText(text));
+        *patient = PatientData();
+        patientFromFields(patientTexts, *patient);
+    }
     return fast;
 }
 
-std::unique_ptr<TRawFileSignal<signed char>> readProtocolAndSignal(const QString& path,
-                                                                                         StudyData& d)
+std::unique_ptr<TRawFileSignal<signed char>> readProtocolAndSignal(const QString& path, StudyData& d,
+                                                                   PatientData* patient)
 {
     const QByteArray bytes = readWholeFile(path);
     std::unique_ptr<TRawFileSignal<signed char>> signal;
-    readProtocolAndSignal(bytes, path, d, signal);
+    readProtocolAndSignal(bytes, path, d, signal, false, patient);
     return signal;
+}
+
+void readStudyFileRows(const QByteArray& bytes, const QString& path, StudyData& study, PatientData& patient)
+{
+    std::vector<const char*> studyNames = {"status"};
+    for (const StudyText& t : kStudyTexts)
+        studyNames.push_back(t.name);
+    const std::vector<DataFileTable> tables = {
+        {nullptr, nullptr, DataFileTable::Rows::Root, {}, {}},
+        {nullptr, "study", DataFileTable::Rows::FirstNamed, studyNames, {}},
+        {nullptr, "patient", DataFileTable::Rows::FirstNamed, patientFieldNames(), {}}};
+    enum { Root, Study, Patient };
+    bool hasId = false;
+    std::string id;
+    std::vector<std::string> studyTexts(studyNames.size());
+    std::vector<std::string> patientTexts(std::size(kPatientTexts));
+    readDataFileTables(
+        bytes, path, tables, DataFileTexts::Latin1,
+        [&](size_t table, DataFileRow& row) {
+            if (table == Root) {
+                hasId = row.hasId;
+                id = row.id;
+            } else if (table == Study) {
+                studyTexts = row.fields;
+            } else {
+                patientTexts = row.fields;
+            }
+        },
+        [&] {
+            hasId = false;
+            studyTexts.assign(studyNames.size(), std::string());
+            patientTexts.assign(std::size(kPatientTexts), std::string());
+        });
+    StudyData s;
+    // A file from an older index may lack its status word: it was saved, so it was acquired.
+    s.status = 1;
+    s.id = s.patientId = hasId ? StrToInt(id) : 0;
+    setStatus(s, studyTexts[0]);
+    for (std::size_t i = 0; i < std::size(kStudyTexts); ++i)
+        s.*kStudyTexts[i].member = studyTexts[i + 1];
+    s.fitToWidths();
+    PatientData p;
+    patientFromFields(patientTexts, p);
+    p.id = s.id;
+    study = std::move(s);
+    patient = std::move(p);
+}
+
+bool replaceStudyFilePatient(const QString& path, const PatientData& patient, PatientData* previous)
+{
+    StudyData d;
+    PatientData held;
+    std::unique_ptr<TRawFileSignal<signed char>> signal;
+    try {
+        const QByteArray bytes = readWholeFile(path);
+        readStudyFileRows(bytes, path, d, held);
+        readProtocolAndSignal(bytes, path, d, signal);
+    } catch (const Exception&) {
+        return false;
+    }
+    if (d.id <= 0)
+        return false;
+    if (previous != nullptr)
+        *previous = held;
+    writeStudyFile(path, d, patient, signal.get());
+    return true;
 }
 
 void writeStudyFile(const QString& path, const StudyData& study, const PatientData& patient,

@@ -42,14 +42,30 @@ std::unique_ptr<TRawFileSignal<signed char>> readSignal(const QDomElement& root)
 // Both of a study file at once, as readProtocol and readSignal read them from its DOM, with the
 // same errors, but without building a DOM. From bytes: whether the fast reader read them
 // (generalOnly: the general reader alone).
+// When given, patient receives the texts of the first "patient" element too (id 0; empty texts
+// when there is none).
 bool readProtocolAndSignal(const QByteArray& bytes, const QString& sourceName, TMAPADatabase::StudyData& data,
-                           std::unique_ptr<TRawFileSignal<signed char>>& signal, bool generalOnly = false);
+                           std::unique_ptr<TRawFileSignal<signed char>>& signal, bool generalOnly = false,
+                           TMAPADatabase::PatientData* patient = nullptr);
 std::unique_ptr<TRawFileSignal<signed char>> readProtocolAndSignal(const QString& path,
-                                                                   TMAPADatabase::StudyData& data);
+                                                                   TMAPADatabase::StudyData& data,
+                                                                   TMAPADatabase::PatientData* patient = nullptr);
 
 // The whole study file: root "mapaStudy" with the patient, study, protocol and readings.
 void writeStudyFile(const QString& path, const TMAPADatabase::StudyData& study,
                     const TMAPADatabase::PatientData& patient, const TSignal* signal);
+// The study row and the patient row that the indexes list for a study file, from one reading of
+// its bytes (path names it in errors): the texts of its first "study" and first "patient" elements,
+// id, patientId and the patient's id from the root's "id" (0 when absent), status 1 unless the file
+// names another. Throws the parser's error for a file that is not well-formed, EConvertError for an
+// id that is not a number.
+void readStudyFileRows(const QByteArray& bytes, const QString& path, TMAPADatabase::StudyData& study,
+                       TMAPADatabase::PatientData& patient);
+// Writes the study file at path again with patient in its patient element, all else as it was read
+// (study, protocol, readings); previous, when given, receives the patient it held. False, with
+// nothing written, when the file is not a study that opens; throws when it cannot be written.
+bool replaceStudyFilePatient(const QString& path, const TMAPADatabase::PatientData& patient,
+                             TMAPADatabase::PatientData* previous);
 // The study element of a study file (patientId := id, status := 1); false when the file cannot
 // be read.
 bool readStudyFile(const QString& path, TMAPADatabase::StudyData& out);

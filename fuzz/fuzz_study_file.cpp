@@ -56,5 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     readStudyFile(path, row);
     TMAPADatabase::PatientData patient;
     readPatientFile(path, patient);
+    // The rows a rebuild lists for it.
+    try {
+        readStudyFileRows(zuvo::fuzz::bytes(data, size), path, row, patient);
+    } catch (const Exception&) {
+    }
     return 0;
 }

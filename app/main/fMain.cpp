@@ -1,6 +1,7 @@
 #include "app/main/fMain.h"
 
 #include "app/main/fAbout.h"
+#include "app/common/DatabaseNotices.h"
 #include "app/study/fChildWin.h"
 #include "app/settings/fClearRecorder.h"
 #include "app/settings/fConfig.h"
@@ -501,6 +502,7 @@ void TMainForm::FileNewExecute()
                         wizard->signal = nullptr;
                         storeNewStudy(wizard->studyData, wizard->patientData, std::move(signal));
                     });
+    showDatabaseNotices();
 }
 
 void TMainForm::storeNewStudy(TMAPADatabase::StudyData& studyData, TMAPADatabase::PatientData& patientData,
@@ -572,6 +574,7 @@ void TMainForm::FileOpenExecute()
                         openStudyWindow(study);
                         Traza::getInstance()->logString(1, "Estudio abierto Id:" + std::to_string(study->getId()));
                     });
+    showDatabaseNotices();
 }
 
 namespace {
@@ -702,6 +705,7 @@ void TMainForm::FileImportExecute()
     trace("Click en fmain.Importar desde carpeta");
     TFormImport dialog(this);
     dialog.exec();
+    showDatabaseNotices();
 }
 
 void TMainForm::FileCloseExecute()
@@ -715,6 +719,7 @@ void TMainForm::FileOrganizerExecute()
 {
     trace("Click en fmain.Organizador de estudios");
     studyOrganizer().exec();
+    showDatabaseNotices();
 }
 
 void TMainForm::makeStudyListDialogs()

@@ -1,5 +1,6 @@
 #include "app/studies/StudyListDialog.h"
 
+#include "app/common/DatabaseNotices.h"
 #include "core/MAPADatabase.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/I18n.h"
@@ -193,6 +194,8 @@ void TStudyListDialog::fillStudyList(const QString& filter)
     m_rows->read();
     showStudyRows(filter);
     ActionList1->update();
+    // Reading the list may have rebuilt an index that could not be read: said over the rebuilt list.
+    showDatabaseNotices();
 }
 
 void TStudyListDialog::showStudyRows(const QString& filter)

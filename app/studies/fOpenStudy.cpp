@@ -151,8 +151,7 @@ void TFormOpenStudy::btRestoreClick()
     zuvo::ui::BusyCursor busy;
     clearStudyList();
     listStudies->repaint();
-    MAPADatabase->rebuildStudyTable();
-    MAPADatabase->rebuildPatientTable();
+    MAPADatabase->rebuildIndexes();
     fillStudyList(edSearchFilter->text());
 }
 

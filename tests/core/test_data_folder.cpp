@@ -83,8 +83,8 @@ void runKilledAfter(int saves, const std::function<void()>& change)
     });
 }
 
-// What a restart finds: every listed study opens with its readings, no id is listed twice, and the
-// ids of its study file are its own.
+// What a restart finds: every listed study opens with its readings and the patient its file holds,
+// no id is listed twice, and the ids of its study file are its own.
 std::vector<int> studiesAfterRestart(const std::string& when)
 {
     TRawFileMAPADatabase db;
@@ -99,6 +99,10 @@ std::vector<int> studiesAfterRestart(const std::string& when)
             continue;
         }
         EXPECT_GT(study->getSignal()->size(), 0) << when;
+        PatientData inFile;
+        EXPECT_TRUE(readPatientFile(dataFile(QString::asprintf("%08d.mapa", id)), inFile)) << when;
+        EXPECT_FALSE(inFile.surname.empty()) << when << ": study " << id;
+        EXPECT_EQ(study->getProperty("patient/surname"), inFile.surname) << when << ": study " << id;
         db.closeStudy(study);
         const QDomElement root = readXmlFile(dataFile(QString::asprintf("%08d.mapa", id))).documentElement();
         EXPECT_EQ(root.attribute("id").toInt(), id) << when;
@@ -127,6 +131,56 @@ TEST(CrashSafety, TheNewStudyRoadKilledAfterAnyFileLeavesNoStudyThatCannotBeOpen
         runKilledAfter(k, road);
         const std::vector<int> ids = studiesAfterRestart("killed after file " + std::to_string(k));
         EXPECT_TRUE(ids == std::vector<int>{1} || ids == (std::vector<int>{1, 2})) << k;
+    }
+}
+
+// A rebuild killed after any file it writes, in either order of the two indexes: after a restart
+// every listed study opens with its patient, and saving it keeps that patient in its file.
+TEST(CrashSafety, ARebuildKilledAfterAnyFileLeavesEveryListedStudyWithItsPatient)
+{
+    const auto baseline = [] {
+        QDir(dataFolderPath()).removeRecursively();
+        {
+            TRawFileMAPADatabase db;
+            db.closeStudy(newStudy(db, "Uno"));
+            db.closeStudy(newStudy(db, "Dos"));
+        }
+        // Study files no index lists yet, brought in by hand.
+        writeFileBytes(dataFile("00000003.mapa"), studyFileBytes(3, "Tres"));
+        writeFileBytes(dataFile("00000004.mapa"), studyFileBytes(4, "Cuatro"));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } rebuilds[] = {
+        {"both at once", [] { TRawFileMAPADatabase().rebuildIndexes(); }},
+        {"studies, then patients",
+         [] {
+             TRawFileMAPADatabase db;
+             db.rebuildStudyTable();
+             db.rebuildPatientTable();
+         }},
+    };
+    for (const auto& rebuild : rebuilds) {
+        baseline();
+        const int saves = savesOf(rebuild.change);
+        ASSERT_EQ(saves, 2) << rebuild.name;
+        for (int k = 1; k <= saves; ++k) {
+            const std::string when = std::string(rebuild.name) + " killed after file " + std::to_string(k);
+            baseline();
+            runKilledAfter(k, rebuild.change);
+            const std::vector<int> ids = studiesAfterRestart(when);
+            EXPECT_TRUE(ids == (std::vector<int>{1, 2}) || ids == (std::vector<int>{1, 2, 3, 4})) << when;
+            {
+                TRawFileMAPADatabase db;
+                for (const int id : ids) {
+                    TMAPAStudy* study = db.openStudy(id);
+                    db.saveStudy(study);
+                    db.closeStudy(study);
+                }
+            }
+            studiesAfterRestart(when + ", saved");
+        }
     }
 }
 

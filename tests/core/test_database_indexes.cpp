@@ -3,7 +3,9 @@
 // The indexes "STUDIES" and "PATIENTS": read on first use, damaged ones kept aside, rows written back
 // as read until they change, rewrites that fail changing nothing, and the streaming reader against the DOM.
 
-TEST(Database, DamagedStudyIndexIsKeptAndNothingIsOverwritten)
+// A damaged index is rebuilt from the study files at its first use, kept aside first, and the user is
+// told what happened and where the copy is.
+TEST(Database, DamagedStudyIndexIsRebuiltKeptAsideAndToldOf)
 {
     {
         TRawFileMAPADatabase db;
@@ -16,25 +18,27 @@ TEST(Database, DamagedStudyIndexIsKeptAndNothingIsOverwritten)
     const QByteArray report1 = readFileBytes(dataFile("00000001.report"));
 
     TRawFileMAPADatabase db;
-    EXPECT_TRUE(studyIds(db).empty());
-    EXPECT_EQ(readFileBytes(dataFile("STUDIES")), damaged) << "untouched until the next rewrite";
-
-    TMAPAStudy* study = newStudy(db, "Tres");
-    EXPECT_EQ(study->getId(), 3);
-    EXPECT_EQ(readFileBytes(dataFile("00000001.mapa")), study1);
-    EXPECT_EQ(readFileBytes(dataFile("00000001.report")), report1);
+    EXPECT_TRUE(db.takeNotices().isEmpty()) << "nothing is read before the first use";
+    EXPECT_EQ(studyIds(db), (std::vector<int>{1, 2}));
     EXPECT_EQ(readFileBytes(dataFile("STUDIES.damaged")), damaged);
-    db.closeStudy(study);
-
-    db.rebuildStudyTable();
-    EXPECT_EQ(studyIds(db), (std::vector<int>{1, 2, 3}));
+    const QStringList notices = db.takeNotices();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(dataFile("STUDIES.damaged"))) << notices[0].toStdString();
+    EXPECT_TRUE(db.takeNotices().isEmpty()) << "told once";
     StudyData row;
     db.firstStudy(row);
     EXPECT_EQ(row.status, 1);
     EXPECT_EQ(row.doctorName, "Dra. N\xFA\xF1" "ez");
+
+    TMAPAStudy* study = newStudy(db, "Tres");
+    EXPECT_EQ(study->getId(), 3);
+    db.closeStudy(study);
+    EXPECT_EQ(readFileBytes(dataFile("00000001.mapa")), study1);
+    EXPECT_EQ(readFileBytes(dataFile("00000001.report")), report1);
     TMAPAStudy* first = db.openStudy(1);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->getProperty("patient/surname"), "Uno");
+    EXPECT_EQ(studyIds(db), (std::vector<int>{1, 2, 3}));
 }
 
 // The indexes are read on their first use, not when the database starts: whichever operation comes
@@ -108,33 +112,57 @@ TEST(Database, TheFirstOperationAfterStartWorksOnEveryRowOfTheIndexes)
     EXPECT_EQ(readFileBytes(dataFile("STUDIES.damaged")), damaged);
 }
 
-// Every kind of unreadable index lets the program start with that index empty and keeps the file.
-TEST(Database, AnyUnreadableIndexLoadsEmpty)
+// Whatever makes an index unreadable, one bad row included, it is rebuilt from the study files: no
+// study is hidden, and the file as it was stays aside. A patient no study file holds survives only
+// in that copy, which the notice names.
+TEST(Database, AnyUnreadableIndexIsRebuiltFromTheStudyFiles)
 {
     // "ROW" stands for "study" in STUDIES and "patient" in PATIENTS.
     const struct {
         const char* name;
         QByteArray bytes;
+        const char* reason; // in the notice
     } cases[] = {
-        {"not well-formed", "<table><ROW id=\"1\">"},
-        {"id not a number", "<table><ROW id=\"1\"/><ROW id=\"x1\"/></table>"},
-        {"row without id", "<table><ROW id=\"1\"/><ROW/></table>"},
-        {"not text", QByteArray("\x00\x01\x02", 3)},
+        {"not well-formed", "<table><ROW id=\"1\">", ""},
+        {"id not a number", "<table><ROW id=\"1\"/><ROW id=\"x1\"/></table>", "x1"},
+        {"id past the largest", "<table><ROW id=\"1\"/><ROW id=\"99999999999\"/></table>", "99999999999"},
+        {"empty id", "<table><ROW id=\"1\"/><ROW id=\"\"/></table>", "\xC2\xAB\xC2\xBB"},
+        {"row without id", "<table><ROW id=\"1\"/><ROW/></table>", "id"},
+        {"not text", QByteArray("\x00\x01\x02", 3), ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         QDir(dataFolderPath()).removeRecursively();
-        QDir().mkpath(dataFolderPath());
+        {
+            TRawFileMAPADatabase db;
+            db.closeStudy(newStudy(db, "Uno"));
+            db.closeStudy(newStudy(db, "Dos"));
+            PatientData withoutStudy;
+            db.addPatient(withoutStudy);
+        }
         const QByteArray studies = QByteArray(c.bytes).replace("ROW", "study");
         const QByteArray patients = QByteArray(c.bytes).replace("ROW", "patient");
         writeFileBytes(dataFile("STUDIES"), studies);
         writeFileBytes(dataFile("PATIENTS"), patients);
+        {
+            TRawFileMAPADatabase db;
+            EXPECT_EQ(studyIds(db), (std::vector<int>{1, 2}));
+            EXPECT_EQ(patientIds(db), (std::vector<int>{1, 2}));
+            const QStringList notices = db.takeNotices();
+            ASSERT_EQ(notices.size(), 2);
+            EXPECT_TRUE(notices[0].contains(dataFile("STUDIES.damaged"))) << notices[0].toStdString();
+            EXPECT_TRUE(notices[1].contains(dataFile("PATIENTS.damaged"))) << notices[1].toStdString();
+            for (const QString& notice : notices)
+                EXPECT_TRUE(notice.contains(QString::fromUtf8(c.reason))) << notice.toStdString();
+            EXPECT_EQ(readFileBytes(dataFile("STUDIES.damaged")), studies);
+            EXPECT_EQ(readFileBytes(dataFile("PATIENTS.damaged")), patients);
+        }
         TRawFileMAPADatabase db;
-        EXPECT_TRUE(studyIds(db).empty()) << c.name;
-        EXPECT_TRUE(patientIds(db).empty()) << c.name;
+        EXPECT_EQ(studyIds(db), (std::vector<int>{1, 2})) << "the rebuilt index was written";
+        EXPECT_TRUE(db.takeNotices().isEmpty());
         PatientData patient;
-        db.addPatient(patient);
-        EXPECT_EQ(readFileBytes(dataFile("PATIENTS.damaged")), patients) << c.name;
-        EXPECT_EQ(readFileBytes(dataFile("STUDIES")), studies) << c.name;
+        ASSERT_TRUE(db.findPatient(2, patient));
+        EXPECT_EQ(patient.surname, "Dos");
     }
 }
 

@@ -71,3 +71,123 @@ TEST(Database, ARebuildListsEachIdOnceFromTheFileNamedByIt)
     db.addPatient(added);
     EXPECT_EQ(added.id, 20) << "and its id is not given out again";
 }
+
+// The study file holds the only other copy of a patient: a study whose patient row is missing or
+// empty opens with that patient and lists it again, and no save writes an empty patient over it.
+TEST(Database, AStudyNeverLosesThePatientItsFileHolds)
+{
+    const struct {
+        const char* name;
+        std::function<void(TRawFileMAPADatabase&)> lose;
+    } cases[] = {
+        {"row deleted", [](auto& db) { db.deletePatient(1); }},
+        {"row emptied",
+         [](auto& db) {
+             PatientData empty;
+             empty.id = 1;
+             db.updatePatient(empty);
+         }},
+        {"index without the row",
+         [](auto&) { writeFileBytes(dataFile("PATIENTS"), "<patientTable version=\"1\"><patient id=\"2\"/></patientTable>"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dataFolderPath()).removeRecursively();
+        {
+            TRawFileMAPADatabase db;
+            db.closeStudy(newStudy(db, "Uno"));
+            db.closeStudy(newStudy(db, "Dos"));
+            c.lose(db);
+        }
+        {
+            TRawFileMAPADatabase db;
+            TMAPAStudy* study = db.openStudy(1);
+            ASSERT_NE(study, nullptr);
+            EXPECT_EQ(study->getProperty("patient/surname"), "Uno");
+            EXPECT_EQ(study->getProperty("patient/city"), "C\xF3rdoba");
+            PatientData listed;
+            EXPECT_TRUE(db.findPatient(1, listed));
+            EXPECT_EQ(listed.surname, "Uno") << "listed again";
+            db.saveStudy(study);
+            db.closeStudy(study);
+        }
+        TRawFileMAPADatabase db;
+        PatientData inFile;
+        ASSERT_TRUE(readPatientFile(dataFile("00000001.mapa"), inFile));
+        EXPECT_EQ(inFile.surname, "Uno");
+        PatientData listed;
+        EXPECT_TRUE(db.findPatient(1, listed));
+        EXPECT_EQ(listed.surname, "Uno");
+    }
+
+    // A study whose patient texts were all emptied keeps the file's patient when saved.
+    TRawFileMAPADatabase db;
+    TMAPAStudy* study = db.openStudy(2);
+    ASSERT_NE(study, nullptr);
+    for (const char* key : {"patient/name", "patient/surname", "patient/gender", "patient/birthDate", "patient/city"})
+        study->setProperty(key, "");
+    db.saveStudy(study);
+    EXPECT_EQ(study->getProperty("patient/surname"), "Dos");
+    db.closeStudy(study);
+    PatientData inFile;
+    ASSERT_TRUE(readPatientFile(dataFile("00000002.mapa"), inFile));
+    EXPECT_EQ(inFile.surname, "Dos");
+    PatientData listed;
+    db.findPatient(2, listed);
+    EXPECT_EQ(listed.surname, "Dos");
+}
+
+// A patient edit reaches the study file, which the rebuilds read: "Restablecer datos" never brings
+// back what the user replaced, nor drops a patient no study holds.
+TEST(Database, ARebuildKeepsWhatThePatientEditsSaved)
+{
+    {
+        TRawFileMAPADatabase db;
+        db.closeStudy(newStudy(db, "Uno"));
+        db.closeStudy(newStudy(db, "Dos"));
+        PatientData withoutStudy;
+        withoutStudy.surname = "Solo";
+        db.addPatient(withoutStudy);
+        ASSERT_EQ(withoutStudy.id, 3);
+    }
+    const QByteArray report1 = readFileBytes(dataFile("00000001.report"));
+    PatientData edited;
+    {
+        TRawFileMAPADatabase db;
+        TMAPAStudy* open = db.openStudy(2);
+        ASSERT_NE(open, nullptr);
+        for (const int id : {1, 2}) {
+            ASSERT_TRUE(db.findPatient(id, edited));
+            edited.surname = "Nuevo" + std::to_string(id);
+            edited.phoneNumber = "555";
+            db.updatePatient(edited);
+        }
+        EXPECT_EQ(open->getProperty("patient/surname"), "Nuevo2") << "the open study takes the edit";
+        db.saveStudy(open);
+        db.closeStudy(open);
+        db.rebuildIndexes();
+        EXPECT_EQ(patientIds(db), (std::vector<int>{1, 2, 3}));
+        db.rebuildPatientTable();
+        db.rebuildStudyTable();
+    }
+    TRawFileMAPADatabase db;
+    EXPECT_EQ(studyIds(db), (std::vector<int>{1, 2}));
+    EXPECT_EQ(patientIds(db), (std::vector<int>{1, 2, 3}));
+    for (const int id : {1, 2}) {
+        PatientData row;
+        ASSERT_TRUE(db.findPatient(id, row));
+        EXPECT_EQ(row.surname, "Nuevo" + std::to_string(id));
+        EXPECT_EQ(row.phoneNumber, "555");
+        EXPECT_EQ(row.name, "Jos\xE9") << "the other texts as they were";
+        TMAPAStudy* study = db.openStudy(id);
+        ASSERT_NE(study, nullptr);
+        EXPECT_EQ(study->getProperty("patient/surname"), "Nuevo" + std::to_string(id));
+        EXPECT_EQ(study->getSignal()->size(), 3) << "the readings as they were";
+        EXPECT_EQ(study->getProperty("conclusions"), "Patr\xF3n dipper.\nSin hallazgos.");
+        db.closeStudy(study);
+    }
+    PatientData alone;
+    ASSERT_TRUE(db.findPatient(3, alone));
+    EXPECT_EQ(alone.surname, "Solo");
+    EXPECT_EQ(readFileBytes(dataFile("00000001.report")), report1);
+}

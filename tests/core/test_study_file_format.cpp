@@ -39,30 +39,72 @@ bool studyReadFast(const QByteArray& bytes)
     }
 }
 
+// The rows a rebuild lists for a study file, or the error's type: from readStudyFileRows, or from
+// the DOM as the oracle.
+std::string rebuildRowsOf(const std::function<void(StudyData&, PatientData&)>& read)
+{
+    StudyData study;
+    PatientData patient;
+    try {
+        read(study, patient);
+    } catch (const std::exception& e) {
+        return typeid(e).name();
+    }
+    return cFormat("%d %d %d|", study.id, study.patientId, study.status) + study.studyDateTime + "|" + study.doctorName
+           + "|" + study.conclusions + "|" + std::to_string(patient.id) + "|" + patient.name + "|" + patient.surname
+           + "|" + patient.phoneNumber;
+}
+
+void expectSameRebuildRowsAsTheDom(const QByteArray& bytes, const std::string& name)
+{
+    const std::string read = rebuildRowsOf(
+        [&](StudyData& s, PatientData& p) { readStudyFileRows(bytes, QStringLiteral("memory"), s, p); });
+    const std::string dom = rebuildRowsOf([&](StudyData& s, PatientData& p) {
+        const QDomDocument doc = parseXml(bytes, QStringLiteral("memory"));
+        const QDomElement root = doc.documentElement();
+        s.status = 1;
+        readStudyElement(root.firstChildElement("study"), s);
+        readPatientElement(root.firstChildElement("patient"), p);
+        const QString id = root.attribute("id");
+        s.id = s.patientId = p.id = id.isNull() ? 0 : StrToInt(id);
+    });
+    EXPECT_EQ(read, dom) << name;
+}
+
 // The study file reader must give what the program's DOM reader gives, errors included: the fast
-// reader and the general one alike. Answers whether the fast reader read the file.
+// reader and the general one alike, the patient read on opening too. Answers whether the fast
+// reader read the file.
 bool expectSameStudyAsTheDom(const QByteArray& bytes, const std::string& name)
 {
+    expectSameRebuildRowsAsTheDom(bytes, name);
+    PatientData patients[2];
     const auto reader = [&](bool generalOnly) {
-        return [&bytes, generalOnly](StudyData& d) {
+        return [&bytes, &patients, generalOnly](StudyData& d) {
             std::unique_ptr<TRawFileSignal<signed char>> signal;
-            readProtocolAndSignal(bytes, QStringLiteral("memory"), d, signal, generalOnly);
+            readProtocolAndSignal(bytes, QStringLiteral("memory"), d, signal, generalOnly, &patients[generalOnly]);
             return signal;
         };
     };
     const StudyFileOutcome read = outcomeOf(reader(false));
     const StudyFileOutcome general = outcomeOf(reader(true));
+    PatientData domPatient;
     const StudyFileOutcome dom = outcomeOf([&](StudyData& d) {
         const QDomDocument doc = parseXml(bytes, QStringLiteral("memory"));
         const QDomElement root = doc.documentElement();
         readProtocol(root, d);
-        return readSignal(root);
+        auto signal = readSignal(root);
+        readPatientElement(root.firstChildElement("patient"), domPatient);
+        domPatient.id = 0;
+        return signal;
     });
     for (const StudyFileOutcome* outcome : {&read, &general}) {
         const char* which = outcome == &read ? " (fast)" : " (general)";
         EXPECT_EQ(outcome->error, dom.error) << name << which;
         EXPECT_TRUE(outcome->protocol == dom.protocol) << name << which;
         EXPECT_EQ(outcome->readings, dom.readings) << name << which;
+        if (dom.error.empty())
+            EXPECT_TRUE(patients[outcome == &general] == domPatient)
+                << name << which << ": " << patients[outcome == &general].surname << " / " << domPatient.surname;
     }
     return studyReadFast(bytes);
 }
@@ -81,12 +123,29 @@ TEST(Database, StudyFileReaderAgreesWithTheDom)
     const auto utf8 = [&](QByteArray bytes) {
         return bytes.replace(decl, "<?xml version='1.0' encoding='utf-8'?>").replace("\xE9", "\xC3\xA9");
     };
+    const QByteArray patient = "<patient id=\"4\"><name>Ana</name><surname>Mu\xF1oz &amp; &#8364;</surname>"
+                               "<phoneNumber> 555 </phoneNumber></patient>";
+    const QByteArray studyElement = "<study id=\"4\"><patientId>4</patientId><status>PROCESSED_STUDY</status>"
+                                    "<studyDateTime>20240101080000</studyDateTime><doctorName>Dr. X</doctorName>"
+                                    "<conclusions>a\nb</conclusions></study>";
+    const QByteArray full = QByteArray(good).replace(
+        "<mapaStudy version=\"1\">", "<mapaStudy version=\"1\" id=\"4\" patientId=\"4\">" + patient + studyElement);
+    const auto fullEdited = [&](const char* from, const char* to) { return QByteArray(full).replace(from, to); };
     const struct {
         const char* name;
         QByteArray bytes;
         bool fast;
     } cases[] = {
         {"as written", good, true},
+        {"with patient and study", full, true},
+        {"patient after study", QByteArray(full).replace(patient, "").replace("</study>", "</study>" + patient), true},
+        {"two patients", fullEdited("</study>", "</study><patient id=\"5\"><surname>Otro</surname></patient>"), true},
+        {"no status word", fullEdited("<status>PROCESSED_STUDY</status>", ""), true},
+        {"another status word", fullEdited("PROCESSED_STUDY", "OTRO"), true},
+        {"root id not a number", fullEdited("id=\"4\" patientId", "id=\"cuatro\" patientId"), true},
+        {"no root id", fullEdited("id=\"4\" patientId", "patientId"), true},
+        {"patient in UTF-8", utf8(full).replace("\xF1", "\xC3\xB1"), false},
+        {"patient after a byte-order mark", "\xEF\xBB\xBF" + utf8(full).replace("\xF1", "\xC3\xB1"), false},
         {"no readings", study(protocol + "<resultSet/>"), true},
         {"resultSet first", study("<resultSet>" + event + "</resultSet>" + protocol), true},
         {"no resultSet", study(protocol), true},

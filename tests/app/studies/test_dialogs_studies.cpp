@@ -190,6 +190,36 @@ TEST_F(StudyLists, OpenStudyListsAcquiredAndProcessedStudiesHighestIdFirst)
     EXPECT_FALSE(dialog.btOK->isEnabled());
 }
 
+// One bad row of STUDIES: the list still shows every study, rebuilt from the study files, and a
+// warning over it says what happened and where the damaged file was kept.
+TEST_F(StudyLists, AnUnreadableIndexIsRebuiltAndTheListSaysSo)
+{
+    const QString studies = db->rootPath() + "/STUDIES";
+    MAPADatabase = nullptr;
+    db.reset();
+    const QByteArray bytes = zuvo::test::readFileBytes(studies);
+    ASSERT_TRUE(bytes.contains("</studyTable>"));
+    zuvo::test::writeFileBytes(studies, QByteArray(bytes).replace("</studyTable>", "<study id=\"99999999999\"/></studyTable>"));
+    db = std::make_unique<TestDatabase>();
+    MAPADatabase = db.get();
+
+    TFormOpenStudy dialog;
+    dialog.show();
+    EXPECT_EQ(column(dialog.listStudies, 0),
+              (QStringList{QString::number(blanco), QString::number(garcia), QString::number(zapata)}));
+    EXPECT_EQ(column(dialog.listStudies, 1), (QStringList{"Blanco", "garcia", "Zapata"}));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].kind, zuvo::ui::MessageKind::Warning);
+    EXPECT_TRUE(boxes.shown()[0].text.contains(studies + ".damaged")) << boxes.shown()[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown()[0].text.contains("99999999999")) << boxes.shown()[0].text.toStdString();
+    EXPECT_TRUE(QFile::exists(studies + ".damaged"));
+
+    boxes.clear();
+    dialog.btRestoreClick();
+    EXPECT_TRUE(boxes.shown().isEmpty()) << "told once";
+    EXPECT_EQ(column(dialog.listStudies, 1), (QStringList{"Blanco", "garcia", "Zapata"}));
+}
+
 TEST_F(StudyLists, StudyDatesFollowTheUsersDateOrder)
 {
     // 2 May 2024 under en_US reads month first, as in the measurement table and the report.
