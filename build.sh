@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# ./build.sh run   installs what is missing, builds and starts Tessamond ZUVO
-# ./build.sh test  installs what is missing, builds and runs every test, then every suite again under
-#                  the sanitizers (build-asan/)
+# ./build.sh run   installs what is missing, builds the program with its catalogues and manual, and
+#                  starts Tessamond ZUVO
+# ./build.sh test  installs what is missing, builds everything (suites and benchmarks too), runs every
+#                  test and every benchmark once, then every suite again under the sanitizers (build-asan/)
+# Builds run as many jobs as the machine has cores; JOBS=n sets another number.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -24,9 +26,14 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
+jobs="${JOBS:-$(nproc)}"
+
+# build [target...]: the whole tree, or only the targets named.
 build() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  cmake --build build --parallel "$jobs" "${targets[@]}"
 }
 
 # Every suite again, built by clang under AddressSanitizer and UBSan in build-asan/: memory errors and
@@ -35,28 +42,51 @@ build() {
 sanitized_tests() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
         -DZUVO_SANITIZE=ON >/dev/null
-  cmake --build build-asan
+  cmake --build build-asan --parallel "$jobs"
   local leaks
   for leaks in 1 0; do
     local select=(-LE windows)
     [ "$leaks" = 0 ] && select=(-L windows)
     ASAN_OPTIONS=detect_leaks=$leaks UBSAN_OPTIONS=print_stacktrace=1 \
     ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer \
-    QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$(nproc)" "${select[@]}"
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$jobs" "${select[@]}"
   done
+}
+
+# Every benchmark once, each measure a single iteration: a benchmark that aborts, throws or reports an
+# error fails the run. Timings mean nothing here. The benchmarks keep their files and
+# settings in a temporary home of their own.
+benchmark_smoke() {
+  local home bench
+  home=$(mktemp -d)
+  for bench in build/bench/bench_*; do
+    [ -f "$bench" ] && [ -x "$bench" ] || continue
+    echo "== $bench"
+    if ! HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+         QT_QPA_PLATFORM=offscreen "$bench" --benchmark_min_time=0 >"$home/out" 2>&1 \
+       || grep -q 'ERROR OCCURRED' "$home/out"; then
+      cat "$home/out"
+      rm -rf "$home"
+      echo "benchmark failed: $bench" >&2
+      return 1
+    fi
+  done
+  rm -rf "$home"
 }
 
 case "${1:-}" in
   run)
     install_missing
-    build
+    # What the program needs, not the suites and benchmarks.
+    build tessamond-zuvo zuvo_catalogues zuvo_manuals
     exec build/bin/tessamond-zuvo
     ;;
   test)
     install_missing
     build
     # Tests draw offscreen and keep their files in temporary folders of their own.
-    QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$(nproc)"
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
+    benchmark_smoke
     sanitized_tests
     ;;
   *)

@@ -54,15 +54,25 @@ void fillDataFolder()
     }
 }
 
-std::unique_ptr<TRawFileMAPADatabase> database;
+// The database the benchmarks share, made when first needed. Only one database may hold the data
+// folder: a benchmark that makes databases of its own releases this one first.
+std::unique_ptr<TRawFileMAPADatabase> shared;
+
+TRawFileMAPADatabase& database()
+{
+    if (!shared)
+        shared = std::make_unique<TRawFileMAPADatabase>();
+    return *shared;
+}
 
 // The database made and both its indexes read, as their first use reads them.
 void BM_Construction(benchmark::State& state)
 {
+    shared.reset();
     for (auto _ : state) {
-        auto database = std::make_unique<TRawFileMAPADatabase>();
-        bench::readIndexes(*database);
-        benchmark::DoNotOptimize(database);
+        auto fresh = std::make_unique<TRawFileMAPADatabase>();
+        bench::readIndexes(*fresh);
+        benchmark::DoNotOptimize(fresh);
     }
 }
 BENCHMARK(BM_Construction)->Unit(benchmark::kMillisecond);
@@ -70,7 +80,7 @@ BENCHMARK(BM_Construction)->Unit(benchmark::kMillisecond);
 void BM_NextStudyId(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(database->nextStudyId());
+        benchmark::DoNotOptimize(database().nextStudyId());
 }
 BENCHMARK(BM_NextStudyId)->Unit(benchmark::kMillisecond);
 
@@ -79,10 +89,10 @@ void BM_CreateStudy(benchmark::State& state)
     for (auto _ : state) {
         TMAPADatabase::StudyData data = sampleStudy(0);
         data.status = 0;
-        TMAPAStudy* study = database->createStudy(data, dayOfReadings());
+        TMAPAStudy* study = database().createStudy(data, dayOfReadings());
         state.PauseTiming();
-        database->closeStudy(study);
-        database->deleteStudy(data.id);
+        database().closeStudy(study);
+        database().deleteStudy(data.id);
         state.ResumeTiming();
     }
 }
@@ -91,9 +101,9 @@ BENCHMARK(BM_CreateStudy)->Unit(benchmark::kMillisecond);
 void BM_OpenStudy(benchmark::State& state)
 {
     for (auto _ : state) {
-        TMAPAStudy* study = database->openStudy(kStudies / 2);
+        TMAPAStudy* study = database().openStudy(kStudies / 2);
         state.PauseTiming();
-        database->closeStudy(study);
+        database().closeStudy(study);
         state.ResumeTiming();
     }
 }
@@ -102,17 +112,18 @@ BENCHMARK(BM_OpenStudy)->Unit(benchmark::kMillisecond);
 void BM_SaveStudy(benchmark::State& state)
 {
     TMAPADatabase::StudyData data = sampleStudy(0);
-    TMAPAStudy* study = database->createStudy(data, dayOfReadings());
+    TMAPAStudy* study = database().createStudy(data, dayOfReadings());
     for (auto _ : state)
-        database->saveStudy(study);
-    database->closeStudy(study);
-    database->deleteStudy(data.id);
+        database().saveStudy(study);
+    database().closeStudy(study);
+    database().deleteStudy(data.id);
 }
 BENCHMARK(BM_SaveStudy)->Unit(benchmark::kMillisecond);
 
 // The first rewrite after start-up writes every row once; later ones reuse the unchanged rows.
 void BM_FirstSaveAfterStart(benchmark::State& state)
 {
+    shared.reset();
     for (auto _ : state) {
         state.PauseTiming();
         auto fresh = std::make_unique<TRawFileMAPADatabase>();
@@ -132,11 +143,11 @@ void BM_DeleteStudy(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         TMAPADatabase::StudyData data = sampleStudy(0);
-        TMAPAStudy* study = database->createStudy(data, dayOfReadings());
-        database->saveStudy(study);
-        database->closeStudy(study);
+        TMAPAStudy* study = database().createStudy(data, dayOfReadings());
+        database().saveStudy(study);
+        database().closeStudy(study);
         state.ResumeTiming();
-        database->deleteStudy(data.id);
+        database().deleteStudy(data.id);
     }
 }
 BENCHMARK(BM_DeleteStudy)->Unit(benchmark::kMillisecond);
@@ -150,11 +161,10 @@ int main(int argc, char** argv)
     setenv("XDG_DATA_HOME", home.path().toLocal8Bit().constData(), 1);
     setenv("XDG_CONFIG_HOME", home.path().toLocal8Bit().constData(), 1);
     fillDataFolder();
-    database = std::make_unique<TRawFileMAPADatabase>();
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    database.reset();
+    shared.reset();
     return 0;
 }

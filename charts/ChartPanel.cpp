@@ -171,6 +171,7 @@ void ChartPanel::drawNow()
     if (m_bitmap.isNull())
         return;
     m_stale = false;
+    ++m_drawCount;
     draw();
     m_paintBox->update();
 }

@@ -61,6 +61,8 @@ public:
     void updateGraphic();
     // draw() into the bitmap now, in sight or not: the picture of a hidden chart, when one is wanted.
     void drawNow();
+    // How many times the picture was drawn: one change of the study draws a chart in sight once.
+    int drawCount() const { return m_drawCount; }
 
     // The panel's double-click handler, called with this panel for a double click on the paint box.
     std::function<void(ChartPanel*)> onDblClick;
@@ -103,6 +105,7 @@ private:
     bool m_stale = true;
     // A draw of the stale picture waits in the event queue.
     bool m_drawPosted = false;
+    int m_drawCount = 0;
 };
 
 // The study observer of a chart. The study keeps its observers for its whole life and offers no way

@@ -11,9 +11,11 @@
 #include "platform/draw/Canvas.h"
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -203,10 +205,41 @@ void TCosinorGraphic::keyDown(int virtualKey)
 
 // ---- drawing ------------------------------------------------------------------------------------
 
-void TCosinorGraphic::layoutBitmap(int width, int)
+namespace {
+
+// Panel rows, in pixels: the paint box starts 20 below the panel's top, the dial square 20 below the
+// paint box's top and 30 more for the amplitude scale; the results table starts 23 under the dial and
+// the pattern table 15 under the results. The dial shrinks to no less than SmallestDial when the panel
+// is too short for its full width and the tables under it.
+constexpr int DialTop = 20 + 20 + 30;
+constexpr int ResultsGap = 23;
+constexpr int PatternGap = 15;
+constexpr int SmallestDial = 150;
+
+} // namespace
+
+int TCosinorGraphic::minimumPanelHeight() const
 {
-    // A square: its bottom is taken from the width too.
-    dialRect = {20, 20, width - 20, width - 20};
+    return DialTop + SmallestDial + ResultsGap + resultsList->height() + PatternGap + patternList->height() + Edge + 3;
+}
+
+void TCosinorGraphic::layoutBitmap(int width, int height)
+{
+    // A square as wide as the bitmap allows; on a short panel smaller, so that the tables under it
+    // stay in sight.
+    if (!dialFitsHeight || !resultsList || !patternList) {
+        dialRect = {20, 20, width - 20, width - 20};
+        return;
+    }
+    const int panelHeight = height + 25;
+    const int tables = ResultsGap + resultsList->height() + PatternGap + patternList->height() + Edge + 3;
+    const int widest = width - 40;
+    const int side = std::max(std::min(widest, panelHeight - DialTop - tables), std::min(widest, SmallestDial));
+    const int left = 20 + (widest - side) / 2;
+    dialRect = {left, 20, left + side, 20 + side};
+    const int resultsTop = DialTop + side + ResultsGap;
+    resultsList->move(resultsList->x(), resultsTop);
+    patternList->move(patternList->x(), resultsTop + resultsList->height() + PatternGap);
 }
 
 void TCosinorGraphic::draw()
@@ -275,9 +308,21 @@ void TCosinorGraphic::drawTable()
     const TMAPAAnalyzer::StatStruct* stats = study->completeAnalyzer->stats;
 
     resultsList->setColumnCount(4);
-    const int widths[4] = {55, 75, 75, 75};
+    // The captions' column as wide as its longest caption in the interface language (55 pixels at
+    // least), the values' 75 each; the table stays centred under the dial.
+    const QString captions[6] = {qtr("MESOR:"),  qtr("Amplitud:"),  qtr("Acrofase:"),
+                                 qtr("% Ritmo:"), qtr("% Variac.:"), qtr("% VRTA:")};
+    const QFontMetrics metrics(resultsList->font());
+    int captionWidth = 55;
+    for (const QString& caption : captions)
+        captionWidth = std::max(captionWidth, metrics.horizontalAdvance(caption) + 6);
+    captionWidth = std::min(captionWidth, paintBox()->width() - 3 * 75 - 2);
+    const int widths[4] = {captionWidth, 75, 75, 75};
     for (int c = 0; c < 4; ++c)
         resultsList->setColumnWidth(c, widths[c]);
+    const int tableWidth = std::max(paintBox()->width() - 30, captionWidth + 3 * 75 + 2);
+    resultsList->setGeometry((paintBox()->width() - tableWidth - 1) / 2, resultsList->y(), tableWidth,
+                             resultsList->height());
     resultsList->setRowCount(7);
     const auto row = [&](int r, const QString& caption, int columns, const std::function<QString(int)>& text) {
         setCell(resultsList, r, 0, caption, Qt::AlignRight);
@@ -288,22 +333,22 @@ void TCosinorGraphic::drawTable()
     row(0, QString(), 3, [&](int c) { return heads[c]; });
     // A curve the readings do not fix shows no figures.
     const QString none = QStringLiteral("---");
-    row(1, qtr("MESOR:"), 3, [&](int c) {
+    row(1, captions[0], 3, [&](int c) {
         return stats[c].fitted ? Format(QStringLiteral("%5.2f (\u00B1%3.1f)"), {stats[c].mesor, stats[c].mesorConfidence})
                                : none;
     });
-    row(2, qtr("Amplitud:"), 3,
+    row(2, captions[1], 3,
         [&](int c) { return stats[c].fitted ? Format(QStringLiteral("%5.2f"), {stats[c].amplitude}) : none; });
-    row(3, qtr("Acrofase:"), 3,
+    row(3, captions[2], 3,
         [&](int c) { return acrophaseClockText(stats[c]); });
-    row(4, qtr("% Ritmo:"), 3,
+    row(4, captions[3], 3,
         [&](int c) { return stats[c].fitted ? Format(QStringLiteral("%4.2f"), {stats[c].rhythmPercent}) : none; });
     // No heart-rate cell: the variation and the nocturnal fall are pressure indices.
-    row(5, qtr("% Variac.:"), 2, [&](int c) {
+    row(5, captions[4], 2, [&](int c) {
         return stats[c].hasVariation ? Format(QStringLiteral("%4.2f"), {stats[c].variationPercent}) : none;
     });
     // A period without awake or asleep readings has no fall: no figure, and no pattern marked below.
-    row(6, qtr("% VRTA:"), 2, [&](int c) {
+    row(6, captions[5], 2, [&](int c) {
         return stats[c].hasFall ? Format(QStringLiteral("%4.2f"), {stats[c].fallPercent}) : none;
     });
 

@@ -64,6 +64,12 @@ public:
     const chart::Rect& getDialRect() const { return dialRect; }
     QTableWidget* getResultsList() const { return resultsList; }
     QTableWidget* getPatternList() const { return patternList; }
+    // Off (the default): the dial is as wide as the panel and the tables keep their places under it,
+    // whatever the panel's height. On: a panel too short for that gets a smaller dial, with the tables
+    // right under it, so that both stay in sight.
+    void setDialFitsHeight(bool on) { dialFitsHeight = on; }
+    // The least height of the panel that shows the dial at its smallest and both tables whole.
+    int minimumPanelHeight() const;
 
 protected:
     void draw() override;
@@ -72,6 +78,7 @@ protected:
     void keyDown(int virtualKey) override;
 
 private:
+    bool dialFitsHeight = false;
     chart::DialLayout dialLayout() const;
     void drawGrid(TCanvas& canvas);
     void drawGraph(TCanvas& canvas);

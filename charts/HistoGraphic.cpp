@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 THistoGraphic::THistoGraphic() : ChartPanel(QSize(296 - 2 * Edge, 175), QSize(300, 200)) {}
 
@@ -57,6 +58,11 @@ void THistoGraphic::setInteraction(TGraphInteraction value)
 void THistoGraphic::setMeanValue(int value)
 {
     meanValue = value;
+}
+
+void THistoGraphic::setMeanSource(std::function<int()> source)
+{
+    meanSource = std::move(source);
 }
 
 void THistoGraphic::setStyle(TGraphStyle value)
@@ -125,12 +131,15 @@ void THistoGraphic::draw()
 
 bool THistoGraphic::drawGrid(TCanvas& canvas)
 {
+    // Bars: the value axis in the first series' own values and unit. A time line keeps its own.
+    const std::string channel = series.empty() || style == gsLine ? std::string() : series[0].channel;
     if (!chart::drawValueGrid(canvas, bitmap().width(), bitmap().height(), layout, axes, numberFormat,
-                              QStringLiteral("%"), QStringLiteral("mmHg"), scale))
+                              QStringLiteral("%"), chart::histogramUnit(channel), scale,
+                              chart::histogramLabelFactor(channel)))
         return false;
-    if (meanValue > 0) {
+    if (const int mean = getMeanValue(); mean > 0) {
         canvas.pen = TPen();
-        const int x = scale.x(meanValue);
+        const int x = scale.x(mean);
         canvas.moveTo(x, layout.plot.top);
         canvas.lineTo(x, layout.plot.bottom + 10);
     }

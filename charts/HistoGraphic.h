@@ -5,6 +5,7 @@
 #include "charts/ValueGrid.h"
 #include "platform/core/Color.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ public:
     void setNumberFormat(const QString& format);
     void setInteraction(TGraphInteraction value);
     void setMeanValue(int value);
+    // The marker read again at every redraw (a limit of the study that may change); none: the value
+    // set by setMeanValue.
+    void setMeanSource(std::function<int()> source);
 
     // These redraw.
     void setStyle(TGraphStyle value);
@@ -57,7 +61,7 @@ public:
     const chart::ValueScale& getScale() const { return scale; }
     int getPercentBase() const { return percentBase; }
     TGraphInteraction getInteraction() const { return interaction; }
-    int getMeanValue() const { return meanValue; }
+    int getMeanValue() const { return meanSource ? meanSource() : meanValue; }
     TGraphRange getRange() const { return range; }
     const std::vector<serieStruct>& getSeries() const { return series; }
 
@@ -87,6 +91,7 @@ private:
     TStudyPeriods periods;
     int percentBase = 0;
     int meanValue = 0;
+    std::function<int()> meanSource;
     TGraphInteraction interaction = giPan;
     TGraphStyle style = gsBar;
     TGraphRange range = grComplete;

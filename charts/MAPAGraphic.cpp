@@ -46,7 +46,7 @@ void TMAPAGraphic::invertSignalState()
         return;
     TSignal& signal = *study->signal;
     signal.setValue(SignalChannel::Rejected, k, signal.getValue(SignalChannel::Rejected, k) == 0 ? 1 : 0);
-    study->notifyDataChanged();
+    study->notifyReadingChanged(k);
 }
 
 bool TMAPAGraphic::signalStateRejected() const

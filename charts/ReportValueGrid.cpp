@@ -57,7 +57,8 @@ chart::PlotLayout reportPlotLayout(TCanvas& canvas, int x, int y, int w, int h)
 }
 
 bool drawReportGrid(TCanvas& canvas, int x, int y, int w, int h, const chart::PlotLayout& layout,
-                    const TReportGridState& state, bool roundXStep, QPoint titleAt, chart::ValueScale& scale)
+                    const TReportGridState& state, bool roundXStep, QPoint titleAt, chart::ValueScale& scale,
+                    double xLabelFactor)
 {
     canvas.pen = TPen();
     canvas.brush = TBrush();
@@ -69,6 +70,7 @@ bool drawReportGrid(TCanvas& canvas, int x, int y, int w, int h, const chart::Pl
     style.roundXStep = roundXStep;
     style.lineInset = 1;
     style.defaultFont = false;
+    style.xLabelFactor = xLabelFactor;
     const QString title = fromLatin1(state.title);
     chart::LabelPlacer labels(canvas, chart::reportLabelPanel(x, y, w, h, canvas.scaleY), chart::labelGap(canvas));
     const QSize titleSize(canvas.textWidth(title), canvas.textHeight(title));
@@ -152,10 +154,10 @@ void TfrxValueGridView::readHead(TPersistReader& r, int kinds)
 }
 
 bool TfrxValueGridView::paintGrid(TCanvas& canvas, int x, int y, int w, int h, bool roundXStep,
-                                  const std::function<QPoint(int)>& titleAt)
+                                  const std::function<QPoint(int)>& titleAt, double xLabelFactor)
 {
     periods = periodsOf(state.protocol);
     layout = reportPlotLayout(canvas, x, y, w, h);
     const QPoint at = titleAt(canvas.textWidth(fromLatin1(state.title)));
-    return drawReportGrid(canvas, x, y, w, h, layout, state, roundXStep, at, scale);
+    return drawReportGrid(canvas, x, y, w, h, layout, state, roundXStep, at, scale, xLabelFactor);
 }

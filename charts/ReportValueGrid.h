@@ -50,7 +50,8 @@ chart::PlotLayout reportPlotLayout(TCanvas& canvas, int x, int y, int width, int
 // in the canvas's font, kept inside the frame and off each other and off the title, and the title at
 // titleAt, moved inside the frame as far as needed: true then, with scale set.
 bool drawReportGrid(TCanvas& canvas, int x, int y, int width, int height, const chart::PlotLayout& layout,
-                    const TReportGridState& state, bool roundXStep, QPoint titleAt, chart::ValueScale& scale);
+                    const TReportGridState& state, bool roundXStep, QPoint titleAt, chart::ValueScale& scale,
+                    double xLabelFactor = 1);
 
 // The histogram and correlation views' common part: the study's readings with one or two values per
 // series, the settings, the period and the framed grid they draw on.
@@ -85,7 +86,7 @@ protected:
     // The periods of the persisted protocol, the layout and the framed grid with the title at
     // titleAt (placed by titleAt(title width)); false when the grid could not be drawn.
     bool paintGrid(TCanvas& canvas, int x, int y, int width, int height, bool roundXStep,
-                   const std::function<QPoint(int)>& titleAt);
+                   const std::function<QPoint(int)>& titleAt, double xLabelFactor = 1);
 
     TMAPAStudy* study = nullptr;
     TViewReadings readings;

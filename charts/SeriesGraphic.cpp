@@ -1,4 +1,5 @@
 #include "charts/SeriesGraphic.h"
+#include "platform/core/I18n.h"
 
 #include "charts/ChartMath.h"
 #include "charts/ChartStudy.h"
@@ -375,7 +376,7 @@ void TSeriesGraphic::drawCurve(short seriesIndex)
         if (fit)
             cosinor.emplace_back(p.x(), valueY(chart::fittedValue(fit->mesor, fit->amplitude, fit->acrophase, t)));
     }
-    chart::drawCurvePoints(c, points, cosinor, QString::fromLatin1(s.name), s.colour);
+    chart::drawCurvePoints(c, points, cosinor, qtr(s.name), s.colour);
 }
 
 void TSeriesGraphic::drawBar(short seriesIndex)
@@ -426,7 +427,7 @@ void TSeriesGraphic::drawSelectedData()
     for (std::size_t i = 0; i < series.size(); ++i) {
         if (!series[i].visible)
             continue;
-        const QString row = QString::fromLatin1(series[i].name) + QLatin1Char('=')
+        const QString row = qtr(series[i].name) + QLatin1Char('=')
                             + FormatFloat(numberFormat, readingValue(series[i].name, k));
         c.textOut(tx, plotRect.top + rowHeight * static_cast<int>(i + 1), row);
     }

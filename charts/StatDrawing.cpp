@@ -3,6 +3,7 @@
 #include "charts/ChartMath.h"
 #include "charts/LabelPlacer.h"
 #include "charts/ProtocolBlock.h"
+#include "platform/core/I18n.h"
 #include "platform/draw/Canvas.h"
 
 #include <algorithm>
@@ -123,6 +124,20 @@ void drawCosinorVector(TCanvas& canvas, const DialLayout& d, double amplitude, d
     canvas.pen.color = 0;
     canvas.pen.width = 1;
     canvas.brush.style = BrushStyle::Solid;
+}
+
+double histogramLabelFactor(const std::string& channel)
+{
+    return channel == "DP" ? 100 : 1;
+}
+
+QString histogramUnit(const std::string& channel)
+{
+    if (channel == "DP")
+        return qtr("mmHg·lpm");
+    if (channel == "FC")
+        return qtr("lpm");
+    return QStringLiteral("mmHg");
 }
 
 int histogramBin(double value, const std::string& channel)

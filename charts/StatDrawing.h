@@ -4,6 +4,7 @@
 #include "platform/core/Color.h"
 
 #include <QPoint>
+#include <QString>
 
 #include <array>
 #include <optional>
@@ -60,6 +61,11 @@ using HistogramCounts = std::array<int, HistogramBins>;
 // The bin of a value: 5 units wide, 500 for the double product "DP"; values from the last bin's
 // start on fall in it, values below 0 (or no number) in the first.
 int histogramBin(double value, const std::string& channel);
+// What the value axis' labels are multiplied by so that they read the channel's own values where the
+// bars are drawn (a bin is 5 axis units wide): 100 for the double product, 1 otherwise.
+double histogramLabelFactor(const std::string& channel);
+// The unit of the channel's values on the histogram's value axis, in the interface language.
+QString histogramUnit(const std::string& channel);
 
 // The 40 bars of counts as percentages of base, bin k drawn from value 5k to 5k + 5 above the plot's
 // bottom, in the canvas's pen and brush. Nothing when base is not positive.

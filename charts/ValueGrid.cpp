@@ -5,6 +5,7 @@
 #include "platform/core/Text.h"
 #include "platform/draw/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace chart {
@@ -95,7 +96,13 @@ bool drawGridLines(TCanvas& canvas, const PlotLayout& layout, const ValueAxes& a
     if (style.defaultFont)
         canvas.font = TFont(); // "MS Sans Serif", 8 points
     const int hLabel = canvas.textHeight(QStringLiteral("1")) + style.labelHeightExtra;
-    const int wLabel = canvas.textWidth(QStringLiteral("000")) + style.labelWidthExtra;
+    int wLabel = canvas.textWidth(QStringLiteral("000"));
+    if (style.xLabelFactor != 1) {
+        // Labels in other units can be wider than "000": the widest keeps them apart.
+        const double widest = std::max(std::fabs(axes.xMin), std::fabs(axes.xMax)) * style.xLabelFactor;
+        wLabel = std::max(wLabel, canvas.textWidth(FormatFloat(numberFormat, widest)));
+    }
+    wLabel += style.labelWidthExtra;
     canvas.pen.style = PenStyle::Solid;
     canvas.pen.width = 1;
     canvas.pen.color = GridColour;
@@ -125,20 +132,25 @@ bool drawGridLines(TCanvas& canvas, const PlotLayout& layout, const ValueAxes& a
             const int x = s.x(v);
             canvas.moveTo(x, layout.plot.top + style.lineInset);
             canvas.lineTo(x, layout.plot.bottom + 10);
-            labels.textOut(x - wLabel / 2, layout.bottomBand.bottom - hLabel, FormatFloat(numberFormat, v));
+            labels.textOut(x - wLabel / 2, layout.bottomBand.bottom - hLabel,
+                           FormatFloat(numberFormat, v * style.xLabelFactor));
         });
     return true;
 }
 
 bool drawValueGrid(TCanvas& canvas, int width, int height, const PlotLayout& layout, const ValueAxes& axes,
-                   const QString& numberFormat, const QString& yUnit, const QString& xUnit, ValueScale& scale)
+                   const QString& numberFormat, const QString& yUnit, const QString& xUnit, ValueScale& scale,
+                   double xLabelFactor)
 {
     canvas.brush.style = BrushStyle::Solid;
     canvas.brush.color = 0xFFFFFF;
     canvas.fillRect(0, 0, width, height);
     canvas.font = TFont(); // the grid's own font, in which the gap is measured
-    LabelPlacer labels(canvas, {0, 0, width, height}, labelGap(canvas));
-    if (!drawGridLines(canvas, layout, axes, numberFormat, GridStyle(), labels, scale))
+    // Labels keep two pixels off the picture's right edge, where the panel's bevel starts.
+    LabelPlacer labels(canvas, {0, 0, width - 2, height}, labelGap(canvas));
+    GridStyle style;
+    style.xLabelFactor = xLabelFactor;
+    if (!drawGridLines(canvas, layout, axes, numberFormat, style, labels, scale))
         return false;
     // The units always show, moved inside the picture when longer than their place allows.
     const auto unit = [&](int x, int y, const QString& text) {

@@ -58,6 +58,7 @@ struct GridStyle {
     bool roundXStep = true;    // the x step's quotient rounded, else truncated
     int lineInset = 0;         // y lines end and x lines start this many pixels inside the plot's edge
     bool defaultFont = true;   // labels in the class library's default font, else in the canvas's own
+    double xLabelFactor = 1;   // the x labels read the axis value times this (see histogramLabelFactor)
 };
 
 class LabelPlacer;
@@ -77,6 +78,7 @@ int labelGap(TCanvas& canvas);
 // the corner of the value band, xUnit at the right end of the axis band), sets scale and returns
 // true. Otherwise the picture stays white, scale is left as it was and the result is false.
 bool drawValueGrid(TCanvas& canvas, int width, int height, const PlotLayout& layout, const ValueAxes& axes,
-                   const QString& numberFormat, const QString& yUnit, const QString& xUnit, ValueScale& scale);
+                   const QString& numberFormat, const QString& yUnit, const QString& xUnit, ValueScale& scale,
+                   double xLabelFactor = 1);
 
 } // namespace chart

@@ -1,4 +1,5 @@
 #include "charts/frxCorrelView.h"
+#include "platform/core/I18n.h"
 
 #include "charts/ChartMath.h"
 #include "charts/StatDrawing.h"
@@ -71,9 +72,9 @@ void TfrxCorrelView::PaintGraph(TCanvas& canvas, int x, int y, int w, int h)
     // The channel names of the first pair stand for the axes' units.
     if (!series.empty()) {
         canvas.textOut(chart::truncPixel(layout.leftBand.left + 0.12 * w), chart::truncPixel(layout.leftBand.top + 0.05 * h),
-                       fromLatin1(series[0].yChannel));
+                       qtr(series[0].yChannel.c_str()));
         canvas.textOut(chart::truncPixel(layout.bottomBand.right - 0.1 * w),
-                       chart::truncPixel(layout.bottomBand.bottom - 0.12 * h), fromLatin1(series[0].xChannel));
+                       chart::truncPixel(layout.bottomBand.bottom - 0.12 * h), qtr(series[0].xChannel.c_str()));
     }
 
     const int count = std::min<int>(readings.seriesCount, static_cast<int>(series.size()));

@@ -50,7 +50,9 @@ void TfrxHistogramView::LoadState()
 
 void TfrxHistogramView::PaintGraph(TCanvas& canvas, int x, int y, int w, int h)
 {
-    if (!paintGrid(canvas, x, y, w, h, true, [&](int) { return QPoint(x + 2, y + 2); }))
+    // The value axis in the first series' own values (the double product's bins are wider).
+    const double factor = series.empty() ? 1 : chart::histogramLabelFactor(series[0].channel);
+    if (!paintGrid(canvas, x, y, w, h, true, [&](int) { return QPoint(x + 2, y + 2); }, factor))
         return;
     const int count = std::min<int>(readings.seriesCount, static_cast<int>(series.size()));
     for (int i = 0; i < count; ++i)

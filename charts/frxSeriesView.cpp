@@ -1,4 +1,5 @@
 #include "charts/frxSeriesView.h"
+#include "platform/core/I18n.h"
 
 #include "charts/ChartMath.h"
 #include "charts/LabelPlacer.h"
@@ -180,7 +181,7 @@ void TfrxSeriesView::drawCurve(TCanvas& c, int s)
         if (fitted)
             cosinor.emplace_back(p.x(), valueY(chart::fittedValue(mesor[s], amplitude[s], acrophase[s], t)));
     }
-    chart::drawCurvePoints(c, points, cosinor, fromLatin1(series[s].channel), labelColour);
+    chart::drawCurvePoints(c, points, cosinor, qtr(series[s].channel.c_str()), labelColour);
 }
 
 void TfrxSeriesView::drawBar(TCanvas& c)

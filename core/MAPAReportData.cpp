@@ -72,17 +72,22 @@ bool TXmlFileMAPAReportData::hasUserData(const std::string& key) const
 
 const std::string& TXmlFileMAPAReportData::getUserData(const std::string& key)
 {
-    return m_userData[key];
+    const auto [entry, added] = m_userData.try_emplace(key);
+    if (added)
+        noteChange();
+    return entry->second;
 }
 
 void TXmlFileMAPAReportData::setUserData(const std::string& key, const std::string& value)
 {
     m_userData[key] = value;
+    noteChange();
 }
 
 void TXmlFileMAPAReportData::removeUserData(const std::string& key)
 {
-    m_userData.erase(key);
+    if (m_userData.erase(key) != 0)
+        noteChange();
 }
 
 const std::string& TXmlFileMAPAReportData::getDefaultOption(const std::string& key) const
@@ -107,6 +112,7 @@ const std::string& TXmlFileMAPAReportData::getOption(const std::string& key) con
 void TXmlFileMAPAReportData::setOption(const std::string& key, const std::string& value)
 {
     m_options[key] = value;
+    noteChange();
 }
 
 void TXmlFileMAPAReportData::save()

@@ -23,6 +23,16 @@ public:
     virtual const std::string& getOption(const std::string& key) const = 0;
     virtual void setOption(const std::string& key, const std::string& value) = 0;
     virtual void save() = 0;
+
+    // Counts the changes of the entries in memory: what was built from them is current while this
+    // count stays.
+    unsigned long long changes() const { return m_changes; }
+
+protected:
+    void noteChange() { ++m_changes; }
+
+private:
+    unsigned long long m_changes = 0;
 };
 
 // Whether an option value means "on": "true" in any case; every other text, the empty one included,

@@ -24,6 +24,23 @@ int protocolLimit(const std::string& text)
 
 } // namespace
 
+std::optional<int> readPressureLimit(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::nullopt;
+    const std::size_t last = text.find_last_not_of(' ');
+    int value = 0;
+    for (std::size_t i = first; i <= last; ++i) {
+        if (text[i] < '0' || text[i] > '9' || value > HighestPressureLimit)
+            return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+    }
+    if (value < LowestPressureLimit || value > HighestPressureLimit)
+        return std::nullopt;
+    return value;
+}
+
 TMAPAStudy::TMAPAStudy() = default;
 
 TMAPAStudy::~TMAPAStudy() = default;
@@ -33,11 +50,43 @@ void TMAPAStudy::addObserver(IMAPAStudyObserver* observer)
     observers.push_back(observer);
 }
 
-// By index: an observer may register another one while it is being told.
 void TMAPAStudy::notifyDataChanged()
+{
+    const int size = signal ? signal->size() : 0;
+    tellDataChanged({0, size - 1});
+}
+
+void TMAPAStudy::notifyReadingChanged(int index)
+{
+    tellDataChanged({index, index});
+}
+
+void TMAPAStudy::notifyProtocolChanged()
+{
+    tellDataChanged({});
+}
+
+TMAPAStudy::ReadingRange TMAPAStudy::changedReadings() const
+{
+    if (m_touched)
+        return *m_touched;
+    return {0, (signal ? signal->size() : 0) - 1};
+}
+
+// By index: an observer may register another one while it is being told.
+void TMAPAStudy::tellDataChanged(ReadingRange touched)
 {
     updateAnalyzers();
     resultsCurrent = true;
+    ++m_dataChanges;
+    // An observer that changes the study in turn tells of its own change inside this one.
+    const std::optional<ReadingRange> outer = m_touched;
+    m_touched = touched;
+    struct Restore {
+        std::optional<ReadingRange>& touched;
+        std::optional<ReadingRange> outer;
+        ~Restore() { touched = outer; }
+    } restore{m_touched, outer};
     for (std::size_t i = 0; i < observers.size(); ++i)
         observers[i]->studyChanged(this);
 }

@@ -10,11 +10,26 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class TSignal;
 class TMAPAReportData;
+
+// The range of a pressure limit, mmHg: what the limit boxes' arrows allow.
+constexpr int LowestPressureLimit = 40;
+constexpr int HighestPressureLimit = 300;
+// A pressure limit text: a whole number of that range, blanks around allowed; nothing otherwise.
+std::optional<int> readPressureLimit(const std::string& text);
+
+// A limit of a study file that was no pressure limit and was replaced by the default when the study
+// was opened.
+struct ReplacedLimit {
+    std::string field; // "awakePS", "awakePD", "asleepPS" or "asleepPD"
+    std::string stored;
+    std::string used;
+};
 
 // One open study in memory: identity, texts, readings, protocol, selection and the four period
 // analyzers, which every data change recomputes before the observers are told.
@@ -80,8 +95,24 @@ public:
 
     // Appends; an observer added twice is called twice.
     void addObserver(IMAPAStudyObserver* observer);
-    // Recomputes the analyzers, then tells every observer, in registration order.
+    // Recomputes the analyzers, then tells every observer, in registration order. Any reading may
+    // have changed.
     void notifyDataChanged();
+    // The same for a change of one reading's values (an edit, an exclusion): the views that show the
+    // readings one by one rewrite only that one.
+    void notifyReadingChanged(int index);
+    // The same for a change that touched no reading (periods, limits, patient and study texts).
+    void notifyProtocolChanged();
+    // The readings the change being told touched, first to last (none when last < first); every
+    // reading outside a notification.
+    struct ReadingRange {
+        int first = 0;
+        int last = -1;
+        bool empty() const { return last < first; }
+    };
+    ReadingRange changedReadings() const;
+    // How many data changes were told so far: what was built from the study is current while this stays.
+    unsigned long long dataChanges() const { return m_dataChanges; }
     void notifySelectionChanged();
     // Selects the first reading not earlier than t (the last one when all are earlier) and notifies
     // when t differs from the selected time; returns the selected time. Without readings nothing changes.
@@ -118,6 +149,8 @@ public:
     std::string asleepPS;
     std::string awakePD;
     std::string awakePS;
+    // What opening the study replaced, for the opener to tell the user.
+    std::vector<ReplacedLimit> replacedLimits;
     TColor sleepColor = 0xC0C0C0;
     TColor specialColor = 0xF5F5F5;
     bool resultsCurrent = true;
@@ -135,6 +168,11 @@ public:
 private:
     static std::string storedTime(const std::string& value) { return stored::colonTime(value).substr(0, TimeLength); }
 
+    void tellDataChanged(ReadingRange touched);
+
+    // Set only while the observers are told of a change of some readings, or of none.
+    std::optional<ReadingRange> m_touched;
+    unsigned long long m_dataChanges = 0;
     static constexpr std::size_t DateTimeLength = 16;
     static constexpr std::size_t TimeLength = 5;
     static constexpr std::size_t LimitLength = 4;

@@ -314,6 +314,39 @@ TMAPAStudy* TRawFileMAPADatabase::createStudy(StudyData& data, TSignal* signal)
     return study.release();
 }
 
+std::vector<ReplacedLimit> TRawFileMAPADatabase::replaceUnreadableLimits(StudyData& row)
+{
+    struct Limit {
+        std::string StudyData::*field;
+        const char* name;
+        const char* key;
+    };
+    static const Limit Limits[] = {
+        {&StudyData::awakePS, "awakePS", "acquisition/AwakePS"},
+        {&StudyData::awakePD, "awakePD", "acquisition/AwakePD"},
+        {&StudyData::asleepPS, "asleepPS", "acquisition/AsleepPS"},
+        {&StudyData::asleepPD, "asleepPD", "acquisition/AsleepPD"},
+    };
+    std::vector<ReplacedLimit> replaced;
+    for (const Limit& limit : Limits) {
+        std::string& text = row.*limit.field;
+        if (readPressureLimit(text))
+            continue;
+        // A limit that is no number is a missing one, never 0: the clinic's default, else the program's.
+        std::string used;
+        try {
+            readConfigString(limit.key, used);
+        } catch (const ERegistryException&) {
+            used.clear();
+        }
+        if (!readPressureLimit(used))
+            used = findConfigKey(limit.key)->fallbackText;
+        replaced.push_back({limit.name, text, used});
+        text = used;
+    }
+    return replaced;
+}
+
 TMAPAStudy* TRawFileMAPADatabase::openStudy(int id)
 {
     const size_t position = studies().rows().find(id);
@@ -330,6 +363,7 @@ TMAPAStudy* TRawFileMAPADatabase::openStudy(int id)
 
     std::unique_ptr<TSignal> signal = readProtocolAndSignal(studyFilePath(id, QStringLiteral("mapa")), row);
     auto reportData = makeReportData(id, row.status == 0);
+    study->replacedLimits = replaceUnreadableLimits(row);
     fillStudy(*study, row, patient);
 
     study->setSignal(signal.release());

@@ -4,6 +4,7 @@
 #include "core/DataFolder.h"
 #include "core/IndexFile.h"
 #include "core/MAPADatabase.h"
+#include "core/MAPAStudy.h"
 #include "core/StudyArchiveStore.h"
 #include "platform/core/MadeOnFirstUse.h"
 
@@ -39,6 +40,8 @@ public:
     // lists it. On failure none of these stay, nor the patient added for it just before; the signal
     // then stays the caller's.
     TMAPAStudy* createStudy(StudyData& data, TSignal* signal) override;
+    // A limit of the study file that is no pressure limit takes the default (recorded in the study's
+    // replacedLimits).
     TMAPAStudy* openStudy(int id) override;
     void saveStudy(TMAPAStudy* study) override;
     void closeStudy(TMAPAStudy* study) override;
@@ -97,6 +100,8 @@ public:
                                 bool& hasPatient) const override;
 
 private:
+    // Gives each limit of row that is no pressure limit the default; answers what it replaced.
+    std::vector<ReplacedLimit> replaceUnreadableLimits(StudyData& row);
     void loadStudyTable(IndexFile<StudyData>& index);
     void loadPatientTable(IndexFile<PatientData>& index);
     IndexFile<StudyData>& studies() const;

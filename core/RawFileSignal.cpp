@@ -1,6 +1,6 @@
 #include "core/RawFileSignal.h"
 
-#include "core/IndexTableReader.h"
+#include "core/DataFileReader.h"
 #include "core/Source.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Text.h"
@@ -34,6 +34,11 @@ Channel channelOf(const char* name)
         {SignalChannel::Date, Channel::Date},     {SignalChannel::Note, Channel::Note},
         {SignalChannel::Id, Channel::Id},         {SignalChannel::Marca, Channel::Marca},
     };
+    // The charts and lists ask by the named constants, reading by reading: their address answers
+    // without comparing texts.
+    for (const auto& entry : names)
+        if (entry.name == name)
+            return entry.channel;
     for (const auto& entry : names)
         if (std::strcmp(entry.name, name) == 0)
             return entry.channel;
@@ -155,7 +160,7 @@ private:
 // straight from the bytes; anything else through the same conversions as the DOM's texts.
 class RowEvent {
 public:
-    explicit RowEvent(const IndexTableRow& row) : m_row(row) {}
+    explicit RowEvent(const DataFileRow& row) : m_row(row) {}
     int attributeNumber(EventAttribute a) const { return numberOf(m_row.attributes[a]); }
     int number(EventField f) const { return numberOf(m_row.fields[f]); }
     TDateTime date() const
@@ -171,7 +176,7 @@ public:
             if (year >= 0 && month >= 0 && day >= 0)
                 return EncodeDate(year, month, day);
         }
-        return eventDate(QString::fromStdString(text));
+        return eventDate(dataFileText(text));
     }
     TDateTime time() const
     {
@@ -182,9 +187,9 @@ public:
             if (hour >= 0 && minute >= 0)
                 return EncodeTime(hour, minute, 0, 0);
         }
-        return eventTime(QString::fromStdString(m_row.fields[Time]));
+        return eventTime(dataFileText(m_row.fields[Time]));
     }
-    QString field(EventField f) const { return QString::fromStdString(m_row.fields[f]); }
+    QString field(EventField f) const { return dataFileText(m_row.fields[f]); }
 
 private:
     static int numberOf(const std::string& text)
@@ -192,10 +197,10 @@ private:
         if (text.empty())
             return 0;
         const int value = PlainDigitsToInt(text);
-        return value >= 0 ? value : StrToInt(QString::fromStdString(text));
+        return value >= 0 ? value : StrToInt(dataFileText(text));
     }
 
-    const IndexTableRow& m_row;
+    const DataFileRow& m_row;
 };
 
 // The conversions are made in this order, which decides the error of an event with several bad
@@ -377,13 +382,13 @@ void TRawFileSignal<T>::loadFromXml(const QDomElement& resultSet)
 }
 
 template <typename T>
-XmlTable TRawFileSignal<T>::eventTable(const char* container)
+DataFileTable TRawFileSignal<T>::eventTable(const char* container)
 {
-    return {container, "event", XmlTable::Rows::FromFirstNamed, kEventFields, kEventAttributes};
+    return {container, "event", DataFileTable::Rows::FromFirstNamed, kEventFields, kEventAttributes};
 }
 
 template <typename T>
-TSignal::dataStruct TRawFileSignal<T>::eventOf(const IndexTableRow& row)
+TSignal::dataStruct TRawFileSignal<T>::eventOf(const DataFileRow& row)
 {
     return readEvent(RowEvent(row));
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 class QDomElement;
-struct IndexTableRow;
-struct XmlTable;
+struct DataFileRow;
+struct DataFileTable;
 class TSource;
 class XmlWriter;
 
@@ -35,8 +35,8 @@ public:
     void loadFromXml(const QDomElement& resultSet);
     // The "event" rows of the result set for the streaming reader (texts in UTF-8), its container
     // named as given; eventOf reads one of them exactly as loadFromXml reads its element.
-    static XmlTable eventTable(const char* container);
-    static dataStruct eventOf(const IndexTableRow& row);
+    static DataFileTable eventTable(const char* container);
+    static dataStruct eventOf(const DataFileRow& row);
     // Writes one "event" element per reading inside the element the writer has open.
     void saveToXml(XmlWriter& writer) const;
 };

@@ -1,6 +1,6 @@
 #include "core/StudyFileFormat.h"
 
-#include "core/IndexTableReader.h"
+#include "core/DataFileReader.h"
 #include "core/RawFileSignal.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/SaveFile.h"
@@ -149,41 +149,33 @@ QByteArray readIndexBytes(const QString& path)
     return readWholeFile(path);
 }
 
-// The index rows, read by the streaming reader, or by the DOM when it leaves the file to it. Any
-// error throws: a row without an id makes the whole index unreadable.
+// The index rows. Any error throws: a row without an id makes the whole index unreadable.
 template <typename Row, typename FromFast>
 void readIndex(const QString& path, IndexRows<Row>& rows, std::vector<QByteArray>& rowXml, QByteArray& fileBytes,
-               const char* rowName, const std::vector<const char*>& fieldNames, FromFast fromFast,
-               void (*fromDom)(const QDomElement&, Row&))
+               const char* rowName, const std::vector<const char*>& fieldNames, FromFast fromFast)
 {
     fileBytes = readIndexBytes(path);
     const QByteArray& bytes = fileBytes;
     rows.clear();
     rowXml.clear();
     Row read; // reused: its texts keep their room from row to row
-    const bool handled = readIndexTable(bytes, rowName, fieldNames, [&](IndexTableRow& row) {
-        if (!row.hasId)
-            throw EConvertError("row without id");
-        // Views into the bytes read, which the caller keeps: no copy of each row. None for a row that
-        // cannot be written back as it stands.
-        rowXml.push_back(row.verbatim ? QByteArray::fromRawData(bytes.constData() + row.begin, row.end - row.begin)
-                                      : QByteArray());
-        fromFast(row, read);
-        rows.push_back(read);
-    });
-    if (handled)
-        return;
-    rows.clear();
-    rowXml.clear();
-    const QDomDocument doc = parseXml(bytes, path);
-    const QString name = QLatin1String(rowName);
-    for (QDomElement e = doc.documentElement().firstChildElement(name); !e.isNull(); e = e.nextSiblingElement(name)) {
-        if (!e.hasAttribute(QStringLiteral("id")))
-            throw EConvertError("row without id");
-        Row row;
-        fromDom(e, row);
-        rows.push_back(row);
-    }
+    const std::vector<DataFileTable> tables = {{nullptr, rowName, DataFileTable::Rows::Named, fieldNames, {}}};
+    readDataFileTables(
+        bytes, path, tables, DataFileTexts::Latin1,
+        [&](size_t, DataFileRow& row) {
+            if (!row.hasId)
+                throw EConvertError("row without id");
+            // Views into the bytes read, which the caller keeps: no copy of each row. None for a row
+            // that cannot be written back as it stands.
+            rowXml.push_back(row.verbatim ? QByteArray::fromRawData(bytes.constData() + row.begin, row.end - row.begin)
+                                          : QByteArray());
+            fromFast(row, read);
+            rows.push_back(read);
+        },
+        [&] {
+            rows.clear();
+            rowXml.clear();
+        });
 }
 
 } // namespace
@@ -234,15 +226,14 @@ void readStudyTable(const QString& path, IndexRows<StudyData>& rows,
         names.push_back(t.name);
     readIndex<StudyData>(
         path, rows, rowXml, fileBytes, "study", names,
-        [](const IndexTableRow& row, StudyData& d) {
+        [](const DataFileRow& row, StudyData& d) {
             d.id = d.patientId = StrToInt(row.id);
             d.status = 0;
             setStatus(d, row.fields[0]);
             for (std::size_t i = 0; i < std::size(kStudyTexts); ++i)
                 d.*kStudyTexts[i].member = row.fields[i + 1];
             d.fitToWidths();
-        },
-        readStudyElement);
+        });
 }
 
 void readPatientTable(const QString& path, IndexRows<PatientData>& rows,
@@ -253,13 +244,12 @@ void readPatientTable(const QString& path, IndexRows<PatientData>& rows,
         names.push_back(t.name);
     readIndex<PatientData>(
         path, rows, rowXml, fileBytes, "patient", names,
-        [](const IndexTableRow& row, PatientData& d) {
+        [](const DataFileRow& row, PatientData& d) {
             d.id = StrToInt(row.id);
             for (std::size_t i = 0; i < std::size(kPatientTexts); ++i)
                 d.*kPatientTexts[i].member = row.fields[i];
             d.fitToWidths();
-        },
-        readPatientElement);
+        });
 }
 
 void writeProtocolElement(XmlWriter& w, const StudyData& d)
@@ -317,14 +307,14 @@ std::unique_ptr<TRawFileSignal<signed char>> readSignal(const QDomElement& root)
     return signal;
 }
 
-bool readProtocolAndSignal(const QByteArray& bytes, StudyData& d,
-                                                 std::unique_ptr<TRawFileSignal<signed char>>& signal)
+bool readProtocolAndSignal(const QByteArray& bytes, const QString& sourceName, StudyData& d,
+                           std::unique_ptr<TRawFileSignal<signed char>>& signal, bool generalOnly)
 {
     using Signal = TRawFileSignal<signed char>;
     std::vector<const char*> protocolNames;
     for (const StudyText& t : kProtocolTexts)
         protocolNames.push_back(t.name);
-    const std::vector<XmlTable> tables = {{nullptr, "protocol", XmlTable::Rows::FirstNamed, protocolNames, {}},
+    const std::vector<DataFileTable> tables = {{nullptr, "protocol", DataFileTable::Rows::FirstNamed, protocolNames, {}},
                                           Signal::eventTable("resultSet")};
     enum { Protocol, Events };
     std::vector<std::string> protocol;
@@ -334,9 +324,9 @@ bool readProtocolAndSignal(const QByteArray& bytes, StudyData& d,
     // the DOM would name a damage further on first.
     std::exception_ptr badEvent;
     std::vector<char> found;
-    const bool handled = readXmlTables(
-        bytes, tables, XmlTexts::Utf8,
-        [&](size_t table, IndexTableRow& row) {
+    const bool fast = readDataFileTables(
+        bytes, sourceName, tables, DataFileTexts::Utf8,
+        [&](size_t table, DataFileRow& row) {
             if (table == Protocol) {
                 protocol = row.fields;
                 hasProtocol = true;
@@ -348,14 +338,18 @@ bool readProtocolAndSignal(const QByteArray& bytes, StudyData& d,
                 }
             }
         },
-        &found);
-    if (!handled)
-        return false;
+        [&] {
+            protocol.clear();
+            hasProtocol = false;
+            events.clear();
+            badEvent = nullptr;
+        },
+        &found, generalOnly ? DataFileReading::GeneralOnly : DataFileReading::Any);
     // In the order readProtocol and readSignal find them.
     if (!hasProtocol)
         throwNoProtocol();
     for (size_t i = 0; i < std::size(kProtocolTexts); ++i)
-        d.*kProtocolTexts[i].member = toLatin1(QString::fromStdString(protocol[i]));
+        d.*kProtocolTexts[i].member = toLatin1(dataFileText(protocol[i]));
     d.fitToWidths();
     if (!found[Events])
         throwNoResultSet();
@@ -363,7 +357,7 @@ bool readProtocolAndSignal(const QByteArray& bytes, StudyData& d,
         std::rethrow_exception(badEvent);
     signal = std::make_unique<Signal>();
     signal->data = std::move(events);
-    return true;
+    return fast;
 }
 
 std::unique_ptr<TRawFileSignal<signed char>> readProtocolAndSignal(const QString& path,
@@ -371,12 +365,8 @@ std::unique_ptr<TRawFileSignal<signed char>> readProtocolAndSignal(const QString
 {
     const QByteArray bytes = readWholeFile(path);
     std::unique_ptr<TRawFileSignal<signed char>> signal;
-    if (readProtocolAndSignal(bytes, d, signal))
-        return signal;
-    const QDomDocument doc = parseXml(bytes, path);
-    const QDomElement root = doc.documentElement();
-    readProtocol(root, d);
-    return readSignal(root);
+    readProtocolAndSignal(bytes, path, d, signal);
+    return signal;
 }
 
 void writeStudyFile(const QString& path, const StudyData& study, const PatientData& patient,

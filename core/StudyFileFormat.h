@@ -40,10 +40,10 @@ void writeResultSetElement(XmlWriter& writer, const TSignal* signal);
 // From the root's first "resultSet" child; throws when there is none or an event is malformed.
 std::unique_ptr<TRawFileSignal<signed char>> readSignal(const QDomElement& root);
 // Both of a study file at once, as readProtocol and readSignal read them from its DOM, with the
-// same errors, but without building a DOM for a well-formed file. From bytes: false, with
-// nothing read, when the file is left to the DOM.
-bool readProtocolAndSignal(const QByteArray& bytes, TMAPADatabase::StudyData& data,
-                           std::unique_ptr<TRawFileSignal<signed char>>& signal);
+// same errors, but without building a DOM. From bytes: whether the fast reader read them
+// (generalOnly: the general reader alone).
+bool readProtocolAndSignal(const QByteArray& bytes, const QString& sourceName, TMAPADatabase::StudyData& data,
+                           std::unique_ptr<TRawFileSignal<signed char>>& signal, bool generalOnly = false);
 std::unique_ptr<TRawFileSignal<signed char>> readProtocolAndSignal(const QString& path,
                                                                    TMAPADatabase::StudyData& data);
 

@@ -138,20 +138,18 @@ void setUpCircadian(View& view, TMAPAStudy* study, TDateTime start)
     view.loadStudyData(start);
 }
 
-// <V>Histo<P>: the channel and its titles (the mean and pulse pressures have their own for the
-// special period).
+// <V>Histo<P>: the channel and the title of what it shows, the period's word after it.
 struct HistogramChannel {
     const char* name;
     const char* title;
-    const char* specialTitle;
 };
 const HistogramChannel HistogramChannels[] = {
-    {"PS", "Presión Sistólica", "Presión Sistólica"},
-    {"PD", "Presión Diastólica", "Presión Diastólica"},
-    {"FC", "Frecuencia Cardíaca", "Frecuencia Cardíaca"},
-    {"PAM", "Presión Arterial Media", "Presión Arterial"},
-    {"PP", "Presión de Pulso", "Presión de pulso"},
-    {"DP", "Doble Producto", "Doble Producto"},
+    {"PS", "Presión Sistólica"},
+    {"PD", "Presión Diastólica"},
+    {"FC", "Frecuencia Cardíaca"},
+    {"PAM", "Presión Arterial Media"},
+    {"PP", "Presión de Pulso"},
+    {"DP", "Doble Producto"},
 };
 
 // The period suffixes of the histogram and correlation views, with the period and its word.
@@ -216,6 +214,27 @@ TFormMAPAReport::TFormMAPAReport(QObject* owner) : QObject(owner)
 
 TFormMAPAReport::~TFormMAPAReport() = default;
 
+QString TFormMAPAReport::decimalText(const char* format, double value) const
+{
+    QString text = QString::fromStdString(cFormat(format, value));
+    text.replace(QLatin1Char('.'), DecimalSeparatorOf(reportLanguage));
+    return text;
+}
+
+QString TFormMAPAReport::durationText(TDateTime lapse) const
+{
+    // Only the template's texts are translated before preparation: the units follow its language.
+    zuvo::i18n::Scope restore;
+    zuvo::i18n::useLanguage(reportLanguage);
+    zuvo::i18n::useTextDomain("default");
+    const QString time = QString::fromStdString(FormatDateTime("hh", lapse));
+    const QString minutes = QString::fromStdString(FormatDateTime("nn", lapse));
+    QString text = qtr("%1 hs. %2 min.").arg(time, minutes);
+    if (lapse >= 1)
+        text = qtr("%1 d.").arg(static_cast<long long>(lapse)) + QLatin1Char(' ') + text;
+    return text;
+}
+
 void TFormMAPAReport::setViewStyle(int style)
 {
     viewStyle = style;
@@ -236,6 +255,7 @@ void TFormMAPAReport::setStudy(TMAPAStudy* value)
     std::string language = configText("language/report").toStdString();
     if (language.empty())
         language = zuvo::i18n::defaultLanguage();
+    reportLanguage = language;
     zuvo::i18n::useLanguage(language);
     zuvo::i18n::useTextDomain("MapaReport");
     if (showCircadianGraphic)
@@ -438,15 +458,17 @@ void TFormMAPAReport::setUpGraphView(ReportView& object)
                     continue;
                 view->setStudy(study);
                 view->setValueLimits(0, 200, 0, 46);
-                view->setScaleInterval(HalfHour, 10);
+                // The value axis steps by whole tens of its units (tens of mmHg, thousands of the
+                // double product), as the screen's histograms do: a step of half an hour's day
+                // fraction labelled it 33, 66, 99.
+                view->setScaleInterval(10, 10);
                 if (view->getSeries().empty())
                     view->AddSeries(v.name, PureBlue, true);
                 view->setNumberFormat(QStringLiteral("0"));
                 // The complete period is the view's own default.
                 if (p.period != vpComplete)
                     view->setPeriod(p.period);
-                const char* title = p.period == vpSpecial ? v.specialTitle : v.title;
-                view->setTitle(qtr(title) + QLatin1Char(' ') + qtr(p.word));
+                view->setTitle(qtr(v.title) + QLatin1Char(' ') + qtr(p.word));
                 view->loadStudyData(recordingStart);
                 return;
             }
@@ -612,11 +634,7 @@ QString TFormMAPAReport::variableValue(const QString& name)
         if (name == QLatin1String("endDateTime"))
             return FormatDateTimeQ(QStringLiteral("ddddd hh:nn"), last);
         if (name == QLatin1String("lapseTime")) {
-            const TDateTime lapse = last - first;
-            QString text = QString::fromStdString(FormatDateTime("hh 'hs.' nn 'min.'", lapse));
-            if (lapse >= 1)
-                text = QString::number(static_cast<long long>(lapse)) + QStringLiteral(" d. ") + text;
-            return text;
+            return durationText(last - first);
         }
         if (name == QLatin1String("intervalTotal"))
             return QStringLiteral("[%1 - %2]").arg(timeText(first), timeText(last));
@@ -689,7 +707,7 @@ std::optional<QString> TFormMAPAReport::periodValue(const QString& name)
         if (stem == QLatin1String("evPer")) {
             if (all == 0)
                 return period == QLatin1String("Awake") ? QStringLiteral("0") : QString();
-            return QString::fromStdString(cFormat("%3.2f", valid * 100.0 / all));
+            return decimalText("%3.2f", valid * 100.0 / all);
         }
         // No pressure limits belong to the special period: its loads print empty.
         if (period == QLatin1String("Extra"))
@@ -736,7 +754,7 @@ std::optional<QString> TFormMAPAReport::statisticValue(const QString& name)
                     return QStringLiteral("%1 - (%2)").arg(static_cast<int>(st.min)).arg(timeText(st.minTime));
                 if (stat == QLatin1String("Mean"))
                     return QString::number(static_cast<int>(st.mean));
-                return QString::fromStdString(cFormat("+/- %3.2f", static_cast<double>(st.sd)));
+                return decimalText("+/- %3.2f", static_cast<double>(st.sd));
             }
     }
     return std::nullopt;
@@ -754,7 +772,7 @@ QString TFormMAPAReport::cosinorValue(const QString& name)
     const TMAPAAnalyzer& complete = analyzer(QStringLiteral("Total"));
     // Without awake or asleep readings there is no fall: "---" and no class.
     if (name == QLatin1String("VRTA"))
-        return complete.stats[0].hasFall ? QString::fromStdString(cFormat("%4.2f%%", complete.stats[0].fallPercent))
+        return complete.stats[0].hasFall ? decimalText("%4.2f%%", complete.stats[0].fallPercent)
                                          : QStringLiteral("---");
     if (name == QLatin1String("VRTA_Label")) {
         const auto dipping = TMAPAAnalyzer::dippingClass(complete.stats[0]);
@@ -779,15 +797,15 @@ QString TFormMAPAReport::cosinorValue(const QString& name)
         return QStringLiteral("---");
     switch (name[0].toLatin1()) {
     case 'm':
-        return QString::fromStdString(cFormat("%5.2f", st.mesor));
+        return decimalText("%5.2f", st.mesor);
     case 'a':
-        return QString::fromStdString(cFormat("%5.2f", st.amplitude));
+        return decimalText("%5.2f", st.amplitude);
     case 'p':
-        return QString::fromStdString(cFormat("%5.2f", st.rhythmPercent));
+        return decimalText("%5.2f", st.rhythmPercent);
     case 'v':
         if (channel == 2)
             return {};
-        return st.hasVariation ? QString::fromStdString(cFormat("%5.2f", st.variationPercent)) : QStringLiteral("---");
+        return st.hasVariation ? decimalText("%5.2f", st.variationPercent) : QStringLiteral("---");
     case 'c': {
         // The clock time of the peak, as the cosinor table shows it; a level curve has none.
         const int minute = TMAPAAnalyzer::acrophaseMinute(st);

@@ -77,6 +77,13 @@ public:
     bool excludeRejected = false;
 
 private:
+    // A number printed with a printf format, with the decimal separator of the report's language.
+    QString decimalText(const char* format, double value) const;
+    // The recording's duration, "05 hs. 30 min." ("1 d. " before it from a day on), in the report's
+    // language.
+    QString durationText(TDateTime lapse) const;
+
+    std::string reportLanguage = "en";   // of the template's texts and the printed figures
     QString variableValue(const QString& name);
     std::optional<QString> periodValue(const QString& name);
     std::optional<QString> statisticValue(const QString& name);

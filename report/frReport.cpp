@@ -26,16 +26,23 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -56,7 +63,72 @@ QIcon toolIcon(const QWidget* widget, const char* themeName, QStyle::StandardPix
     return icon.isNull() ? widget->style()->standardIcon(fallback) : icon;
 }
 
+// The configuration values the report prints or is built by.
+const char* const ReportConfigKeys[] = {"language/report",     "institution/name",    "institution/department",
+                                        "institution/data[0]", "institution/data[1]", "institution/logo",
+                                        "institution/sign",    "institution/printSign"};
+
 } // namespace
+
+// Everything a preparation reads. The readings and the results are stood for by the study's count of
+// data changes, the report settings by theirs; the rest is small and compared as it stands.
+struct TFrameReport::Inputs {
+    const TMAPAStudy* study = nullptr;
+    unsigned long long dataChanges = 0;
+    int id = 0;
+    int patientId = 0;
+    int status = 0;
+    std::map<std::string, std::string> properties;
+    std::vector<std::string> protocol;
+    TColor sleepColor = 0;
+    TColor specialColor = 0;
+    const TMAPAReportData* reportData = nullptr;
+    unsigned long long reportDataChanges = 0;
+    int viewStyle = 0;
+    std::vector<std::string> config;
+    // The logo's and the signature's files: a picture replaced under the same name is printed anew.
+    std::vector<std::pair<qint64, QDateTime>> pictures;
+    // The report prints the day it was made.
+    QDate today;
+
+    bool operator==(const Inputs&) const = default;
+};
+
+TFrameReport::Inputs TFrameReport::currentInputs() const
+{
+    Inputs in;
+    in.study = study;
+    in.dataChanges = study->dataChanges();
+    in.id = study->getId();
+    in.patientId = study->getPatientId();
+    in.status = study->getStatus();
+    in.properties = study->properties;
+    in.protocol = {study->getStudyDateTime(),  study->getRecordingDateTime(), study->getSleepTime(),
+                   study->getSleepFrec(),      study->getWakeupTime(),        study->getWakeupFrec(),
+                   study->getSpecialTimeInit(), study->getSpecialTimeEnd(),   study->getSpecialFrec(),
+                   study->getAsleepPD(),       study->getAsleepPS(),          study->getAwakePD(),
+                   study->getAwakePS()};
+    in.sleepColor = study->sleepColor;
+    in.specialColor = study->specialColor;
+    in.reportData = study->getReportData();
+    in.reportDataChanges = in.reportData ? in.reportData->changes() : 0;
+    in.viewStyle = viewStyle;
+    if (MAPADatabase) {
+        for (const char* key : ReportConfigKeys) {
+            std::string value;
+            MAPADatabase->readConfigString(key, value);
+            in.config.push_back(std::move(value));
+        }
+        for (const char* key : {"institution/logo", "institution/sign"}) {
+            std::string path;
+            MAPADatabase->readConfigString(key, path);
+            const QFileInfo file(QString::fromUtf8(path));
+            in.pictures.emplace_back(file.exists() ? file.size() : -1, file.exists() ? file.lastModified() : QDateTime());
+        }
+    }
+    in.today = QDate::currentDate();
+    return in;
+}
 
 TFrameReport::TFrameReport(QWidget* owner) : QFrame(owner)
 {
@@ -227,9 +299,39 @@ QAction* TFrameReport::makeAction(const char* name, const char* caption, const c
     return action;
 }
 
+namespace {
+
+class ReportViewObserver final : public IMAPAStudyObserver {
+public:
+    explicit ReportViewObserver(TFrameReport* frame) : frame(frame) {}
+    void studyChanged(TMAPAStudy*) override
+    {
+        if (frame)
+            frame->studyChanged();
+    }
+    void selectionChanged(TMAPAStudy*) override {}
+
+private:
+    QPointer<TFrameReport> frame;
+};
+
+} // namespace
+
 void TFrameReport::setStudy(TMAPAStudy* value)
 {
     study = value;
+    if (study)
+        study->addObserver(new ReportViewObserver(this));
+}
+
+void TFrameReport::studyChanged()
+{
+    if (frxPreview1->pageCount() == 0)
+        return;
+    if (isVisibleTo(window()))
+        showReport();
+    else
+        frxPreview1->setReport(PreparedReport());
 }
 
 void TFrameReport::fillHeadingList()
@@ -249,6 +351,11 @@ void TFrameReport::showReport()
 {
     if (!study)
         return;
+    // Preparing weeks of readings takes seconds: showing the view again costs nothing when the pages
+    // shown are still the report of the study as it stands.
+    if (m_shownInputs && *m_shownInputs == currentInputs() && frxPreview1->pageCount() > 0)
+        return;
+    m_shownInputs.reset();
     std::unique_ptr<TFormMAPAReport> form;
     try {
         zuvo::ui::BusyCursor busy;
@@ -258,6 +365,8 @@ void TFrameReport::showReport()
         form->setStudy(study);
         PreparedReport prepared = ReportEngine::prepare(*form->report);
         frxPreview1->setReport(prepared);
+        // Taken after preparing: reading a study's absent texts and settings adds them empty.
+        m_shownInputs = std::make_unique<Inputs>(currentInputs());
     } catch (const Exception& e) {
         Traza::getInstance()->logString(GuiModule, "showPreview.Error durante generacion del informe" + e.message());
         zuvo::ui::showError(qtr("Error durante generación del informe: ") + QString::fromStdString(e.message()));
@@ -331,11 +440,19 @@ void TFrameReport::ToolButton20Click()
     message.attachments = QStringList{fileName};
     message.subject = QStringLiteral("Estudio Tessamond ZUVO");
     message.body = QStringLiteral("Tessamond");
-    message.recipients.append({QLatin1String(MailRecipientName), QLatin1String(MailRecipientAddress), false});
+    // The address is the user's to fill in, in the mail program's compose window.
+    message.recipients.append({QLatin1String(MailRecipientName), QString(), false});
     message.recipients.append({QString(), QString(), true});
-    if (!zuvo::ui::mailer().send(message)) {
+    zuvo::ui::IMailer& mail = zuvo::ui::mailer();
+    if (!mail.send(message)) {
         Traza::getInstance()->logString(GuiModule, "Error al generar e-mail");
-        zuvo::ui::showError(qtr("Error al generar e-mail."));
+        QString text = qtr("Error al generar e-mail.");
+        if (!mail.errorString().isEmpty())
+            text += QLatin1Char(' ') + mail.errorString();
+        text += QStringLiteral("\n\n")
+                + qtr("El informe quedó guardado como PDF en la carpeta %1: puede adjuntarlo a un mensaje a mano.")
+                      .arg(QDir::toNativeSeparators(folder));
+        zuvo::ui::showError(text);
     }
 }
 

@@ -33,8 +33,13 @@ public:
     void setStudy(TMAPAStudy* value);
     // The report headings of the database, the one named by "institution/name" selected.
     void fillHeadingList();
-    // Builds the report and shows it. A failure is traced and shown; the preview keeps its pages.
+    // Builds the report and shows it, unless the pages shown were prepared from the same study, report
+    // settings, trend style, heading, report language and pictures: then they stay as they are (with
+    // their page and zoom). A failure is traced and shown; the preview keeps its pages.
     void showReport();
+    // The study's data changed: a shown report is built again, a hidden one drops its pages so that
+    // showing, printing or saving builds it from the changed study.
+    void studyChanged();
     // Print and PDF save of the pages shown (built first when none is shown yet).
     void printReport();
     void saveReport();
@@ -85,9 +90,8 @@ public:
 
     // The PDF file's creator.
     static constexpr const char* PdfCreator = "Tessamond ZUVO";
-    // The placeholder recipient of the e-mail.
+    // The placeholder recipient of the e-mail, whose address the user fills in.
     static constexpr const char* MailRecipientName = "N.N.";
-    static constexpr const char* MailRecipientAddress = "destinatario@example.com";
 
 protected:
     // The actions follow the frame's visibility at once.
@@ -101,4 +105,8 @@ private:
 
     // Only the last report form is kept: the finished pages shown do not depend on it.
     std::unique_ptr<TFormMAPAReport> m_reportForm;
+    // What the pages shown were prepared from; none before the first preparation that succeeded.
+    struct Inputs;
+    Inputs currentInputs() const;
+    std::unique_ptr<Inputs> m_shownInputs;
 };

@@ -1,16 +1,26 @@
 #include "app/common/DialogControls.h"
 
 #include "core/Traza.h"
+#include "platform/core/I18n.h"
 #include "platform/ui/ErrorDisplay.h"
 #include "platform/ui/FormTranslation.h"
 #include "platform/ui/Messages.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShowEvent>
+#include <QValidator>
 
 #include <exception>
 
@@ -155,4 +165,134 @@ bool runReportingFailure(const std::function<void()>& work, const std::string& t
         zuvo::ui::showError(unspecifiedMessage);
     }
     return false;
+}
+
+namespace {
+
+// Digits and blanks only: anything else never reaches the box. The range is checked when the box is
+// left or its form accepted, so that "1350" is refused whole rather than cut to "135".
+class DigitsValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        for (const QChar c : input)
+            if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char(' '))
+                return Invalid;
+        return Intermediate;
+    }
+};
+
+} // namespace
+
+TNumberBox::TNumberBox(int minimum, int maximum, QWidget* parent)
+    : QLineEdit(parent), m_minimum(minimum), m_maximum(maximum)
+{
+    setValidator(new DigitsValidator(this));
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (m_message && m_message->property("box").value<QObject*>() == this && number())
+            tell(QString());
+    });
+}
+
+std::optional<int> TNumberBox::readNumber(const QString& text, int minimum, int maximum)
+{
+    const QString digits = text.trimmed();
+    if (digits.isEmpty() || digits.size() > 9)
+        return std::nullopt;
+    int value = 0;
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    if (value < minimum || value > maximum)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> TNumberBox::number() const
+{
+    return readNumber(text(), m_minimum, m_maximum);
+}
+
+QString TNumberBox::rangeText() const
+{
+    return qtr("Escriba un número entero entre %1 y %2.").arg(m_minimum).arg(m_maximum);
+}
+
+bool TNumberBox::check()
+{
+    if (number()) {
+        if (m_message && m_message->property("box").value<QObject*>() == this)
+            tell(QString());
+        return true;
+    }
+    tell(rangeText());
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
+    return false;
+}
+
+void TNumberBox::tell(const QString& text)
+{
+    if (!m_message)
+        return;
+    m_message->setText(text);
+    m_message->setProperty("box", QVariant::fromValue<QObject*>(text.isEmpty() ? nullptr : this));
+    m_message->setVisible(!text.isEmpty());
+}
+
+void TNumberBox::keyPressEvent(QKeyEvent* event)
+{
+    const QString before = text();
+    QString typed = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier) ? QString() : event->text();
+    int position = 0;
+    const bool refusedKey = !typed.isEmpty() && typed[0] >= QLatin1Char(' ')
+                            && validator()->validate(typed, position) == QValidator::Invalid;
+    QLineEdit::keyPressEvent(event);
+    // A key or a paste the digits-only rule dropped: say why instead of ignoring it silently.
+    if (refusedKey || (event->matches(QKeySequence::Paste) && text() == before))
+        tell(rangeText());
+}
+
+void TNumberBox::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (!text().trimmed().isEmpty() && !number())
+        tell(rangeText());
+}
+
+QStringList TFormSnapshot::read(const QWidget* form)
+{
+    QStringList values;
+    for (const QWidget* w : form->findChildren<const QWidget*>()) {
+        if (const auto* e = qobject_cast<const QLineEdit*>(w)) {
+            // A combo box's own edit is read with the combo box.
+            if (!qobject_cast<const QComboBox*>(e->parentWidget()) && !qobject_cast<const QAbstractSpinBox*>(e->parentWidget()))
+                values << e->text();
+        } else if (const auto* c = qobject_cast<const QComboBox*>(w)) {
+            values << c->currentText();
+        } else if (const auto* m = qobject_cast<const QPlainTextEdit*>(w)) {
+            values << m->toPlainText();
+        } else if (const auto* p = qobject_cast<const QDateTimeEdit*>(w)) {
+            values << p->dateTime().toString(Qt::ISODateWithMs);
+        } else if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {
+            if (qobject_cast<const QCheckBox*>(b) || qobject_cast<const QRadioButton*>(b))
+                values << QString::number(b->isChecked());
+        } else if (const auto* l = qobject_cast<const QListWidget*>(w)) {
+            for (int row = 0; row < l->count(); ++row)
+                values << l->item(row)->text();
+            values << QString::number(l->count());
+        } else if (const auto* v = qobject_cast<const QAbstractItemView*>(w)) {
+            values << QString::number(v->currentIndex().row());
+        }
+    }
+    return values;
+}
+
+bool confirmDiscardChanges()
+{
+    return zuvo::ui::ask(qtr("Hay datos sin guardar. ¿Desea cerrar y descartarlos?"), zuvo::ui::MessageButtons::YesNo)
+           == zuvo::ui::Answer::Yes;
 }

@@ -4,12 +4,15 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -88,3 +91,52 @@ void bindButton(QPushButton* button, QAction* action);
 // Answers whether work ran to its end.
 bool runReportingFailure(const std::function<void()>& work, const std::string& tracePrefix,
                          const QString& messagePrefix, const char* unspecifiedTrace, const QString& unspecifiedMessage);
+
+// An edit for a whole number within a range, such as a pressure limit: it takes digits only, and a
+// key or a pasted text it refuses, or a number outside the range, is told in its message label (set
+// by the host, usually right under the box) instead of being kept or cut.
+class TNumberBox : public QLineEdit {
+    Q_OBJECT
+public:
+    TNumberBox(int minimum, int maximum, QWidget* parent);
+
+    int minimum() const { return m_minimum; }
+    int maximum() const { return m_maximum; }
+    // The label that shows what the box refused; the box shows and hides it.
+    void setMessageLabel(QLabel* label) { m_message = label; }
+    // The number the box holds, when it is a whole number within the range.
+    std::optional<int> number() const;
+    // A whole number within [minimum, maximum], digits only (blanks around allowed); nothing else.
+    static std::optional<int> readNumber(const QString& text, int minimum, int maximum);
+    // What the box asks for: "a whole number between minimum and maximum", translated.
+    QString rangeText() const;
+    // Answers whether the box holds a number of its range; when not, tells so in the message label
+    // and takes the focus.
+    bool check();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void tell(const QString& text);
+
+    int m_minimum;
+    int m_maximum;
+    QPointer<QLabel> m_message;
+};
+
+// What a form's controls hold (edits, combo boxes, memos, pickers, check boxes, list rows), to tell
+// whether closing it would lose what the user typed or chose.
+class TFormSnapshot {
+public:
+    void take(const QWidget* form) { m_values = read(form); }
+    bool differs(const QWidget* form) const { return read(form) != m_values; }
+
+private:
+    static QStringList read(const QWidget* form);
+    QStringList m_values;
+};
+
+// Asks, through the program's message boxes, whether what was typed in a form may be thrown away.
+bool confirmDiscardChanges();

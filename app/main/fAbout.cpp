@@ -141,13 +141,13 @@ void TAboutBox::PanelMouseMove()
 void TAboutBox::TechSupportClick()
 {
     zuvo::ui::BusyCursor busy;
-    zuvo::ui::shell().open(QUrl(QStringLiteral("mailto:") + QLatin1String(TechSupportAddress)));
+    zuvo::ui::openOrTell(QUrl(QStringLiteral("mailto:") + QLatin1String(TechSupportAddress)));
 }
 
 void TAboutBox::WebSiteClick()
 {
     zuvo::ui::BusyCursor busy;
-    zuvo::ui::shell().open(QUrl(QLatin1String(MakerWebAddress)));
+    zuvo::ui::openOrTell(QUrl(QLatin1String(MakerWebAddress)));
 }
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event)

@@ -26,6 +26,7 @@
 #include "platform/ui/FormTranslation.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Shell.h"
+#include "platform/ui/WindowFit.h"
 #include "platform/ui/StandardIcons.h"
 #include "platform/ui/WindowSettings.h"
 
@@ -84,10 +85,31 @@ public:
     QString shown;
 };
 
+// Tells the user which limits of the study file were no number and what the study uses instead.
+void tellReplacedLimits(const TMAPAStudy& study)
+{
+    if (study.replacedLimits.empty())
+        return;
+    QStringList lines;
+    for (const ReplacedLimit& limit : study.replacedLimits) {
+        const QString name = limit.field == "awakePS"   ? qtr("Vigilia sístole")
+                             : limit.field == "awakePD" ? qtr("Vigilia diástole")
+                             : limit.field == "asleepPS" ? qtr("Sueño sístole")
+                                                         : qtr("Sueño diástole");
+        lines << QStringLiteral("%1: \"%2\" -> %3").arg(name, fromLatin1(limit.stored), fromLatin1(limit.used));
+    }
+    zuvo::ui::showInformation(qtr("Los umbrales de presión guardados en el estudio no son números válidos; se usan "
+                                  "los predeterminados:")
+                              + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+}
+
 TMAPAStudy* openStudyNamingItsFile(int id)
 {
     try {
-        return MAPADatabase->openStudy(id);
+        TMAPAStudy* study = MAPADatabase->openStudy(id);
+        if (study)
+            tellReplacedLimits(*study);
+        return study;
     } catch (const EConvertError& e) {
         const auto* files = dynamic_cast<const TRawFileMAPADatabase*>(MAPADatabase);
         const QString file = files ? files->studyFilePath(id, QStringLiteral("mapa")) : QString::number(id);
@@ -123,6 +145,8 @@ void runStudyCommand(const StudyErrorTexts& texts, const std::function<void()>& 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
+    // Every window and dialog of the program opens within the screen.
+    zuvo::ui::keepWindowsOnScreen();
     sPanel1 = new QToolBar(this);
     sPanel1->setObjectName(QStringLiteral("sPanel1"));
     // The database and the language come before everything else, so that every form made after
@@ -666,9 +690,9 @@ void TMainForm::FileStudyDataExecute(QAction* source)
         return;
     applyStudyRecords(*study, dialog->studyData, dialog->patientData);
     MAPADatabase->saveStudy(study);
-    // The protocol decides the periods, the limits and so every result.
-    study->notifyDataChanged();
-    window->refreshViews();
+    // The protocol decides the periods, the limits and so every result; the readings stay as they
+    // were. Telling the study refreshes every view once: its views are its observers.
+    study->notifyProtocolChanged();
 }
 
 void TMainForm::FileSaveReportExecute()
@@ -822,8 +846,10 @@ void TMainForm::HelpContentsExecute()
         zuvo::ui::showInformation(qtr("No se encuentra el manual del usuario: %1").arg(helpFile));
         return;
     }
-    if (!zuvo::ui::shell().open(QUrl::fromLocalFile(helpFile)))
-        zuvo::ui::showInformation(qtr("No se pudo abrir el manual del usuario: %1").arg(helpFile));
+    zuvo::ui::IShell& desktop = zuvo::ui::shell();
+    if (!desktop.open(QUrl::fromLocalFile(helpFile)))
+        zuvo::ui::showInformation(qtr("No se pudo abrir el manual del usuario: %1").arg(helpFile) + QStringLiteral("\n\n")
+                                  + desktop.errorString());
 }
 
 void TMainForm::HelpAboutExecute()
@@ -836,5 +862,5 @@ void TMainForm::HelpAboutExecute()
 void TMainForm::B1Click()
 {
     // No update checker here: the maker's web site, where the updates are.
-    zuvo::ui::shell().open(QUrl(QLatin1String(MakerWebAddress)));
+    zuvo::ui::openOrTell(QUrl(QLatin1String(MakerWebAddress)));
 }

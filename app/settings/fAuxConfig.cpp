@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -134,6 +135,12 @@ void TFormAuxConfig::makeControls(const QString& caption, QStringList* list)
     zuvo::ui::translateComponent(this);
 
     lAuxName->setText(caption);
+    // The window is named after the list it edits, as the field's label names it.
+    QString title = caption;
+    title.remove(QLatin1Char('&'));
+    if (title.endsWith(QLatin1Char(':')))
+        title.chop(1);
+    setWindowTitle(title.trimmed());
     if (list) {
         lbAuxTable->addItems(*list);
         target = list;
@@ -238,8 +245,39 @@ void TFormAuxConfig::SpeedButton2Click()
     swapSelected(1);
 }
 
+void TFormAuxConfig::keyPressEvent(QKeyEvent* event)
+{
+    if (edAuxItem->isEnabled() && event->modifiers() == Qt::NoModifier) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            sbCheck->click();
+            return;
+        }
+        if (event->key() == Qt::Key_Escape) {
+            sbCancel->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFormAuxConfig::reject()
+{
+    QStringList entries;
+    for (int row = 0; row < lbAuxTable->count(); ++row)
+        entries.append(lbAuxTable->item(row)->text());
+    const bool changed = edAuxItem->isEnabled() || (target && entries != *target);
+    if (isVisible() && changed && !confirmDiscardChanges())
+        return;
+    QDialog::reject();
+}
+
 void TFormAuxConfig::btOKClick()
 {
+    // A word still being typed goes into the list as if confirmed: "&Aceptar" keeps what is shown.
+    if (edAuxItem->isEnabled()) {
+        sbCheckClick();
+        m_actions->update();
+    }
     if (target) {
         target->clear();
         for (int row = 0; row < lbAuxTable->count(); ++row)

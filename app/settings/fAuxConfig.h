@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -57,8 +58,14 @@ public:
     QString pendingAction;
     QStringList* target = nullptr;
 
+    // "Cancelar", Escape or the window's close: asks first when the list was changed or a word is
+    // being typed.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    // While a word is being typed, Enter confirms it and Escape discards it: neither closes the dialog.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void makeControls(const QString& caption, QStringList* list);

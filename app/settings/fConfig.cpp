@@ -44,7 +44,8 @@ void TFormConfig::makeControls()
     resize(244, 212);
 
     connect(btSave, &QPushButton::clicked, this, [this] {
-        if (zuvo::ui::runGuarded([this] { btSaveClick(); }))
+        bool saved = false;
+        if (zuvo::ui::runGuarded([&] { saved = btSaveClick(); }) && saved)
             accept();
     });
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -65,11 +66,22 @@ void TFormConfig::FormShow()
     FraConfig1->Panel1->hide();
     FraConfig1->setFixedWidth(250);
     setFixedWidth(250);
+    m_shown.take(FraConfig1->tsValues);
 }
 
-void TFormConfig::btSaveClick()
+bool TFormConfig::btSaveClick()
 {
     Traza::getInstance()->log(1, "Click en fConfig.Grabar");
+    if (!FraConfig1->checkLimits())
+        return false;
     if (FraConfig1->PageControl1->currentWidget() == FraConfig1->tsValues)
         FraConfig1->saveConfig();
+    return true;
+}
+
+void TFormConfig::reject()
+{
+    if (isVisible() && m_shown.differs(FraConfig1->tsValues) && !confirmDiscardChanges())
+        return;
+    QDialog::reject();
 }

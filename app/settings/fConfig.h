@@ -16,16 +16,21 @@ public:
 
     // Handlers.
     void FormShow();
-    void btSaveClick();
+    // Answers false, and stores nothing, while a limit box holds no whole number of its range.
+    bool btSaveClick();
 
     TFraConfig* FraConfig1;
     QPushButton* btSave;
     QPushButton* btCancel;
 
+    // Cancel, Escape or the window's close: asks first when a limit was changed.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    TFormSnapshot m_shown;
     void makeControls();
     void makeControlsWhenShown() override { makeControls(); }
 };

@@ -25,6 +25,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <stdexcept>
 
 TFormInstitutionDataConfig* FormInstitutionDataConfig = nullptr;
 
@@ -118,6 +120,8 @@ void TFormInstitutionDataConfig::makeControls()
     pnEdit->setObjectName(QStringLiteral("pnEdit"));
     auto* edit = new QGridLayout(pnEdit);
     edit->setContentsMargins(0, 0, 0, 0);
+    // Rows a little closer than the style's: the whole form fits a screen 500 pixels high.
+    edit->setVerticalSpacing(3);
     auto lineEdit = [this](const char* name) {
         auto* e = new QLineEdit(pnEdit);
         e->setObjectName(QLatin1String(name));
@@ -210,6 +214,10 @@ void TFormInstitutionDataConfig::makeControls()
     connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
 
     zuvo::ui::translateComponent(this);
+    // Each column at least as wide as its caption in the interface language.
+    for (int column = 0; column < Selected; ++column)
+        lvHeadings->setColumnWidth(column,
+                                   std::max(lvHeadings->columnWidth(column), lvHeadings->header()->sectionSizeHint(column)));
     setEditMode(false);
 }
 
@@ -295,10 +303,22 @@ void TFormInstitutionDataConfig::setEditMode(bool on)
         if (!qobject_cast<QLabel*>(child) || child == imgLogo || child == imgSign)
             child->setEnabled(on);
     pnList->setEnabled(!on);
-    if (on)
+    if (on) {
         editInstitutionName->setFocus();
-    else
+        m_editStart.take(pnEdit);
+    } else {
         lvHeadings->setFocus();
+    }
+}
+
+void TFormInstitutionDataConfig::reject()
+{
+    if (isVisible() && editInstitutionName->isEnabled()) {
+        if (m_editStart.differs(pnEdit) && !confirmDiscardChanges())
+            return;
+        zuvo::ui::runGuarded([this] { btCancelClick(); });
+    }
+    QDialog::reject();
 }
 
 void TFormInstitutionDataConfig::enableRowButtons()

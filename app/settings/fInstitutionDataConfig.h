@@ -68,6 +68,9 @@ public:
 
     bool adding = false;
 
+    // "Cerrar", Escape or the window's close: while a heading is being edited with changes, asks first.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -80,6 +83,9 @@ private:
     void writeInstitutionKeys();
     void choosePicture(QLineEdit* edit, QLabel* image);
     void saveHeadingTable();
+
+    // The edit panel as edit mode began.
+    TFormSnapshot m_editStart;
 };
 
 // Made at start-up, shown by the main window's command; its controls when first shown.

@@ -1,21 +1,26 @@
 #include "app/settings/frConfig.h"
 
+#include "app/common/DialogControls.h"
 #include "core/ConfigStore.h"
 #include "core/MAPADatabase.h"
 #include "core/Traza.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/I18n.h"
 #include "platform/draw/Canvas.h"
 #include "platform/draw/Color.h"
 #include "platform/ui/ErrorDisplay.h"
 #include "platform/ui/FormTranslation.h"
+#include "platform/ui/Messages.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -83,9 +88,12 @@ constexpr TimeKey TimeKeys[] = {
 };
 struct LimitKey {
     const char* key;
-    QLineEdit* TFraConfig::*edit;
+    TNumberBox* TFraConfig::*edit;
     TUpDown* TFraConfig::*upDown;
 };
+// The range of a pressure limit, mmHg: that of the limit boxes' arrows.
+constexpr int LowestLimit = 40;
+constexpr int HighestLimit = 300;
 constexpr LimitKey LimitKeys[] = {
     {"acquisition/AwakePS", &TFraConfig::edPSAwake, &TFraConfig::UpDown1},
     {"acquisition/AwakePD", &TFraConfig::edPDAwake, &TFraConfig::UpDown3},
@@ -144,8 +152,185 @@ void TDateTimePicker::setTimeOfDay(TDateTime fraction)
 
 void TDateTimePicker::focusInEvent(QFocusEvent* event)
 {
+    m_typing.reset();
     QDateTimeEdit::focusInEvent(event);
     emit entered();
+}
+
+void TDateTimePicker::focusOutEvent(QFocusEvent* event)
+{
+    endTyping();
+    QDateTimeEdit::focusOutEvent(event);
+}
+
+void TDateTimePicker::mousePressEvent(QMouseEvent* event)
+{
+    endTyping();
+    QDateTimeEdit::mousePressEvent(event);
+}
+
+namespace {
+
+bool isFieldSeparator(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char(':')
+           || c == QLatin1Char(' ') || c == QLatin1Char(',') || c == TimeSeparator() || c == DateSeparator();
+}
+
+int highestValue(QDateTimeEdit::Section section)
+{
+    switch (section) {
+    case QDateTimeEdit::DaySection:
+        return 31;
+    case QDateTimeEdit::MonthSection:
+        return 12;
+    case QDateTimeEdit::HourSection:
+        return 23;
+    case QDateTimeEdit::MinuteSection:
+    case QDateTimeEdit::SecondSection:
+        return 59;
+    default:
+        return 9999;
+    }
+}
+
+} // namespace
+
+int TDateTimePicker::fieldWidth(int section) const
+{
+    if (sectionAt(section) == YearSection)
+        return displayFormat().contains(QLatin1String("yyyy")) ? 4 : 2;
+    return 2;
+}
+
+void TDateTimePicker::keyPressEvent(QKeyEvent* event)
+{
+    const QString text = event->text();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool digit = plain && text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9');
+    const bool separator = plain && text.size() == 1 && isFieldSeparator(text[0]);
+    if (!digit && !separator) {
+        endTyping();
+        QDateTimeEdit::keyPressEvent(event);
+        return;
+    }
+    // A field chosen meanwhile (by the program, since the mouse and the focus end the typing) starts anew.
+    if (m_typing && currentSectionIndex() != m_typing->section)
+        endTyping();
+    if (!m_typing) {
+        // The whole text (or more than one field) selected: typing starts again from the first field.
+        const bool wide = lineEdit()->selectedText().size() > sectionText(currentSection()).size();
+        m_typing = Typing{};
+        m_typing->section = wide ? 0 : std::max(0, currentSectionIndex());
+    }
+    if (digit)
+        typeDigit(text[0]);
+    else
+        typeSeparator();
+    setCurrentSectionIndex(m_typing->section);
+    setSelectedSection(sectionAt(m_typing->section));
+    event->accept();
+}
+
+void TDateTimePicker::typeDigit(QChar digit)
+{
+    Typing& t = *m_typing;
+    t.justMoved = false;
+    t.digits += digit;
+    const Section section = sectionAt(t.section);
+    const int value = t.digits.toInt();
+    // Full when it has all its digits or when no further digit would fit ("4" as a day, "3" as an hour).
+    const bool full = t.digits.size() >= fieldWidth(t.section) || value * 10 > highestValue(section);
+    // A year is taken once it is whole: its first digits alone would be a year of the first centuries.
+    if (section != YearSection || full) {
+        storeField();
+        applyTyping();
+    }
+    if (full)
+        moveOn(true);
+}
+
+void TDateTimePicker::typeSeparator()
+{
+    Typing& t = *m_typing;
+    if (!t.digits.isEmpty()) {
+        storeField();
+        applyTyping();
+        moveOn(false);
+    } else if (t.justMoved) {
+        // The field was full and already moved on: this separator only ends it.
+        t.justMoved = false;
+    } else {
+        moveOn(false);
+    }
+}
+
+void TDateTimePicker::storeField()
+{
+    Typing& t = *m_typing;
+    int value = t.digits.toInt();
+    switch (sectionAt(t.section)) {
+    case YearSection:
+        // A two-digit year within fifty years of today, as dates typed elsewhere are read.
+        if (t.digits.size() <= 2) {
+            const int thisYear = QDate::currentDate().year();
+            value += (thisYear - 50) / 100 * 100;
+            if (value < thisYear - 50)
+                value += 100;
+        }
+        t.year = value;
+        break;
+    case MonthSection:
+        t.month = value;
+        break;
+    case DaySection:
+        t.day = value;
+        break;
+    case HourSection:
+        t.hour = value;
+        break;
+    case MinuteSection:
+        t.minute = value;
+        break;
+    default:
+        break;
+    }
+}
+
+void TDateTimePicker::moveOn(bool byDigit)
+{
+    Typing& t = *m_typing;
+    t.digits.clear();
+    t.justMoved = byDigit;
+    if (t.section + 1 < sectionCount())
+        ++t.section;
+}
+
+void TDateTimePicker::applyTyping()
+{
+    const Typing& t = *m_typing;
+    const QDateTime current = dateTime();
+    const int year = t.year >= 0 ? t.year : current.date().year();
+    const int month = std::clamp(t.month >= 0 ? t.month : current.date().month(), 1, 12);
+    // A day the month has not (31 while the month typed next is still February) waits at the month's
+    // last day; the typed day is kept and comes back when the month is typed.
+    const int typedDay = t.day >= 0 ? t.day : current.date().day();
+    const int day = std::clamp(typedDay, 1, QDate(year, month, 1).isValid() ? QDate(year, month, 1).daysInMonth() : 28);
+    const int hour = std::clamp(t.hour >= 0 ? t.hour : current.time().hour(), 0, 23);
+    const int minute = std::clamp(t.minute >= 0 ? t.minute : current.time().minute(), 0, 59);
+    const QTime time(hour, minute, current.time().second(), current.time().msec());
+    setDateTime(QDateTime(QDate(year, month, day), time, Qt::UTC));
+}
+
+void TDateTimePicker::endTyping()
+{
+    if (!m_typing)
+        return;
+    if (!m_typing->digits.isEmpty()) {
+        storeField();
+        applyTyping();
+    }
+    m_typing.reset();
 }
 
 TUpDown::TUpDown(QLineEdit* associate, int minimum, int maximum, QWidget* parent)
@@ -200,11 +385,18 @@ TFraConfig::TFraConfig(QWidget* parent) : QWidget(parent)
     limits->addWidget(label(QStringLiteral("Diástole"), GroupBox1), 0, 3);
     limits->addWidget(label(QStringLiteral("Vigilia:"), GroupBox1), 1, 0);
     limits->addWidget(label(QStringLiteral("Sueño:"), GroupBox1), 2, 0);
-    auto limit = [&](const char* name, const char* upDownName, int row, int column, QLineEdit*& edit, TUpDown*& upDown) {
-        edit = new QLineEdit(GroupBox1);
+    lbLimitMessage = new QLabel(GroupBox1);
+    lbLimitMessage->setObjectName(QStringLiteral("lbLimitMessage"));
+    lbLimitMessage->setWordWrap(true);
+    lbLimitMessage->setStyleSheet(QStringLiteral("color: #b00000"));
+    lbLimitMessage->hide();
+    zuvo::ui::keepUntranslated(lbLimitMessage);  // its texts are translated when shown
+    auto limit = [&](const char* name, const char* upDownName, int row, int column, TNumberBox*& edit, TUpDown*& upDown) {
+        edit = new TNumberBox(LowestLimit, HighestLimit, GroupBox1);
         edit->setObjectName(QLatin1String(name));
         edit->setFixedWidth(48);
-        upDown = new TUpDown(edit, 40, 300, GroupBox1);
+        edit->setMessageLabel(lbLimitMessage);
+        upDown = new TUpDown(edit, LowestLimit, HighestLimit, GroupBox1);
         upDown->setObjectName(QLatin1String(upDownName));
         limits->addWidget(edit, row, column);
         limits->addWidget(upDown, row, column + 1);
@@ -213,8 +405,9 @@ TFraConfig::TFraConfig(QWidget* parent) : QWidget(parent)
     limit("edPDAwake", "UpDown3", 1, 3, edPDAwake, UpDown3);
     limit("edPSAsleep", "UpDown2", 2, 1, edPSAsleep, UpDown2);
     limit("edPDAsleep", "UpDown4", 2, 3, edPDAsleep, UpDown4);
+    limits->addWidget(lbLimitMessage, 3, 0, 1, 6);
     // Extra room goes below and to the right: the rows stay packed beside their labels.
-    limits->setRowStretch(3, 1);
+    limits->setRowStretch(4, 1);
     limits->setColumnStretch(5, 1);
     PageControl1->addWidget(tsValues);
 
@@ -275,7 +468,9 @@ TFraConfig::TFraConfig(QWidget* parent) : QWidget(parent)
     lbInterval->setObjectName(QStringLiteral("lbInterval"));
     times->addWidget(lbInterval, 0, 2);
     times->addWidget(fixedLabel(QStringLiteral("hh:mm"), GroupBox2), 1, 1);
-    times->addWidget(fixedLabel(QStringLiteral("hh:mm"), GroupBox2), 1, 2);
+    lbIntervalFormat = fixedLabel(QStringLiteral("hh:mm"), GroupBox2);
+    lbIntervalFormat->setObjectName(QStringLiteral("lbIntervalFormat"));
+    times->addWidget(lbIntervalFormat, 1, 2);
     times->addWidget(label(QStringLiteral("Vigilia:"), GroupBox2), 2, 0);
     times->addWidget(label(QStringLiteral("Sueño:"), GroupBox2), 3, 0);
     times->addWidget(label(QStringLiteral("Especial:"), GroupBox2), 4, 0);
@@ -306,7 +501,7 @@ TFraConfig::TFraConfig(QWidget* parent) : QWidget(parent)
     times->setRowStretch(6, 1);
     timesAndDial->addLayout(dial);
     timesAndDial->setAlignment(dial, Qt::AlignTop);
-    // Room for "00:00:" and the arrows, whatever the size the pickers first took.
+    // Room for "00:00" and the arrows, whatever the size the pickers first took.
     const int pickerWidth = fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 36;
     for (TDateTimePicker* p : {dtpAwakeInit, dtpAsleepInit, dtpEspecialInit, dtpEspecialEnd, dtpAwakeInterval,
                                dtpAsleepInterval, dtpSpecialInterval})
@@ -324,9 +519,8 @@ TFraConfig::TFraConfig(QWidget* parent) : QWidget(parent)
 
 void TFraConfig::loadConfig()
 {
-    // 24-hour hours and minutes with the user's time separator, and one after the minutes.
-    const QString separator = TimeSeparator();
-    const QString format = QStringLiteral("HH") + separator + QStringLiteral("mm") + separator;
+    // 24-hour hours and minutes with the user's time separator.
+    const QString format = QStringLiteral("HH") + TimeSeparator() + QStringLiteral("mm");
     for (TDateTimePicker* p : {dtpAwakeInit, dtpAwakeInterval, dtpAsleepInit, dtpAsleepInterval, dtpEspecialInit,
                                dtpEspecialEnd, dtpSpecialInterval})
         p->setDisplayFormat(format);
@@ -338,12 +532,15 @@ void TFraConfig::loadConfig()
     MAPADatabase->readConfigString("acquisition/sourceName", sourceName);
     // The memory-card recorder keeps its own intervals.
     const bool intervals = sourceName != "kbn01";
-    for (QWidget* w : std::initializer_list<QWidget*>{dtpAwakeInterval, dtpAsleepInterval, dtpSpecialInterval, lbInterval})
+    for (QWidget* w : std::initializer_list<QWidget*>{dtpAwakeInterval, dtpAsleepInterval, dtpSpecialInterval, lbInterval,
+                                                      lbIntervalFormat})
         w->setVisible(intervals);
 
     cbDisplay->setCurrentIndex(0);
     cbOpManual->setCurrentIndex(0);
 
+    // Stored values that are no number are taken as missing: the default is used, stored, and told.
+    QStringList replaced;
     for (const auto& [key, picker] : TimeKeys) {
         double value = 0;
         bool read = true;
@@ -356,6 +553,7 @@ void TFraConfig::loadConfig()
         if (!read || !std::isfinite(value)) {
             value = findConfigKey(key)->fallbackNumber;
             MAPADatabase->writeConfigFloat(key, value);
+            replaced << QStringLiteral("%1: %2").arg(QLatin1String(key), FormatDateTimeQ(QStringLiteral("hh:nn"), value));
         }
         double whole = 0;
         (this->*picker)->setTimeOfDay(std::fabs(std::modf(value, &whole)));
@@ -364,19 +562,39 @@ void TFraConfig::loadConfig()
     for (const auto& [key, edit, upDown] : LimitKeys) {
         std::string text;
         MAPADatabase->readConfigString(key, text);
-        if (text.empty()) {
-            text = findConfigKey(key)->fallbackText;
-            MAPADatabase->writeConfigString(key, text);
+        const std::string fallback = findConfigKey(key)->fallbackText;
+        std::optional<int> limit = TNumberBox::readNumber(QString::fromStdString(text), LowestLimit, HighestLimit);
+        if (!limit) {
+            if (!text.empty())
+                replaced << QStringLiteral("%1: \"%2\" -> %3")
+                                .arg(QLatin1String(key), QString::fromStdString(text), QString::fromStdString(fallback));
+            MAPADatabase->writeConfigString(key, fallback);
+            limit = std::stoi(fallback);
         }
-        (this->*upDown)->setPosition(leadingNumber(QString::fromStdString(text)));
+        (this->*upDown)->setPosition(*limit);
     }
+    if (!replaced.isEmpty())
+        zuvo::ui::showInformation(qtr("Algunos parámetros guardados no eran números válidos y se reemplazaron por "
+                                      "sus valores predeterminados:")
+                                  + QLatin1Char('\n') + replaced.join(QLatin1Char('\n')));
+}
+
+bool TFraConfig::checkLimits()
+{
+    // In the order of the rows, as the user reads them.
+    for (TNumberBox* box : {edPSAwake, edPDAwake, edPSAsleep, edPDAsleep})
+        if (!box->check())
+            return false;
+    return true;
 }
 
 void TFraConfig::saveConfig()
 {
     Traza* trace = Traza::getInstance();
     for (const auto& [key, edit, upDown] : LimitKeys) {
-        const std::string text = (this->*edit)->text().toStdString();
+        // Checked by the host before: a whole number of the range, written without blanks.
+        const std::optional<int> limit = (this->*edit)->number();
+        const std::string text = limit ? std::to_string(*limit) : (this->*edit)->text().toStdString();
         MAPADatabase->writeConfigString(key, text);
         trace->logString(1, std::string("Valor seteado ") + key + " :" + text);
     }

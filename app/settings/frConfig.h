@@ -6,9 +6,13 @@
 #include <QImage>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 class QComboBox;
+class QKeyEvent;
+class QMouseEvent;
+class TNumberBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -17,6 +21,9 @@ class QToolButton;
 
 // A date or time-of-day picker holding a TDateTime as a clock reading, which comes back exactly in any
 // time zone. Its date part is its own: loading a time keeps it.
+// Typed as a user types a date or a time: digits fill the field at the caret (or the first field when
+// the whole text is selected), a field moves on when it is full, and a separator moves on from a field
+// begun, so that "15/03/1958", "5/3/1958", "1530" and "7:05" all give what they say.
 class TDateTimePicker : public QDateTimeEdit {
     Q_OBJECT
 public:
@@ -34,6 +41,30 @@ signals:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    // The fields typed since the typing began; -1 where nothing was typed.
+    struct Typing {
+        int section = -1;       // index of the field being typed
+        QString digits;         // typed into it so far
+        bool justMoved = false; // the last digit filled a field and moved on
+        int year = -1, month = -1, day = -1, hour = -1, minute = -1;
+    };
+    void typeDigit(QChar digit);
+    void typeSeparator();
+    // The digits typed into the current field become its value.
+    void storeField();
+    // To the next field, if any; byDigit: the field was filled, so a separator typed next only ends it.
+    void moveOn(bool byDigit);
+    // The picker takes the typed fields, the others as they were.
+    void applyTyping();
+    void endTyping();
+    int fieldWidth(int section) const;
+
+    std::optional<Typing> m_typing;
 };
 
 // The up-down spin control of an edit: its arrows step its position within the range and write it into
@@ -71,14 +102,19 @@ public:
     void dtpEspecialInitChange(TDateTimePicker* sender);
     void dtpAwakeIntervalEnter(TDateTimePicker* sender);
     void dtpAwakeInitChange();
+    // Answers whether the four limit boxes hold whole numbers of their range; at the first that does
+    // not, its message shows and it takes the focus.
+    bool checkLimits();
 
     QStackedWidget* PageControl1;
     QWidget* tsValues;
     QGroupBox* GroupBox1;
-    QLineEdit* edPSAwake;
-    QLineEdit* edPDAwake;
-    QLineEdit* edPSAsleep;
-    QLineEdit* edPDAsleep;
+    TNumberBox* edPSAwake;
+    TNumberBox* edPDAwake;
+    TNumberBox* edPSAsleep;
+    TNumberBox* edPDAsleep;
+    // Under the limits: why a limit box refused what was typed.
+    QLabel* lbLimitMessage;
     TUpDown* UpDown1;
     TUpDown* UpDown2;
     TUpDown* UpDown3;
@@ -97,6 +133,7 @@ public:
     QWidget* Panel1;
     QGroupBox* GroupBox2;
     QLabel* lbInterval;
+    QLabel* lbIntervalFormat; // "hh:mm" under "Intervalo"
     TDateTimePicker* dtpAwakeInit;
     TDateTimePicker* dtpAsleepInit;
     TDateTimePicker* dtpEspecialInit;

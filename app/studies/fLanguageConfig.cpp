@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TFormLanguageConfig* FormLanguageConfig = nullptr;
 
 namespace {
@@ -96,7 +98,6 @@ void TFormLanguageConfig::makeControls()
     layout->addStretch();
 
     addAcceptCancelRow(layout, btOK, btCancel);
-    resize(255, 214);
 
     connect(btOK, &QPushButton::clicked, this, zuvo::ui::guarded([this] { btOKClick(); }));
     connect(btCancel, &QPushButton::clicked, this, zuvo::ui::guarded([this] { btCancelClick(); }));
@@ -105,6 +106,9 @@ void TFormLanguageConfig::makeControls()
     zuvo::ui::translateComponent(this);
     appLanguageCodes = listLanguages("default", cbAppLanguage);
     reportLanguageCodes = listLanguages("MapaReport", cbReportLanguage);
+    // The notes wrap: tall enough for them in the interface language, at the form's width.
+    constexpr int Width = 255;
+    resize(Width, std::max(214, layout->totalHeightForWidth(Width)));
 }
 
 void TFormLanguageConfig::FormShow()

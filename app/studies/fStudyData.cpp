@@ -30,6 +30,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabWidget>
@@ -39,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <tuple>
 
 namespace {
 
@@ -376,7 +378,8 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     for (QPlainTextEdit* m : {memoIndication, memoTreatment, memoComments})
         connect(m, &QPlainTextEdit::textChanged, this, [this, m] { limitMemo(m); });
     for (QObject* o : std::initializer_list<QObject*>{edPatientWeight, edPatientHeight, memoIndication, memoTreatment,
-                                                      memoComments, dtBirthDate, DTPRecordDate})
+                                                      memoComments, dtBirthDate, DTPRecordDate, cbIndication->lineEdit(),
+                                                      cbTreatment->lineEdit(), cbComments->lineEdit()})
         o->installEventFilter(this);
     connect(fAcqFiles->lvMAPAs, &QTreeWidget::itemSelectionChanged, this,
             guarded([this] { fAcqFileslvMAPAsSelectItem(); }));
@@ -395,7 +398,17 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     connect(m_mounts, &TMountChangeNotifier::mountsChanged, this, guarded([this] { WndProc(); }));
 
     zuvo::ui::translateComponent(this);
-    setFixedSize(sizeHint().expandedTo(QSize(646, 450)));
+    // As large as its pages need and no larger; on a screen too small for that the pages scroll
+    // above the buttons, which stay in sight.
+    const QSize natural = sizeHint().expandedTo(QSize(646, 450));
+    auto* pages = new QScrollArea(this);
+    pages->setObjectName(QStringLiteral("sbPages"));
+    pages->setFrameShape(QFrame::NoFrame);
+    pages->setWidgetResizable(true);
+    layout->replaceWidget(PageControl1, pages);
+    pages->setWidget(PageControl1);
+    setMaximumSize(natural);
+    resize(natural);
     zuvo::ui::runGuarded([this] { FormCreate(); });
 }
 
@@ -464,6 +477,7 @@ void TFormStudyData::FormShow()
         setRecordingPickers(now);
         setOKButton(qtr("&Siguiente"), false);
         showDemoPage();
+        m_shown.take(this);
         return;
     }
 
@@ -494,10 +508,22 @@ void TFormStudyData::FormShow()
 
     showBirthDate(patientData.birthDate);
 
-    FraConfig1->edPSAwake->setText(fromLatin1(studyData.awakePS));
-    FraConfig1->edPDAwake->setText(fromLatin1(studyData.awakePD));
-    FraConfig1->edPSAsleep->setText(fromLatin1(studyData.asleepPS));
-    FraConfig1->edPDAsleep->setText(fromLatin1(studyData.asleepPD));
+    // A stored limit that is no whole number of the boxes' range is a missing one: the box keeps the
+    // default it was loaded with, and the user is told which limits were replaced.
+    QStringList replaced;
+    const std::tuple<TNumberBox*, const std::string*, QString> limits[] = {
+        {FraConfig1->edPSAwake, &studyData.awakePS, qtr("Vigilia sístole")},
+        {FraConfig1->edPDAwake, &studyData.awakePD, qtr("Vigilia diástole")},
+        {FraConfig1->edPSAsleep, &studyData.asleepPS, qtr("Sueño sístole")},
+        {FraConfig1->edPDAsleep, &studyData.asleepPD, qtr("Sueño diástole")},
+    };
+    for (const auto& [box, text, name] : limits) {
+        const QString stored = fromLatin1(*text);
+        if (const std::optional<int> limit = TNumberBox::readNumber(stored, box->minimum(), box->maximum()))
+            box->setText(QString::number(*limit));
+        else
+            replaced << QStringLiteral("%1: \"%2\" -> %3").arg(name, stored, box->text());
+    }
     const std::pair<TDateTimePicker*, const std::string*> times[] = {
         {FraConfig1->dtpAwakeInit, &studyData.wakeupTime},     {FraConfig1->dtpAwakeInterval, &studyData.wakeupFrec},
         {FraConfig1->dtpAsleepInit, &studyData.sleepTime},     {FraConfig1->dtpAsleepInterval, &studyData.sleepFrec},
@@ -526,6 +552,11 @@ void TFormStudyData::FormShow()
     setOKButton(qtr("Aceptar"), true);
     if (PageControl1->currentWidget() == tsData)
         tsDataShow();
+    m_shown.take(this);
+    if (!replaced.isEmpty())
+        zuvo::ui::showInformation(qtr("Los umbrales de presión guardados en el estudio no son números válidos; se "
+                                      "muestran los predeterminados, que se guardarán al aceptar:")
+                                  + QLatin1Char('\n') + replaced.join(QLatin1Char('\n')));
 }
 
 void TFormStudyData::showRecordingDateTime(TDateTime value)
@@ -809,7 +840,8 @@ QString TFormStudyData::limitLineBreaks(QString text, int n)
 
 void TFormStudyData::addMemoLine(QComboBox* combo, QPlainTextEdit* memo)
 {
-    if (combo->currentIndex() < 0)
+    // A word typed into the combo box goes in as well as one chosen from its list.
+    if (combo->currentText().trimmed().isEmpty())
         return;
     // As the memo's own lines add one: after a last line that is ended, or as a new line after one
     // that is not.
@@ -946,6 +978,13 @@ bool TFormStudyData::validateData()
         zuvo::ui::showInformation(qtr("El horario de inicio de vigilia debe ser diferente al horario de inicio de sueño"));
         return false;
     }
+    // A limit that is no whole number of its range is told under the boxes, on their page.
+    for (TNumberBox* box : {FraConfig1->edPSAwake, FraConfig1->edPDAwake, FraConfig1->edPSAsleep, FraConfig1->edPDAsleep})
+        if (!box->number()) {
+            PageControl1->setCurrentWidget(tsData);
+            box->check();
+            return false;
+        }
     return true;
 }
 
@@ -990,10 +1029,12 @@ void TFormStudyData::copyToRecords()
     studyData.specialTimeInit = hhnn(FraConfig1->dtpEspecialInit);
     studyData.specialTimeEnd = hhnn(FraConfig1->dtpEspecialEnd);
     studyData.specialFrec = hhnn(FraConfig1->dtpSpecialInterval);
-    studyData.asleepPD = kept(FraConfig1->edPDAsleep->text(), 3);
-    studyData.asleepPS = kept(FraConfig1->edPSAsleep->text(), 3);
-    studyData.awakePD = kept(FraConfig1->edPDAwake->text(), 3);
-    studyData.awakePS = kept(FraConfig1->edPSAwake->text(), 3);
+    // Checked by validateData: whole numbers of at most three digits.
+    const auto limit = [](const TNumberBox* box) { return std::to_string(box->number().value_or(0)); };
+    studyData.asleepPD = limit(FraConfig1->edPDAsleep);
+    studyData.asleepPS = limit(FraConfig1->edPSAsleep);
+    studyData.awakePD = limit(FraConfig1->edPDAwake);
+    studyData.awakePS = limit(FraConfig1->edPSAwake);
 
     TDateTime recording = 0;
     if (parseRecordingText(lbRecordingDateTime->text(), recording))
@@ -1041,6 +1082,9 @@ bool TFormStudyData::FormClose()
 void TFormStudyData::done(int result)
 {
     if (result != QDialog::Accepted) {
+        // Escape, "Cancelar" or the window's close would throw away what was typed: asked first.
+        if (isVisible() && m_shown.differs(this) && !confirmDiscardChanges())
+            return;
         Traza::getInstance()->log(1, "Click en fStudyData.Cancelar");
         TModalDialog::done(result);
         return;
@@ -1056,6 +1100,19 @@ void TFormStudyData::done(int result)
 
 bool TFormStudyData::eventFilter(QObject* watched, QEvent* event)
 {
+    // Enter in a combo box that feeds a memo adds its text there instead of closing the dialog.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            const std::pair<QComboBox*, QPushButton*> feeds[] = {
+                {cbIndication, btAddIndication}, {cbTreatment, btAddTreatment}, {cbComments, btAddComments}};
+            for (const auto& [combo, add] : feeds)
+                if (watched == combo->lineEdit()) {
+                    add->click();
+                    return true;
+                }
+        }
+    }
     if (event->type() == QEvent::KeyPress && (watched == edPatientWeight || watched == edPatientHeight)) {
         bool taken = false;
         zuvo::ui::runGuarded([&] {

@@ -194,7 +194,10 @@ private:
     void makeControls(std::shared_ptr<ICardVolumeSource> volumes);
     void makeControlsWhenShown() override { makeControls({}); }
 
+
     TMountChangeNotifier* m_mounts = nullptr;
+    // What the controls held when the dialog showed: closing without OK asks when they changed.
+    TFormSnapshot m_shown;
     QMetaObject::Connection m_focusWatch;
     WordList m_wordLists[6];
     // Whether btOK now closes the dialog with OK ("&Siguiente" closes nothing).

@@ -5,12 +5,18 @@
 #include "charts/SeriesGraphic.h"
 #include "core/MAPAStudy.h"
 #include "core/Traza.h"
+#include "platform/core/I18n.h"
 
 #include <QEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace chartview {
+
+std::array<QString, 4> periodNames()
+{
+    return {qtr("Completo"), qtr("despierto"), qtr("dormido"), qtr("intervalo especial")};
+}
 
 QScrollArea* makeScrollBox(QFrame* frame, const char* name, bool resizable)
 {

@@ -5,7 +5,6 @@
 #include "platform/core/DateTime.h"
 
 #include <QFrame>
-#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -19,11 +18,9 @@ class TMAPAStudy;
 // drag mode, the trace line of a command and the period columns of the dots and histograms views.
 namespace chartview {
 
-// The periods as the charts number them (complete, awake, asleep, special). Fixed texts: these
-// views' titles stay Spanish in every interface language.
-inline const std::array<QString, 4> PeriodNames = {
-    QStringLiteral("Completo"), QStringLiteral("despierto"), QStringLiteral("dormido"),
-    QStringLiteral("intervalo especial")};
+// The periods as the charts number them (complete, awake, asleep, special), as the dots and
+// histograms titles name them, in the interface language.
+std::array<QString, 4> periodNames();
 
 // A borderless scroll box filling frame. resizable: its content follows the box's client area
 // (and keeps at least the minimum size of its layout); otherwise the view sizes the content itself.
@@ -47,22 +44,16 @@ void redrawAll(const Charts& charts)
 // A chart's double click: its axis drags switch between moving and zooming. Any chart kind.
 void toggleInteraction(ChartPanel* chart);
 
-// The observer of a chart view: a data change redraws the view (updateView); the charts follow the
-// selection through their own observers. Holds the frame weakly: the study never lets an observer
-// go, and the frame may be destroyed first.
+// The observer of a chart view. Every chart of a view watches the study itself and redraws on a data
+// change and on a new selection, so the view has nothing of its own to do: redrawing the view here
+// as well would draw each chart twice per change. It keeps nothing of the frame, which may be
+// destroyed before the study lets its observers go.
 template <class Frame>
 class ViewObserver : public IMAPAStudyObserver {
 public:
-    explicit ViewObserver(Frame* frame) : frame(frame) {}
-    void studyChanged(TMAPAStudy*) override
-    {
-        if (frame)
-            frame->updateView();
-    }
+    explicit ViewObserver(Frame*) {}
+    void studyChanged(TMAPAStudy*) override {}
     void selectionChanged(TMAPAStudy*) override {}
-
-private:
-    QPointer<Frame> frame;
 };
 
 // A selection made on a time-series chart of a view: the view copies the study's selected time and

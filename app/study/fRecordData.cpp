@@ -238,5 +238,5 @@ void TFormRecordData::writeReading()
     }
     signal->setValue(SignalChannel::Rejected, i, cbReject->isChecked() ? 1 : 0);
     signal->setText(SignalChannel::Note, i, edNote->text());
-    study->notifyDataChanged();
+    study->notifyReadingChanged(i);
 }

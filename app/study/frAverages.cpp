@@ -7,6 +7,7 @@
 
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -61,7 +62,27 @@ void TFrameAverages::setStudy(TMAPAStudy* value)
 
 void TFrameAverages::updateView()
 {
-    calculateAverages();
+    if (!study)
+        return;
+    // Only the hours of the readings the change touched have new means.
+    const TMAPAStudy::ReadingRange touched = study->changedReadings();
+    const int rows = static_cast<int>(rowStart.size());
+    if (touched.first <= 0 && touched.last >= lastReading()) {
+        calculateAverages();
+        return;
+    }
+    Average->setUpdatesEnabled(false);
+    if (!touched.empty() && rows > 0) {
+        const int first = rowOfReading(touched.first);
+        const int last = rowOfReading(touched.last);
+        for (int row = first; row <= last; ++row)
+            averageRow(row);
+        widenColumns(Average, {0, 1, 2, 3, 4, 5, 6}, first, last);
+        m_contentWidth = std::max(m_contentWidth, fitColumns(Average, {}));
+    }
+    periods = TRowPeriods::fromStudy(*study);
+    Average->setUpdatesEnabled(true);
+    Average->viewport()->update();
 }
 
 void TFrameAverages::fillHourRows()
@@ -69,12 +90,15 @@ void TFrameAverages::fillHourRows()
     const TSignal* signal = study ? study->getSignal() : nullptr;
     const int size = signal ? signal->size() : 0;
     rowHours.clear();
+    rowStart.clear();
     for (int i = 0; i < size; ++i) {
         const long long h = hourOf(signal->getTime(i));
         // Every reading counts here, rejected and in error too: only hours without any reading
         // have no row.
-        if (rowHours.empty() || rowHours.back() != h)
+        if (rowHours.empty() || rowHours.back() != h) {
             rowHours.push_back(h);
+            rowStart.push_back(i);
+        }
     }
     Average->setUpdatesEnabled(false);
     Average->clearContents();
@@ -89,49 +113,54 @@ void TFrameAverages::fillHourRows()
     calculateAverages();
 }
 
-void TFrameAverages::calculateAverages()
+int TFrameAverages::lastReading() const
 {
-    if (!study)
+    const TSignal* signal = study ? study->getSignal() : nullptr;
+    return (signal ? signal->size() : 0) - 1;
+}
+
+int TFrameAverages::rowOfReading(int index) const
+{
+    const auto after = std::upper_bound(rowStart.begin(), rowStart.end(), index);
+    return std::max(0, static_cast<int>(after - rowStart.begin()) - 1);
+}
+
+void TFrameAverages::averageRow(int row)
+{
+    const TSignal* signal = study ? study->getSignal() : nullptr;
+    if (!signal || row < 0 || row >= Average->rowCount() || row >= static_cast<int>(rowStart.size()))
         return;
-    const TSignal* signal = study->getSignal();
-    const int size = signal ? signal->size() : 0;
-    Average->setUpdatesEnabled(false);
-    int row = -1;
-    long long hour = 0;
+    const std::size_t r = static_cast<std::size_t>(row);
+    const int end = r + 1 < rowStart.size() ? rowStart[r + 1] : signal->size();
     long long sums[6] = {};
     int count = 0;
-    // Writes the means of the run that ends here into its row.
-    const auto closeRun = [&] {
-        if (row < 0 || row >= Average->rowCount())
-            return;
-        QString cells[5];
-        if (count > 0) {
-            long long mean[6];
-            for (int c = 0; c < 6; ++c)
-                mean[c] = static_cast<long long>(std::floor(static_cast<double>(sums[c]) / count + 0.5));
-            cells[0] = QString::number(mean[0]) + QLatin1Char('/') + QString::number(mean[1]);
-            for (int c = 2; c < 6; ++c)
-                cells[c - 1] = QString::number(mean[c]);
-        }
-        for (int c = 0; c < 5; ++c)
-            setListCell(Average, row, c + 2, cells[c]);
-    };
-    for (int i = 0; i < size; ++i) {
-        const long long h = hourOf(signal->getTime(i));
-        if (row < 0 || h != hour) {
-            closeRun();
-            ++row;
-            hour = h;
-            count = 0;
-            std::fill(std::begin(sums), std::end(sums), 0LL);
-        }
+    for (int i = rowStart[r]; i < end; ++i) {
         if (signal->getValue(SignalChannel::Rejected, i) != 0 || signal->getValue(SignalChannel::Error, i) != 0)
             continue;
         for (int c = 0; c < 6; ++c)
             sums[c] += signal->getValue(AveragedChannels[c], i);
         ++count;
     }
-    closeRun();
+    QString cells[5];
+    if (count > 0) {
+        long long mean[6];
+        for (int c = 0; c < 6; ++c)
+            mean[c] = static_cast<long long>(std::floor(static_cast<double>(sums[c]) / count + 0.5));
+        cells[0] = QString::number(mean[0]) + QLatin1Char('/') + QString::number(mean[1]);
+        for (int c = 2; c < 6; ++c)
+            cells[c - 1] = QString::number(mean[c]);
+    }
+    for (int c = 0; c < 5; ++c)
+        setListCell(Average, row, c + 2, cells[c]);
+}
+
+void TFrameAverages::calculateAverages()
+{
+    if (!study)
+        return;
+    Average->setUpdatesEnabled(false);
+    for (int row = 0; row < static_cast<int>(rowStart.size()); ++row)
+        averageRow(row);
     m_contentWidth = fitColumns(Average, {0, 1, 2, 3, 4, 5, 6}, true);
     periods = TRowPeriods::fromStudy(*study);
     Average->setUpdatesEnabled(true);

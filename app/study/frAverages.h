@@ -21,7 +21,8 @@ public:
 
     // Called once, by the study window: registers the frame's observer and builds the rows.
     void setStudy(TMAPAStudy* study);
-    // Recomputes the means of the existing rows.
+    // Recomputes the means of the existing rows: of the hours of the readings a change touched, or of
+    // every hour.
     void updateView();
     void fillHourRows();
     void calculateAverages();
@@ -41,9 +42,15 @@ public:
     QTableWidget* Average;
 
 private:
+    // The means of one row's readings into its cells.
+    void averageRow(int row);
+    int rowOfReading(int index) const;
+    int lastReading() const;
+
     TMAPAStudy* study = nullptr; // not owned
     TRowPeriods periods;
     std::vector<long long> rowHours; // the hour number of each row
+    std::vector<int> rowStart;       // the first reading of each row; a row runs to the next one's
     int m_contentWidth = 0;
 };
 

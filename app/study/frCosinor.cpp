@@ -80,9 +80,10 @@ void TFrameCosinor::createCosinorGraphic()
     cosinorGraphic->setTitle(qtr("Ritmo circadiano"));
     // The dial keeps its own width at the right, over the whole height.
     cosinorGraphic->setFixedWidth(ownWidth);
-    // The tables under the dial sit at fixed places: a short window scrolls to them rather than cut them.
-    const int tablesBottom = cosinorGraphic->getPatternList()->geometry().bottom() + 1;
-    cosinorGraphic->setMinimumHeight(tablesBottom + ChartPanel::Edge + 3);
+    // A short window makes the dial smaller to keep the tables under it in sight; shorter still, the
+    // box scrolls to them rather than cut them.
+    cosinorGraphic->setDialFitsHeight(true);
+    cosinorGraphic->setMinimumHeight(cosinorGraphic->minimumPanelHeight());
     static_cast<QHBoxLayout*>(sbSeries->widget()->layout())->addWidget(cosinorGraphic);
 }
 

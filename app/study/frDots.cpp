@@ -2,6 +2,7 @@
 
 #include "charts/DispersionGraphic.h"
 #include "core/MAPAStudy.h"
+#include "platform/core/I18n.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -12,14 +13,14 @@ struct PairSetup {
     const char* xChannel;
     const char* yChannel;
     TColor colour;
-    const char* titlePrefix; // UTF-8, not translated
+    const char* title;   // before translation; the period follows after " - "
 };
 
 // In the order of the index's pair part: blue, blue, red.
 const PairSetup Pairs[3] = {
-    {"PS", "PD", 0xFF0000, "Presión Sistólica vs Presión Diastólica - "},
-    {"PS", "FC", 0xFF0000, "Presión Sistólica vs Frecuencia Cardíaca - "},
-    {"PD", "FC", 0x0000FF, "Presión Diastólica vs Frecuencia Cardíaca - "},
+    {"PS", "PD", 0xFF0000, "Presión Sistólica vs Presión Diastólica"},
+    {"PS", "FC", 0xFF0000, "Presión Sistólica vs Frecuencia Cardíaca"},
+    {"PD", "FC", 0x0000FF, "Presión Diastólica vs Frecuencia Cardíaca"},
 };
 
 } // namespace
@@ -30,7 +31,7 @@ TFrameDots::TFrameDots(QWidget* owner) : QFrame(owner)
     sbSeries = chartview::makeScrollBox(this, "sbSeries", false);
     panels = chartview::makeColumns(sbSeries, "pnl_d");
     chartview::whenResized(this, sbSeries, [this] { FrameResize(); });
-    periodNames = chartview::PeriodNames;
+    periodNames = chartview::periodNames();
 }
 
 void TFrameDots::setStudy(TMAPAStudy* value)
@@ -65,7 +66,7 @@ void TFrameDots::createPair(int pair)
         // Below the charts already in the column, above the stretch that ends it.
         auto* stack = static_cast<QVBoxLayout*>(panels[static_cast<std::size_t>(period)]->layout());
         stack->insertWidget(stack->count() - 1, chart);
-        chart->setTitle(QString::fromUtf8(setup.titlePrefix) + periodNames[static_cast<std::size_t>(period)]);
+        chart->setTitle(qtr(setup.title) + QStringLiteral(" - ") + periodNames[static_cast<std::size_t>(period)]);
         chart->onDblClick = [this](ChartPanel* sender) { graphicDblClick(sender); };
     }
 }

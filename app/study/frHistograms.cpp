@@ -3,6 +3,7 @@
 #include "charts/HistoGraphic.h"
 #include "charts/ProtocolBlock.h"
 #include "core/MAPAStudy.h"
+#include "platform/core/I18n.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -11,7 +12,7 @@ namespace {
 
 struct ChannelSetup {
     const char* channel;
-    const char* titlePrefix; // UTF-8, not translated
+    const char* title;   // before translation
     // The protocol limits shown as markers on the awake and asleep charts; null: no marker.
     const std::string& (TMAPAStudy::*awakeLimit)() const;
     const std::string& (TMAPAStudy::*asleepLimit)() const;
@@ -19,12 +20,12 @@ struct ChannelSetup {
 
 // In the order of the index's channel part.
 const ChannelSetup Channels[6] = {
-    {"PS", "Presión arterial sistólica ", &TMAPAStudy::getAwakePS, &TMAPAStudy::getAsleepPS},
-    {"PD", "Presión arterial diastólica ", &TMAPAStudy::getAwakePD, &TMAPAStudy::getAsleepPD},
-    {"FC", "Frecuencia Cardíaca ", nullptr, nullptr},
-    {"PAM", "Presión arterial media ", nullptr, nullptr},
-    {"PP", "Presión de Pulso ", nullptr, nullptr},
-    {"DP", "Doble Producto ", nullptr, nullptr},
+    {"PS", "Presión arterial sistólica", &TMAPAStudy::getAwakePS, &TMAPAStudy::getAsleepPS},
+    {"PD", "Presión arterial diastólica", &TMAPAStudy::getAwakePD, &TMAPAStudy::getAsleepPD},
+    {"FC", "Frecuencia Cardíaca", nullptr, nullptr},
+    {"PAM", "Presión arterial media", nullptr, nullptr},
+    {"PP", "Presión de Pulso", nullptr, nullptr},
+    {"DP", "Doble Producto", nullptr, nullptr},
 };
 
 constexpr int ChartHeight = 200;
@@ -36,7 +37,7 @@ TFrameHistograms::TFrameHistograms(QWidget* owner) : QFrame(owner)
     setObjectName(QStringLiteral("FrameHistograms"));
     sbSeries = chartview::makeScrollBox(this, "sbSeries", false);
     panels = chartview::makeColumns(sbSeries, "pnl");
-    periodNames = chartview::PeriodNames;
+    periodNames = chartview::periodNames();
     chartview::whenResized(this, sbSeries, [this] { FrameResize(); });
 }
 
@@ -71,15 +72,26 @@ void TFrameHistograms::createChannel(int channel)
         chart->AddSeries(setup.channel, 0xFF0000, true);
         chart->setFixedHeight(ChartHeight);
         static_cast<QVBoxLayout*>(panels[static_cast<std::size_t>(period)]->layout())->insertWidget(0, chart);
-        chart->setTitle(QString::fromUtf8(setup.titlePrefix) + periodNames[static_cast<std::size_t>(period)]);
+        chart->setTitle(qtr(setup.title) + QLatin1Char(' ') + periodNames[static_cast<std::size_t>(period)]);
         chart->setRange(static_cast<THistoGraphic::TGraphRange>(period));
         chart->onDblClick = [this](ChartPanel* sender) { graphicDblClick(sender); };
     }
-    // A limit text without a number reads as 0, which shows no marker.
-    if (setup.awakeLimit)
-        chartAt(grAwake)->setMeanValue(readLimit((study->*setup.awakeLimit)()));
-    if (setup.asleepLimit)
-        chartAt(grAsleep)->setMeanValue(readLimit((study->*setup.asleepLimit)()));
+    setLimitMarkers(channel);
+}
+
+void TFrameHistograms::setLimitMarkers(int channel)
+{
+    const ChannelSetup& setup = Channels[channel];
+    const auto chartAt = [this, channel](int period) {
+        return graphics[static_cast<std::size_t>(channel * 4 + period)];
+    };
+    // Read at every redraw, so that a change of the study's limits shows at once. A limit text
+    // without a number reads as 0, which shows no marker.
+    const TMAPAStudy* s = study;
+    if (setup.awakeLimit && chartAt(grAwake))
+        chartAt(grAwake)->setMeanSource([s, limit = setup.awakeLimit] { return readLimit((s->*limit)()); });
+    if (setup.asleepLimit && chartAt(grAsleep))
+        chartAt(grAsleep)->setMeanSource([s, limit = setup.asleepLimit] { return readLimit((s->*limit)()); });
 }
 
 void TFrameHistograms::createHistogramsPS()

@@ -47,6 +47,8 @@ public:
 
 private:
     void createChannel(int channel);
+    // The awake and asleep charts of a channel mark the study's current limits.
+    void setLimitMarkers(int channel);
 };
 
 // Redraws the view when the study's data change.

@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -172,6 +173,21 @@ int fitColumns(QTableWidget* list, std::initializer_list<int> columns, bool shri
            + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
 }
 
+void widenColumns(QTableWidget* list, std::initializer_list<int> columns, int first, int last)
+{
+    // Public in the base class only.
+    const QAbstractItemView* view = list;
+    // The table's own measure of a column counts the grid line too.
+    const int grid = list->showGrid() ? 1 : 0;
+    for (int c : columns) {
+        int need = 0;
+        for (int r = std::max(first, 0); r <= last && r < list->rowCount(); ++r)
+            need = std::max(need, view->sizeHintForIndex(list->model()->index(r, c)).width() + grid);
+        if (need > list->columnWidth(c))
+            list->setColumnWidth(c, need);
+    }
+}
+
 TRowPaintDelegate::TRowPaintDelegate(QObject* parent, Styler styler)
     : QStyledItemDelegate(parent), m_styler(std::move(styler))
 {
@@ -273,7 +289,12 @@ void TFrameTables::setStudy(TMAPAStudy* value)
 
 void TFrameTables::updateView()
 {
-    fillValues();
+    // Rows are rewritten only for the readings the change touched: a table of weeks of readings
+    // would otherwise rewrite every text for one edit or for a new sleep time.
+    if (!study)
+        return;
+    const TMAPAStudy::ReadingRange touched = study->changedReadings();
+    fillValues(touched.first, touched.last);
 }
 
 void TFrameTables::fillRows()
@@ -291,13 +312,20 @@ void TFrameTables::fillRows()
 
 void TFrameTables::fillValues()
 {
+    fillValues(0, table->rowCount() - 1);
+}
+
+void TFrameTables::fillValues(int first, int last)
+{
     if (!study)
         return;
     const TSignal* signal = study->getSignal();
     const int rows = signal ? std::min(signal->size(), table->rowCount()) : 0;
+    first = std::max(first, 0);
+    last = std::min(last, rows - 1);
     table->setUpdatesEnabled(false);
     std::string text;
-    for (int i = 0; i < rows; ++i) {
+    for (int i = first; i <= last; ++i) {
         int column = 1;
         for (const char* channel : RowChannels) {
             signal->getText(channel, i, text);
@@ -305,7 +333,10 @@ void TFrameTables::fillValues()
         }
     }
     // The reading's mode and the recorder's messages whole: the table scrolls sideways instead.
-    fitColumns(table, {8, 9});
+    if (first == 0 && last == rows - 1)
+        fitColumns(table, {8, 9});
+    else
+        widenColumns(table, {8, 9}, first, last);
     periods = TRowPeriods::fromStudy(*study);
     table->setUpdatesEnabled(true);
     table->viewport()->update();
@@ -364,7 +395,7 @@ void TFrameTables::acRejectExecute()
     const bool rejected = signal->getValue(SignalChannel::Rejected, i) == 0;
     signal->setValue(SignalChannel::Rejected, i, rejected ? 1 : 0);
     study->modified = true;
-    study->notifyDataChanged();
+    study->notifyReadingChanged(i);
     logGui(std::string("Medición ") + (rejected ? "Rechazada" : "Aceptada"));
 }
 

@@ -51,6 +51,9 @@ void setListCell(QTableWidget* list, int row, int column, const QString& text);
 // Widens each given column that is narrower than its widest entry or its caption; narrowed too
 // when shrink is set. Answers the width of the list with every column, frame and scroll bar.
 int fitColumns(QTableWidget* list, std::initializer_list<int> columns, bool shrink = false);
+// Widens each given column that is narrower than its entry in rows first to last: after a change of
+// a few rows, without measuring every other row again.
+void widenColumns(QTableWidget* list, std::initializer_list<int> columns, int first, int last);
 
 // Lets a list choose each row's brush and font just before it paints the row.
 class TRowPaintDelegate : public QStyledItemDelegate {
@@ -95,7 +98,9 @@ public:
     // Selects, focuses and scrolls to the row of the study's selected time.
     void showSelectedTime();
     void fillRows();
+    // Every row's texts, or those of rows first to last; then the period bounds.
     void fillValues();
+    void fillValues(int first, int last);
 
     // Handlers.
     void tableChange();

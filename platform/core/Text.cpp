@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -24,6 +25,12 @@ QChar ThousandSeparator()
 {
     const QString s = QLocale::system().groupSeparator();
     return s.isEmpty() ? QLatin1Char(',') : s.at(0);
+}
+
+QChar DecimalSeparatorOf(const std::string& language)
+{
+    const QString s = QLocale(QString::fromStdString(language)).decimalPoint();
+    return s.isEmpty() ? QLatin1Char('.') : s.at(0);
 }
 
 // ---- printf family in the C locale --------------------------------------------------------------
@@ -318,19 +325,14 @@ FloatSection parseSection(const QString& text)
 }
 
 // Rounds half away from zero at the given number of decimals, on the decimal text of the value so
-// that 2.675 (stored as 2.67499999...) still follows its shortest decimal form.
+// that 2.675 (stored as 2.67499999...) still follows its shortest decimal form. Written and read in
+// the "C" locale: the process's LC_NUMERIC would read "2.675" as 2.
 std::string roundedDecimal(double value, int decimals)
 {
-    std::string exact = snprintfC("%.17g", value);
-    // Shortest representation that reads back to the same double.
-    for (int p = 1; p <= 17; ++p) {
-        std::string s = snprintfC("%.*g", p, value);
-        if (std::strtod(s.c_str(), nullptr) == value) {
-            exact = s;
-            break;
-        }
-    }
-    const long double scaled = std::strtold(exact.c_str(), nullptr) * std::pow(10.0L, decimals);
+    // The shortest text that reads back as the same double.
+    char exact[64];
+    *std::to_chars(exact, exact + sizeof exact - 1, value).ptr = '\0';
+    const long double scaled = strtold_l(exact, nullptr, cLocale()) * std::pow(10.0L, decimals);
     const long double r = std::floor(std::fabs(scaled) + 0.5L);
     std::string digits = snprintfC("%.0Lf", r);
     if (static_cast<int>(digits.size()) <= decimals)

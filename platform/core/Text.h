@@ -27,6 +27,9 @@ QString FormatFloat(const QString& format, double value);
 // The user's decimal and thousands separators.
 QChar DecimalSeparator();
 QChar ThousandSeparator();
+// The decimal separator of a language given by its code ("en", "es"): a text printed in that language
+// (the report) uses it whatever the user's locale.
+QChar DecimalSeparatorOf(const std::string& language);
 
 // Whole decimal number with optional sign and surrounding blanks; "$" hex too. Throws EConvertError
 // "'x' is not a valid integer value".

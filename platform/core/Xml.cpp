@@ -5,12 +5,11 @@
 #include "platform/core/SaveFile.h"
 
 #include <QDomNamedNodeMap>
+#include <QXmlStreamReader>
 
 #include <cstring>
 
-namespace {
-
-[[noreturn]] void failAt(const QString& sourceName, int line, int column, const QString& message)
+void throwXmlParseError(const QString& sourceName, int line, int column, const QString& message)
 {
     throw EXmlParseError(qtr("%1 (línea %2, columna %3): %4")
                              .arg(sourceName)
@@ -21,10 +20,12 @@ namespace {
                          line, column);
 }
 
+namespace {
+
 // The DOM takes time growing with the square of the depth (each new node finds its document through
-// all its parents) and of a tag's attributes (each compared with all before it), and the readers of
-// trees walk it recursively: a damaged or hand-made file past either limit is refused before the DOM
-// sees it.
+// all its parents), its parser with the square of a tag's attributes (each compared with all before
+// it), and the readers of trees walk it recursively: a damaged or hand-made file past either limit
+// is refused before a parser sees it.
 
 enum class Excess { None, Depth, Attributes };
 
@@ -38,7 +39,8 @@ const char* skipPast(const char* p, const char* end, const char* text, std::size
 
 // The start tag that goes past a limit, or nullptr. Counts as the parser would in a well-formed
 // document: comments, CDATA sections, processing instructions and quoted attribute values hold no tags.
-const char* pastTheLimitsAt(const QByteArray& bytes, Excess& excess)
+// A document type may declare entities, whose elements only a parser sees: hasDocumentType says so.
+const char* pastTheLimitsAt(const QByteArray& bytes, Excess& excess, bool& hasDocumentType)
 {
     const char* p = bytes.constData();
     const char* const end = p + bytes.size();
@@ -57,6 +59,7 @@ const char* pastTheLimitsAt(const QByteArray& bytes, Excess& excess)
         } else if (end - p >= 8 && std::memcmp(p, "![CDATA[", 8) == 0) {
             p = skipPast(p + 8, end, "]]>", 3);
         } else if (*p == '!') {
+            hasDocumentType = true;
             p = skipPast(p, end, ">", 1);
         } else {
             int attributes = 0;
@@ -83,23 +86,49 @@ const char* pastTheLimitsAt(const QByteArray& bytes, Excess& excess)
     return nullptr;
 }
 
+QString depthText()
+{
+    return qtr("los elementos se anidan en más de %1 niveles").arg(kMaxXmlDepth);
+}
+
 } // namespace
+
+void refuseXmlPastTheLimits(const QByteArray& bytes, const QString& sourceName)
+{
+    Excess excess = Excess::None;
+    bool hasDocumentType = false;
+    if (const char* tag = pastTheLimitsAt(bytes, excess, hasDocumentType)) {
+        const QByteArrayView before(bytes.constData(), tag - bytes.constData());
+        const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+        throwXmlParseError(sourceName, static_cast<int>(before.count('\n') + 1),
+                           static_cast<int>(before.size() - lineStart + 1),
+                           excess == Excess::Depth ? depthText()
+                                                   : qtr("un elemento tiene más de %1 atributos").arg(kMaxXmlAttributes));
+    }
+    if (!hasDocumentType)
+        return;
+    // Entities expand to at most a few thousand characters each (the parser's own limit), too few
+    // for attributes past the limit, but enough for depth: counted as the parser reads them.
+    QXmlStreamReader reader(bytes);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > kMaxXmlDepth)
+            throwXmlParseError(sourceName, static_cast<int>(reader.lineNumber()), static_cast<int>(reader.columnNumber()),
+                               depthText());
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+}
 
 QDomDocument parseXml(const QByteArray& bytes, const QString& sourceName)
 {
-    Excess excess = Excess::None;
-    if (const char* tag = pastTheLimitsAt(bytes, excess)) {
-        const QByteArrayView before(bytes.constData(), tag - bytes.constData());
-        const qsizetype lineStart = before.lastIndexOf('\n') + 1;
-        failAt(sourceName, static_cast<int>(before.count('\n') + 1), static_cast<int>(before.size() - lineStart + 1),
-               excess == Excess::Depth ? qtr("los elementos se anidan en más de %1 niveles").arg(kMaxXmlDepth)
-                                       : qtr("un elemento tiene más de %1 atributos").arg(kMaxXmlAttributes));
-    }
+    refuseXmlPastTheLimits(bytes, sourceName);
     QDomDocument doc;
     QString message;
     int line = 0, column = 0;
     if (!doc.setContent(bytes, false, &message, &line, &column))
-        failAt(sourceName, line, column, message);
+        throwXmlParseError(sourceName, line, column, message);
     return doc;
 }
 

@@ -10,10 +10,15 @@
 // Data files are XML in ISO-8859-1.
 
 // No file of ours nests more than a few elements deep nor gives an element more than a few dozen
-// attributes; parseXml refuses a document past either limit, and the streaming readers leave it to
-// parseXml.
+// attributes; the readers refuse a document past either limit.
 constexpr int kMaxXmlDepth = 256;
 constexpr int kMaxXmlAttributes = 1024;
+
+// Throws EXmlParseError: "<sourceName> (línea L, columna C): <message>".
+[[noreturn]] void throwXmlParseError(const QString& sourceName, int line, int column, const QString& message);
+// Throws EXmlParseError for a document that nests past kMaxXmlDepth (entities of a document type
+// included) or holds a tag of more than kMaxXmlAttributes attributes, at the first such start tag.
+void refuseXmlPastTheLimits(const QByteArray& bytes, const QString& sourceName);
 
 // Parses bytes or a file into a DOM. Throws EXmlParseError with the file name, line and column, or
 // EFOpenError when the file cannot be read.

@@ -217,8 +217,23 @@ void TCanvas::setPixel(int x, int y, TColor color)
 
 // ---- text ---------------------------------------------------------------------------------------
 
+namespace {
+std::function<void(const QString&)>& textObserver()
+{
+    static std::function<void(const QString&)> observer;
+    return observer;
+}
+} // namespace
+
+void TCanvas::setTextObserver(std::function<void(const QString&)> observer)
+{
+    textObserver() = std::move(observer);
+}
+
 void TCanvas::textOut(int x, int y, const QString& text)
 {
+    if (textObserver())
+        textObserver()(text);
     m_painter->setFont(font.toQFont(m_painter->device()));
     const QFontMetrics fm = m_painter->fontMetrics();
     applyMode(false);

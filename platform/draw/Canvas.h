@@ -9,6 +9,7 @@
 #include <QRegion>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -91,6 +92,9 @@ public:
     void setPixel(int x, int y, TColor color);
 
     void textOut(int x, int y, const QString& text);
+    // While set, every text any canvas writes is also handed to observer: what the charts write
+    // can be read back without reading pixels. Empty: none.
+    static void setTextObserver(std::function<void(const QString&)> observer);
     int textWidth(const QString& text);
     int textHeight(const QString& text);
 

@@ -200,6 +200,11 @@ private:
             }
             const bool pageIsEmpty = !m_bodyOnPage || !mayBreakPage;
             double cut = part.band->allowsSplit() ? findCut(part, available) : 0;
+            // A cut that leaves nothing but the top of a box on a page that holds no body yet would
+            // find the same on the next page, and the next: a line taller than a page is cut at the
+            // page's edge instead.
+            if (pageIsEmpty && cut >= minCut && !holdsContentAbove(part, cut))
+                cut = available;
             if (cut < minCut) {
                 if (!pageIsEmpty) {
                     newPage();
@@ -247,6 +252,16 @@ private:
             }
         }
         return cut;
+    }
+
+    // Whether anything besides rules and boxes starts above cut.
+    static bool holdsContentAbove(const BandPart& part, double cut)
+    {
+        return std::any_of(part.pieces.begin(), part.pieces.end(), [&](const Piece& piece) {
+            const auto& content = piece.item.content;
+            return !std::holds_alternative<PreparedShape>(content) && !std::holds_alternative<PreparedLine>(content)
+                   && piece.item.rect.top() < cut - eps;
+        });
     }
 
     // Splits part at cut: part keeps what lies above, the returned part what lies below. An object that

@@ -1,17 +1,22 @@
 #include "platform/ui/Shell.h"
+#include "platform/ui/Messages.h"
 #include "platform/ui/Seam.h"
+#include "platform/core/I18n.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
 namespace zuvo::ui {
 namespace {
 
-// xdg-email answers at once for its own errors, but with some mail programs it only returns when the
-// compose window closes: after this long the message counts as handed over.
-constexpr int HandOverMilliseconds = 10000;
+// xdg-email and xdg-open answer at once for their own errors (no program for the request), but on
+// some desktops they only return when the program they started closes: after this long the request
+// counts as handed over. Finding a document's program takes far less than opening the document.
+constexpr int MailHandOverMilliseconds = 10000;
+constexpr int OpenHandOverMilliseconds = 3000;
 
 } // namespace
 
@@ -25,9 +30,82 @@ IShell* setShell(IShell* replacement)
     return Seam<IShell, DesktopShell>::replace(replacement);
 }
 
+bool openOrTell(const QUrl& target)
+{
+    IShell& desktop = shell();
+    if (desktop.open(target))
+        return true;
+    QString text = qtr("No se pudo abrir %1.").arg(target.toDisplayString());
+    if (!desktop.errorString().isEmpty())
+        text += QStringLiteral("\n\n") + desktop.errorString();
+    showInformation(text);
+    return false;
+}
+
+namespace {
+
+// The exit codes xdg-utils share: 3 no program for the request, 4 the program failed.
+constexpr int XdgNoProgram = 3;
+constexpr int XdgActionFailed = 4;
+
+// Runs an xdg-utils program and waits for its own verdict. A program that is still running after the
+// wait has handed the request over to the program that carries it out, which counts as success.
+// noProgram is the reason given when the desktop has none for the request.
+bool runXdg(const QString& name, const QStringList& arguments, int waitMilliseconds, const QString& noProgram,
+            QString& error)
+{
+    error.clear();
+    const QString program = QStandardPaths::findExecutable(name);
+    if (program.isEmpty()) {
+        error = noProgram + QLatin1Char(' ') + qtr("(no se encontró el programa %1)").arg(name);
+        return false;
+    }
+    // Parented to the application so that a program still running after the wait is left alone.
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start();
+    if (!process->waitForStarted()) {
+        error = qtr("No se pudo ejecutar %1: %2").arg(program, process->errorString());
+        delete process;
+        return false;
+    }
+    if (!process->waitForFinished(waitMilliseconds)) {
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        return true;
+    }
+    const QString output = QString::fromLocal8Bit(process->readAll()).trimmed();
+    if (process->exitStatus() != QProcess::NormalExit)
+        error = qtr("%1 terminó de forma anormal: %2").arg(name, output);
+    else if (process->exitCode() == XdgNoProgram || process->exitCode() == XdgActionFailed)
+        error = noProgram;
+    else if (process->exitCode() != 0)
+        error = qtr("%1 terminó con el código %2: %3").arg(name).arg(process->exitCode()).arg(output);
+    delete process;
+    return error.isEmpty();
+}
+
+} // namespace
+
 bool DesktopShell::open(const QUrl& target)
 {
-    return QDesktopServices::openUrl(target);
+    QString noProgram = qtr("No hay ningún programa instalado para abrir %1.").arg(target.toDisplayString());
+    if (target.isLocalFile()) {
+        const QString suffix = QFileInfo(target.toLocalFile()).suffix().toUpper();
+        if (!suffix.isEmpty())
+            noProgram = qtr("No hay ningún programa instalado para abrir archivos %1.").arg(suffix);
+    } else if (target.scheme() == QLatin1String("mailto")) {
+        noProgram = qtr("No hay ningún programa de correo instalado.");
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty() && !target.isLocalFile()
+        && QDesktopServices::openUrl(target)) {
+        // Without xdg-open Qt still finds a web browser of its own.
+        m_error.clear();
+        return true;
+    }
+    const QString argument = target.isLocalFile() ? target.toLocalFile() : target.toString(QUrl::FullyEncoded);
+    return runXdg(QStringLiteral("xdg-open"), {argument}, OpenHandOverMilliseconds, noProgram, m_error);
 }
 
 IMailer& mailer()
@@ -58,35 +136,8 @@ QStringList XdgMailer::arguments(const MailMessage& message)
 
 bool XdgMailer::send(const MailMessage& message)
 {
-    m_error.clear();
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
-    if (program.isEmpty()) {
-        m_error = QStringLiteral("No se encontró el programa xdg-email");
-        return false;
-    }
-    // Parented to the application so that a mail program still running after the wait is left alone.
-    auto* process = new QProcess(QCoreApplication::instance());
-    process->setProgram(program);
-    process->setArguments(arguments(message));
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->start();
-    if (!process->waitForStarted()) {
-        m_error = QStringLiteral("No se pudo ejecutar %1: %2").arg(program, process->errorString());
-        delete process;
-        return false;
-    }
-    if (!process->waitForFinished(HandOverMilliseconds)) {
-        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-        return true;
-    }
-    const bool ok = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-    const QString output = QString::fromLocal8Bit(process->readAll()).trimmed();
-    if (process->exitStatus() != QProcess::NormalExit)
-        m_error = QStringLiteral("xdg-email terminó de forma anormal: %1").arg(output);
-    else if (!ok)
-        m_error = QStringLiteral("xdg-email terminó con el código %1: %2").arg(process->exitCode()).arg(output);
-    delete process;
-    return ok;
+    return runXdg(QStringLiteral("xdg-email"), arguments(message), MailHandOverMilliseconds,
+                  qtr("No hay ningún programa de correo instalado."), m_error);
 }
 
 } // namespace zuvo::ui

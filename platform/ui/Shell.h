@@ -13,17 +13,27 @@ namespace zuvo::ui {
 class IShell {
 public:
     virtual ~IShell() = default;
-    // Opens a document or link with the desktop's program for it; false when none could be started.
+    // Opens a document or link with the desktop's program for it. False when none opened it;
+    // errorString() then says why.
     virtual bool open(const QUrl& target) = 0;
+    virtual QString errorString() const { return {}; }
 };
 
 IShell& shell();
 // Installs a replacement (nullptr: the desktop again) and returns the one it replaces.
 IShell* setShell(IShell* replacement);
+// Opens target through shell(); when nothing opened it, tells the user what and why. False then.
+bool openOrTell(const QUrl& target);
 
+// The freedesktop opener: xdg-open, found on PATH. Its start is not the document shown: when the
+// desktop has no program for the document's type xdg-open ends at once with an error of its own.
 class DesktopShell : public IShell {
 public:
     bool open(const QUrl& target) override;
+    QString errorString() const override { return m_error; }
+
+private:
+    QString m_error;
 };
 
 struct MailRecipient {

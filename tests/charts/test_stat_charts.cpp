@@ -596,9 +596,10 @@ TEST(HistogramChart, EveryNightAndTheSpecialPeriodAsTheAnalyzersCountThem)
     EXPECT_TRUE(hasColour(chart->bitmap(), chart->bitmap().rect(), 0xD0D0D0));
     EXPECT_FALSE(hasColour(chart->bitmap(), chart->bitmap().rect(), BarColour));
     EXPECT_TRUE(textAt(chart->bitmap(), QPoint(28, 1), QStringLiteral("%")));
-    // 30 pixels from the right edge, or further left when the unit is wider: never cut.
+    // 30 pixels from the right edge, or further left when the unit is wider: never cut, and two pixels
+    // off the edge.
     const int mmHgWidth = zuvo::test::textSize(QStringLiteral("mmHg")).width();
-    EXPECT_TRUE(textAt(chart->bitmap(), QPoint(std::min(292 - 30, 292 - mmHgWidth), 146), QStringLiteral("mmHg")));
+    EXPECT_TRUE(textAt(chart->bitmap(), QPoint(std::min(292 - 30, 292 - 2 - mmHgWidth), 146), QStringLiteral("mmHg")));
 }
 
 TEST(HistogramChart, MarkerAndAxisDrag)
@@ -848,7 +849,7 @@ TEST(DispersionChart, PointsOfThePeriodOnlyAndUnitsByChannel)
         }
         EXPECT_TRUE(textAt(chart->bitmap(), QPoint(28, 1), QStringLiteral("bpm")));
         const int mmHgWidth = zuvo::test::textSize(QStringLiteral("mmHg")).width();
-        EXPECT_TRUE(textAt(chart->bitmap(), QPoint(std::min(492 - 30, 492 - mmHgWidth), 246), QStringLiteral("mmHg")));
+        EXPECT_TRUE(textAt(chart->bitmap(), QPoint(std::min(492 - 30, 492 - 2 - mmHgWidth), 246), QStringLiteral("mmHg")));
     }
 }
 

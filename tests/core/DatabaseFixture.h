@@ -3,7 +3,7 @@
 // What the database suites share: paths in the test's data folder, the indexes walked, a study made
 // the way the program makes one, and a study file to damage.
 
-#include "core/IndexTableReader.h"
+#include "core/DataFileReader.h"
 #include "core/MAPAReportData.h"
 #include "core/MAPAStudy.h"
 #include "core/RawFileMAPADatabase.h"

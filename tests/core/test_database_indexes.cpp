@@ -276,58 +276,98 @@ TEST(Database, ChangedRowsAreWrittenAnewAfterStart)
     EXPECT_EQ(surnames, (std::vector<std::string>{"1 Cambiado", "2 Nuevo dos", "2 Otro dos"}));
 }
 
-// The streaming index reader must give exactly what the DOM gives, or step aside; a document the DOM
-// refuses it never reads.
+// The index reader must give exactly what the program's DOM reader gives, or its error: the fast
+// reader and the general one alike.
 const std::vector<const char*> kFields = {"a", "b", "c"};
 
-void expectSameRowsAsTheDom(const QByteArray& bytes, const std::string& name)
+// The rows' fields in Latin-1, and in UTF-8 with the id last; or the error.
+struct IndexOutcome {
+    std::string error;
+    std::vector<std::vector<std::string>> latin1;
+    std::vector<std::vector<std::string>> utf8;
+    std::vector<DataFileRow> rows;
+    bool fast = false;
+};
+
+IndexOutcome readIndexOutcome(const QByteArray& bytes, DataFileReading reading)
 {
-    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
-    const auto fast = readIndexTable(bytes, "study", kFields);
-    // The same rows with every character kept.
-    std::vector<std::vector<std::string>> unicode;
-    const bool unicodeHandled = readXmlTables(bytes, {{nullptr, "study", XmlTable::Rows::Named, kFields, {"id"}}},
-                                              XmlTexts::Utf8, [&](size_t, IndexTableRow& r) {
-                                                  unicode.push_back(r.fields);
-                                                  unicode.back().push_back(r.attributes[0]);
-                                              });
-    EXPECT_EQ(unicodeHandled, fast.has_value()) << name;
-    QDomDocument doc;
-    const bool parses = doc.setContent(bytes);
-    if (!fast)
-        return;
-    ASSERT_TRUE(parses) << name;
-    size_t row = 0;
-    for (QDomElement e = doc.documentElement().firstChildElement("study"); !e.isNull();
-         e = e.nextSiblingElement("study"), ++row) {
-        ASSERT_LT(row, fast->size()) << name;
-        const IndexTableRow& r = (*fast)[row];
-        EXPECT_EQ(r.hasId, e.hasAttribute("id")) << name;
-        EXPECT_EQ(r.id, toLatin1(e.attribute("id"))) << name;
-        ASSERT_LT(row, unicode.size()) << name;
-        EXPECT_EQ(unicode[row].back(), e.attribute("id").toStdString()) << name;
-        for (size_t i = 0; i < kFields.size(); ++i) {
-            const QDomNodeList found = e.elementsByTagName(kFields[i]);
-            const QString text = found.isEmpty() ? QString() : found.item(0).toElement().text();
-            EXPECT_EQ(r.fields[i], toLatin1(text)) << name << " " << kFields[i];
-            EXPECT_EQ(unicode[row][i], text.toStdString()) << name << " " << kFields[i];
-        }
-        // A row written back as it stood reads back the same in the program's own file.
-        if (r.verbatim) {
-            const auto again = readIndexTable(decl + "<t>" + bytes.mid(r.begin, r.end - r.begin) + "</t>", "study", kFields);
-            ASSERT_TRUE(again && again->size() == 1) << name;
-            EXPECT_EQ((*again)[0].fields, r.fields) << name;
-        }
+    IndexOutcome outcome;
+    try {
+        outcome.rows = readIndexFileRows(bytes, QStringLiteral("memory"), "study", kFields, reading);
+        for (const DataFileRow& r : outcome.rows)
+            outcome.latin1.push_back(r.fields);
+        bool fastUtf8 = false;
+        fastUtf8 = readDataFileTables(
+            bytes, QStringLiteral("memory"), {{nullptr, "study", DataFileTable::Rows::Named, kFields, {"id"}}},
+            DataFileTexts::Utf8,
+            [&](size_t, DataFileRow& r) {
+                outcome.utf8.push_back(r.fields);
+                outcome.utf8.back().push_back(r.attributes[0]);
+            },
+            [&] { outcome.utf8.clear(); }, nullptr, reading);
+        outcome.fast = fastUtf8;
+    } catch (const EXmlParseError& e) {
+        outcome.error = e.what();
     }
-    EXPECT_EQ(row, fast->size()) << name;
+    return outcome;
 }
 
-// The fast index reader must give exactly what the DOM gives, or step aside.
-TEST(Database, FastIndexReaderAgreesWithTheDomOrStepsAside)
+// Answers whether the fast reader read it.
+bool expectSameRowsAsTheDom(const QByteArray& bytes, const std::string& name)
+{
+    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
+    const IndexOutcome read = readIndexOutcome(bytes, DataFileReading::Any);
+    const IndexOutcome general = readIndexOutcome(bytes, DataFileReading::GeneralOnly);
+    QDomDocument doc;
+    std::string domError;
+    try {
+        doc = parseXml(bytes, QStringLiteral("memory"));
+    } catch (const EXmlParseError& e) {
+        domError = e.what();
+    }
+    for (const IndexOutcome* outcome : {&read, &general}) {
+        const char* which = outcome == &read ? " (fast)" : " (general)";
+        EXPECT_EQ(outcome->error, domError) << name << which;
+        if (!domError.empty() || !outcome->error.empty())
+            continue;
+        size_t row = 0;
+        for (QDomElement e = doc.documentElement().firstChildElement("study"); !e.isNull();
+             e = e.nextSiblingElement("study"), ++row) {
+            if (row >= outcome->rows.size() || row >= outcome->utf8.size()) {
+                ADD_FAILURE() << "rows missing: " << name << which;
+                break;
+            }
+            const DataFileRow& r = outcome->rows[row];
+            EXPECT_EQ(r.hasId, e.hasAttribute("id")) << name << which;
+            EXPECT_EQ(r.id, toLatin1(e.attribute("id"))) << name << which;
+            EXPECT_EQ(outcome->utf8[row].back(), e.attribute("id").toStdString()) << name << which;
+            for (size_t i = 0; i < kFields.size(); ++i) {
+                const QDomNodeList found = e.elementsByTagName(kFields[i]);
+                const QString text = found.isEmpty() ? QString() : found.item(0).toElement().text();
+                EXPECT_EQ(r.fields[i], toLatin1(text)) << name << which << " " << kFields[i];
+                EXPECT_EQ(outcome->utf8[row][i], text.toStdString()) << name << which << " " << kFields[i];
+            }
+            // A row written back as it stood reads back the same in the program's own file.
+            if (r.verbatim) {
+                const auto again = readIndexFileRows(decl + "<t>" + bytes.mid(r.begin, r.end - r.begin) + "</t>",
+                                                     QStringLiteral("memory"), "study", kFields);
+                EXPECT_EQ(again.size(), 1u) << name;
+                if (again.size() == 1)
+                    EXPECT_EQ(again[0].fields, r.fields) << name;
+            }
+        }
+        EXPECT_EQ(row, outcome->rows.size()) << name << which;
+    }
+    EXPECT_FALSE(general.fast) << name;
+    return read.fast;
+}
+
+// Which documents the fast index reader reads itself; every one is read as the DOM reads it.
+TEST(Database, IndexReaderAgreesWithTheDom)
 {
     const QByteArray decl = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
     // A hand-made row with a thousand attributes (the index fuzz target's), one of them twice or not;
-    // past the limit of the program's DOM reader, which refuses the file, the fast one steps aside too.
+    // past the limit of the program's readers, which refuse the file.
     QByteArray manyAttributes;
     for (int i = 0; i < 1000; ++i)
         manyAttributes += " x" + QByteArray::number(i) + "=\"1\"";
@@ -340,7 +380,7 @@ TEST(Database, FastIndexReaderAgreesWithTheDomOrStepsAside)
     const struct {
         const char* name;
         QByteArray bytes;
-        bool handled;
+        bool fast;
     } cases[] = {
         {"as written", decl + "<t version=\"1\">\n  <study id=\"1\">\n    <a>Jos\xE9 &amp; &lt;x&gt; &#8364; &#xE9;&#13;\r\nz\rw</a>\n"
                        "    <b/>\n  </study>\n  <study id='2'><b>uno</b><b>dos</b><c> sp </c></study>\n</t>\n", true},
@@ -350,8 +390,8 @@ TEST(Database, FastIndexReaderAgreesWithTheDomOrStepsAside)
         {"blanks only", decl + "<t><study id=\"1\"><a>  </a></study></t>", true},
         {"comment", decl + "<t><!-- c --><study id=\"1\"/></t>", true},
         {"nested", decl + "<t><study id=\"1\"><x><a>1</a></x></study></t>", true},
-        {"no declaration", "<t><study id=\"1\"/></t>", true},
-        {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><t><study id=\"1\"/></t>", true},
+        {"no declaration", "<t><study id=\"1\"/></t>", false},
+        {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><t><study id=\"1\"/></t>", false},
         {"cut", decl + "<t><study id=\"1\"><a>1</a>", false},
         {"mismatched", decl + "<t><study id=\"1\"><a>1</b></study></t>", false},
         {"prefix of a name", decl + "<t><study id=\"1\"><ab>1</a></study></t>", false},
@@ -359,10 +399,13 @@ TEST(Database, FastIndexReaderAgreesWithTheDomOrStepsAside)
         {"attributes run together", decl + "<t><study id=\"1\"x=\"2\"/></t>", false},
         {"a thousand attributes", decl + "<t><study id=\"1\"" + manyAttributes + "><a>1</a></study></t>", true},
         {"the same attribute among a thousand", decl + "<t><study id=\"1\"" + manyTwice + "/></t>", false},
-        {"more attributes than the DOM reader takes", decl + "<t><study id=\"1\"" + tooManyAttributes + "/></t>",
+        {"more attributes than the readers take", decl + "<t><study id=\"1\"" + tooManyAttributes + "/></t>", false},
+        // Refused before the general reader's parser, which compares each attribute with all before it.
+        {"tens of thousands of attributes, after a CDATA section", decl + "<t><![CDATA[x]]><study id=\"1\"" + tooManyAttributes
+                                                                  + manyAttributes.repeated(60).replace(" x", " y") + "/></t>",
          false},
         {"nested 200 deep", decl + "<t><study id=\"1\">" + nested(200) + "</study></t>", true},
-        {"nested deeper than the DOM reader takes", decl + "<t><study id=\"1\">" + nested(300) + "</study></t>", false},
+        {"nested deeper than the readers take", decl + "<t><study id=\"1\">" + nested(300) + "</study></t>", false},
         {"the same attribute among nine", decl + "<t><study x1='' x2='' x3='' x4='' x5='' x6='' x7='' x8='' x1=''/></t>",
          false},
         {"CDATA end in text", decl + "<t><study id=\"1\"><a>]]></a></study></t>", false},
@@ -377,17 +420,18 @@ TEST(Database, FastIndexReaderAgreesWithTheDomOrStepsAside)
                               "\t\t\t\t\t\t\t\t\t\t\t\tx\r\ny\r</a><b x=\"1\">2</b><c\n/><a>3</a></study></t>", true},
         {"late control character", decl + "<t><study id=\"1\"><a>0123456789abcdef0123\x1F</a></study></t>", false},
         {"late CDATA end", decl + "<t><study id=\"1\"><a>0123456789abcdef012]]>4</a></study></t>", false},
-        // Hand-edited shapes the program never writes: read all the same, as the DOM reads them.
+        // Hand-edited shapes the program never writes: read all the same, as the DOM reads them, the
+        // fast reader taking the comments, instructions and other declarations of a hand edit.
         {"edited declaration", "<?xml version='1.0' encoding='iso-8859-1' standalone='yes' ?>\n<!-- c -->\n<?pi x?>"
                                "<t><!-- c --><study id='1'><a>Jo<!-- c -->s\xE9 <?p?></a>\n\t<b> \t </b></study></t>"
                                "\n<!-- fin -->\n", true},
         {"other spellings of Latin-1", "<?xml version=\"1.0\" encoding=\"latin1\"?><t><study id=\"1\"><a>\xE9</a></study></t>", true},
-        {"Unicode blanks", decl + "<t><study id=\"1\"><a>\xA0</a><b>&#x3000;&#32;\x85</b><c> <![CDATA[ ]]> </c></study></t>", true},
-        {"CDATA", decl + "<t><study id=\"1\"><a>x<![CDATA[<&]]y\r\n]]>z</a></study></t>", true},
+        {"Unicode blanks", decl + "<t><study id=\"1\"><a>\xA0</a><b>&#x3000;&#32;\x85</b><c> <![CDATA[ ]]> </c></study></t>", false},
+        {"CDATA", decl + "<t><study id=\"1\"><a>x<![CDATA[<&]]y\r\n]]>z</a></study></t>", false},
         {"fields at any depth", decl + "<t><study id=\"1\"><x><a>1<b>2</b>3</a><a>4</a></x><c><c>5</c>6</c></study>"
                                        "<other><study id=\"9\"/></other></t>", true},
         {"UTF-8 beyond Latin-1", "<?xml version='1.0' encoding='utf-8'?><t><study id='1'><a>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80</a>"
-                                 "</study></t>", true},
+                                 "</study></t>", false},
         {"version 1.1", "<?xml version='1.1'?><t/>", false},
         {"standalone maybe", "<?xml version='1.0' standalone='maybe'?><t/>", false},
         {"standalone before encoding", "<?xml version='1.0' standalone='no' encoding='utf-8'?><t/>", false},
@@ -396,6 +440,10 @@ TEST(Database, FastIndexReaderAgreesWithTheDomOrStepsAside)
         {"double hyphen in comment", decl + "<t><!-- a--b --></t>", false},
         {"comment ending in hyphen", decl + "<t/><!-- a--->", false},
         {"document type", decl + "<!DOCTYPE t [<!ENTITY e \"x\">]><t><study id=\"1\"><a>&e;</a></study></t>", false},
+        // An entity's elements, which only a parser sees, nest past the limit all the same.
+        {"nested deeper through an entity", decl + "<!DOCTYPE t [<!ENTITY e \"" + nested(150) + "\">]><t><study id=\"1\">"
+                                           + QByteArray("<a>").repeated(150) + "&e;" + QByteArray("</a>").repeated(150)
+                                           + "</study></t>", false},
         {"byte-order mark", "\xEF\xBB\xBF<t><study id=\"1\"/></t>", false},
         {"another encoding", "<?xml version='1.0' encoding='windows-1252'?><t/>", false},
         {"Latin-1 bytes in UTF-8", "<t><study id=\"1\"><a>\xE9</a></study></t>", false},
@@ -403,16 +451,17 @@ TEST(Database, FastIndexReaderAgreesWithTheDomOrStepsAside)
         {"UTF-8 non-character", "<t><study id=\"1\"><a>\xEF\xBF\xBE</a></study></t>", false},
         {"surrogate reference", decl + "<t><study id=\"1\"><a>&#xD800;</a></study></t>", false},
         {"text after the root", decl + "<t/>x", false},
+        // A U+FEFF at the start of a text is a character like any other.
+        {"U+FEFF at the start of texts", decl + "<t><study id=\"&#xFEFF;1\"><a>&#xFEFF;x</a><b>&#xFEFF;</b></study></t>", true},
+        {"U+FEFF bytes at the start of texts", "<t><study id=\"\xEF\xBB\xBF" "1\"><a>\xEF\xBB\xBFx</a></study></t>", false},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(readIndexTable(c.bytes, "study", kFields).has_value(), c.handled) << c.name;
-        expectSameRowsAsTheDom(c.bytes, c.name);
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(expectSameRowsAsTheDom(c.bytes, c.name), c.fast) << c.name;
 }
 
 // Documents made at random from the pieces a hand-edited index may hold, some of them then damaged
-// by one byte: the reader agrees with the DOM on every one it reads.
-TEST(Database, StreamingIndexReaderAgreesWithTheDomOnRandomDocuments)
+// by one byte: the reader agrees with the DOM on every one, rows or error.
+TEST(Database, IndexReaderAgreesWithTheDomOnRandomDocuments)
 {
     std::mt19937 random(19);
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };

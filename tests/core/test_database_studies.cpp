@@ -97,6 +97,47 @@ TEST(Database, SavedStudyOpensWithItsTextsProtocolReadingsAndSettings)
     EXPECT_EQ(db.openStudy(99), nullptr);
 }
 
+TEST(Database, LimitsOfAStudyFileThatAreNoNumberOpenAsTheDefaultsNeverAsZero)
+{
+    {
+        TRawFileMAPADatabase db;
+        TMAPAStudy* study = newStudy(db, "P\xE9rez");
+        // As an earlier version kept what was typed one Tab too far, and what it cut.
+        study->setAwakePS("HC-");
+        study->setAwakePD("1e5");
+        study->setAsleepPS("39");
+        study->setAsleepPD(" 75");
+        db.saveStudy(study);
+        db.closeStudy(study);
+    }
+    TRawFileMAPADatabase db;
+    // The clinic's default where it is a limit, the program's otherwise.
+    db.writeConfigString("acquisition/AwakePD", "95");
+    db.writeConfigString("acquisition/AsleepPS", "alto");
+    TMAPAStudy* study = db.openStudy(1);
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(study->getAwakePS(), "140");
+    EXPECT_EQ(study->getAwakePD(), "95");
+    EXPECT_EQ(study->getAsleepPS(), "120");
+    EXPECT_EQ(study->getAsleepPD(), "75");
+    ASSERT_EQ(study->replacedLimits.size(), 3U);
+    EXPECT_EQ(study->replacedLimits[0].field, "awakePS");
+    EXPECT_EQ(study->replacedLimits[0].stored, "HC-");
+    EXPECT_EQ(study->replacedLimits[0].used, "140");
+    EXPECT_EQ(study->replacedLimits[2].stored, "39");
+    db.closeStudy(study);
+
+    struct Case {
+        const char* text;
+        std::optional<int> limit;
+    };
+    for (const Case& c : {Case{"140", 140}, Case{" 40", 40}, Case{"300 ", 300}, Case{"39", std::nullopt},
+                          Case{"301", std::nullopt}, Case{"", std::nullopt}, Case{"HC-", std::nullopt},
+                          Case{"1e5", std::nullopt}, Case{"12 0", std::nullopt}, Case{"-140", std::nullopt},
+                          Case{"99999999999", std::nullopt}})
+        EXPECT_EQ(readPressureLimit(c.text), c.limit) << c.text;
+}
+
 TEST(Database, SaveCutsTextsToTheirFieldsAndTrimsAllButTimes)
 {
     {

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 using zuvo::test::makeTempFolder;
@@ -102,6 +103,33 @@ TEST(ReportData, AskingForAbsentUserDataAddsAnEmptyEntryThatIsSaved)
     EXPECT_TRUE(data.hasUserData("studyDateTime"));
     data.save();
     EXPECT_TRUE(readFileBytes(path).contains("<userData key=\"studyDateTime\"/>"));
+}
+
+// What the report was built from is current while the count of changes stays.
+TEST(ReportData, EveryChangeOfTheEntriesIsCounted)
+{
+    TXmlFileMAPAReportData data(settingsPath(), true);
+    unsigned long long last = data.changes();
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        bool changes;
+    } steps[] = {
+        {"option set", [&] { data.setOption("printExcluded", "true"); }, true},
+        {"option read", [&] { (void)data.getOption("printExcluded"); }, false},
+        {"user data set", [&] { data.setUserData("studyDateTime", "01/02/2024"); }, true},
+        {"present user data read", [&] { (void)data.getUserData("studyDateTime"); }, false},
+        {"absent user data read, which adds it", [&] { (void)data.getUserData("doctorName"); }, true},
+        {"user data removed", [&] { data.removeUserData("doctorName"); }, true},
+        {"absent user data removed", [&] { data.removeUserData("doctorName"); }, false},
+        {"saved", [&] { data.save(); }, false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.run();
+        EXPECT_EQ(data.changes() != last, s.changes);
+        last = data.changes();
+    }
 }
 
 TEST(ReportData, LoadingIsTolerantOfOrderCaseAndForeignNodes)

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using zuvo::test::makeSignal;
@@ -193,6 +195,88 @@ TEST(Study, DataChangeRecomputesBeforeTellingEachObserverInOrder)
     log.clear();
     study.notifySelectionChanged();
     EXPECT_EQ(log, (std::vector<std::string>{"a:selection", "b:selection", "c:selection", "a:selection"}));
+}
+
+// Each kind of change recomputes the results once, tells each observer once, and says which readings
+// it touched only while the observers are told.
+TEST(Study, EachChangeSaysWhichReadingsItTouched)
+{
+    auto signal = makeSignal({{0, 10, 0, 120, 80, 70}, {0, 11, 0, 130, 85, 72}, {0, 12, 0, 125, 82, 71}});
+    TMAPAStudy study;
+    study.setSignal(signal.get());
+    study.notifyDataChanged();
+
+    struct Seen : IMAPAStudyObserver {
+        std::vector<std::pair<int, int>> ranges;
+        std::vector<int> excluded;
+        void studyChanged(TMAPAStudy* s) override
+        {
+            ranges.emplace_back(s->changedReadings().first, s->changedReadings().last);
+            excluded.push_back(s->completeAnalyzer->excludedCount);
+        }
+        void selectionChanged(TMAPAStudy*) override {}
+    } seen;
+    study.addObserver(&seen);
+
+    const struct {
+        const char* change;
+        std::function<void()> tell;
+        std::pair<int, int> touched;
+    } cases[] = {
+        {"any reading", [&] { study.notifyDataChanged(); }, {0, 2}},
+        {"reading 1 rejected",
+         [&] {
+             signal->setValue(SignalChannel::Rejected, 1, 1);
+             study.notifyReadingChanged(1);
+         },
+         {1, 1}},
+        {"no reading", [&] { study.notifyProtocolChanged(); }, {0, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        seen.ranges.clear();
+        const unsigned long long before = study.dataChanges();
+        c.tell();
+        EXPECT_EQ(seen.ranges, (std::vector<std::pair<int, int>>{c.touched}));
+        EXPECT_EQ(study.dataChanges(), before + 1);
+        // Outside a notification every reading counts as touched.
+        EXPECT_EQ(study.changedReadings().first, 0);
+        EXPECT_EQ(study.changedReadings().last, 2);
+    }
+    // The rejected reading was out of the results before the observers were told.
+    EXPECT_EQ(seen.excluded, (std::vector<int>{0, 1, 1}));
+}
+
+// An observer that changes the study in turn: the rest of the first change is told with its own range.
+TEST(Study, AChangeToldInsideAnotherKeepsEachRange)
+{
+    auto signal = makeSignal({{0, 10, 0, 120, 80, 70}, {0, 11, 0, 130, 85, 72}});
+    TMAPAStudy study;
+    study.setSignal(signal.get());
+    struct Nested : IMAPAStudyObserver {
+        bool once = false;
+        void studyChanged(TMAPAStudy* s) override
+        {
+            if (!once) {
+                once = true;
+                s->notifyReadingChanged(0);
+            }
+        }
+        void selectionChanged(TMAPAStudy*) override {}
+    } nested;
+    struct Seen : IMAPAStudyObserver {
+        std::vector<std::pair<int, int>> ranges;
+        void studyChanged(TMAPAStudy* s) override
+        {
+            ranges.emplace_back(s->changedReadings().first, s->changedReadings().last);
+        }
+        void selectionChanged(TMAPAStudy*) override {}
+    } seen;
+    study.addObserver(&nested);
+    study.addObserver(&seen);
+    study.notifyProtocolChanged();
+    EXPECT_EQ(seen.ranges, (std::vector<std::pair<int, int>>{{0, 0}, {0, -1}}));
+    EXPECT_EQ(study.dataChanges(), 2u);
 }
 
 TEST(Study, AnalyzersFollowTheProtocolTexts)

@@ -25,34 +25,49 @@ StudyFileOutcome outcomeOf(const std::function<std::unique_ptr<TRawFileSignal<si
     return outcome;
 }
 
-// The study file reader must give what the DOM gives, errors included, or step aside; a file the
-// DOM refuses it never reads. Answers whether it read the file.
+// Whether the fast reader reads a study file's protocol and readings itself.
+bool studyReadFast(const QByteArray& bytes)
+{
+    try {
+        return readDataFileTables(
+            bytes, QStringLiteral("memory"),
+            {{nullptr, "protocol", DataFileTable::Rows::FirstNamed, {"sleepTime"}, {}},
+             TRawFileSignal<signed char>::eventTable("resultSet")},
+            DataFileTexts::Utf8, [](size_t, DataFileRow&) {}, [] {});
+    } catch (const EXmlParseError&) {
+        return false;
+    }
+}
+
+// The study file reader must give what the program's DOM reader gives, errors included: the fast
+// reader and the general one alike. Answers whether the fast reader read the file.
 bool expectSameStudyAsTheDom(const QByteArray& bytes, const std::string& name)
 {
-    bool handled = true;
-    const StudyFileOutcome fast = outcomeOf([&](StudyData& d) {
-        std::unique_ptr<TRawFileSignal<signed char>> signal;
-        handled = readProtocolAndSignal(bytes, d, signal);
-        if (!handled)
-            signal = std::make_unique<TRawFileSignal<signed char>>();
-        return signal;
-    });
-    if (!handled)
-        return false;
-    QDomDocument doc;
-    EXPECT_TRUE(doc.setContent(bytes)) << name;
+    const auto reader = [&](bool generalOnly) {
+        return [&bytes, generalOnly](StudyData& d) {
+            std::unique_ptr<TRawFileSignal<signed char>> signal;
+            readProtocolAndSignal(bytes, QStringLiteral("memory"), d, signal, generalOnly);
+            return signal;
+        };
+    };
+    const StudyFileOutcome read = outcomeOf(reader(false));
+    const StudyFileOutcome general = outcomeOf(reader(true));
     const StudyFileOutcome dom = outcomeOf([&](StudyData& d) {
+        const QDomDocument doc = parseXml(bytes, QStringLiteral("memory"));
         const QDomElement root = doc.documentElement();
         readProtocol(root, d);
         return readSignal(root);
     });
-    EXPECT_EQ(fast.error, dom.error) << name;
-    EXPECT_TRUE(fast.protocol == dom.protocol) << name;
-    EXPECT_EQ(fast.readings, dom.readings) << name;
-    return true;
+    for (const StudyFileOutcome* outcome : {&read, &general}) {
+        const char* which = outcome == &read ? " (fast)" : " (general)";
+        EXPECT_EQ(outcome->error, dom.error) << name << which;
+        EXPECT_TRUE(outcome->protocol == dom.protocol) << name << which;
+        EXPECT_EQ(outcome->readings, dom.readings) << name << which;
+    }
+    return studyReadFast(bytes);
 }
 
-TEST(Database, StudyFileReaderAgreesWithTheDomOrStepsAside)
+TEST(Database, StudyFileReaderAgreesWithTheDom)
 {
     const QByteArray decl = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
     const QByteArray protocol = "<protocol id=\"1\"><sleepTime>23:00</sleepTime><wakeupTime>07:00</wakeupTime>"
@@ -63,10 +78,13 @@ TEST(Database, StudyFileReaderAgreesWithTheDomOrStepsAside)
     const auto study = [&](const QByteArray& inside) { return decl + "<mapaStudy version=\"1\">" + inside + "</mapaStudy>\n"; };
     const QByteArray good = study(protocol + "<resultSet>" + event + event + "</resultSet>");
     const auto edited = [&](const char* from, const char* to) { return QByteArray(good).replace(from, to); };
+    const auto utf8 = [&](QByteArray bytes) {
+        return bytes.replace(decl, "<?xml version='1.0' encoding='utf-8'?>").replace("\xE9", "\xC3\xA9");
+    };
     const struct {
         const char* name;
         QByteArray bytes;
-        bool handled;
+        bool fast;
     } cases[] = {
         {"as written", good, true},
         {"no readings", study(protocol + "<resultSet/>"), true},
@@ -75,15 +93,15 @@ TEST(Database, StudyFileReaderAgreesWithTheDomOrStepsAside)
         {"resultSet only deeper", study(protocol + "<x><resultSet>" + event + "</resultSet></x>"), true},
         {"two resultSets", study(protocol + "<resultSet/><resultSet>" + event + "</resultSet>"), true},
         {"no protocol", study("<resultSet>" + event + "</resultSet>"), true},
-        {"two protocols", study(protocol + "<protocol><sleepTime>1</sleepTime></protocol><resultSet/>"), true},
+        {"two protocols", study(protocol + "<protocol><sleepTime>1</sleepTime></protocol><resultSet/>"), false},
         {"no protocol and no resultSet", study(""), true},
         {"empty protocol", study("<protocol/><resultSet/>"), true},
         {"protocol beyond Latin-1", study("<protocol><doctorName>&#8364;\xE9</doctorName></protocol><resultSet/>"), true},
-        {"other elements before the first event", edited("<resultSet>", "<resultSet><x><ps>9</ps></x>"), true},
-        {"other elements after it read as events", edited("</resultSet>", "<x id=\"7\"><ps>9</ps></x></resultSet>"), true},
+        {"other elements before the first event", edited("<resultSet>", "<resultSet><x><ps>9</ps></x>"), false},
+        {"other elements after it read as events", edited("</resultSet>", "<x id=\"7\"><ps>9</ps></x></resultSet>"), false},
         {"fields nested and reordered", edited("<time>08:05</time><ps>120</ps>", "<x><ps>1<ps>2</ps></ps><time>08:05</time></x>"), true},
-        {"comments, instructions, CDATA, blanks", edited("<ps>120</ps>", "\n\t<!-- c --><ps> <?p?>1<![CDATA[2]]>0 </ps>"), true},
-        {"CDATA note", edited("<note>", "<note><![CDATA[<&>]]>"), true},
+        {"comments, instructions, CDATA, blanks", edited("<ps>120</ps>", "\n\t<!-- c --><ps> <?p?>1<![CDATA[2]]>0 </ps>"), false},
+        {"CDATA note", edited("<note>", "<note><![CDATA[<&>]]>"), false},
         {"blank note", edited("caf\xE9 &amp; &lt;t&gt; &#8364;&#x1F600;", " \t\r\n"), true},
         {"line ends in a note", edited("caf\xE9", "a\r\nb\rc&#13;"), true},
         {"no attributes", edited("<event id=\"1\" modo=\"3\">", "<event>"), true},
@@ -91,7 +109,7 @@ TEST(Database, StudyFileReaderAgreesWithTheDomOrStepsAside)
         {"no date", edited("<date>2024/01/31</date>", ""), true},
         {"another date separator", edited("2024/01/31", " 2024-1-31 "), true},
         {"time with another separator", edited("08:05", "08.05"), true},
-        {"UTF-8 file", QByteArray(good).replace(decl, "<?xml version='1.0' encoding='utf-8'?>").replace("\xE9", "\xC3\xA9"), true},
+        {"UTF-8 file", utf8(good), false},
         {"bad number", edited("<ps>120</ps>", "<ps>12x</ps>"), true},
         {"number in hexadecimal", edited("<ps>120</ps>", "<ps>0x78</ps>"), true},
         {"number too large", edited("<ps>120</ps>", "<ps>99999999999</ps>"), true},
@@ -105,9 +123,18 @@ TEST(Database, StudyFileReaderAgreesWithTheDomOrStepsAside)
         {"mismatched", edited("</ps>", "</pd>"), false},
         {"document type", QByteArray(good).replace(decl, decl + "<!DOCTYPE mapaStudy>"), false},
         {"prefixed name", edited("<ps>120</ps>", "<a:ps xmlns:a=\"u\">120</a:ps>"), false},
+        // A U+FEFF at the start of a text is a character like any other: a number it begins is refused
+        // and a note keeps it.
+        {"U+FEFF before a number", edited("<ps>120</ps>", "<ps>&#xFEFF;120</ps>"), true},
+        {"U+FEFF before an attribute number", edited("modo=\"3\"", "modo=\"&#xFEFF;3\""), true},
+        {"U+FEFF before a date", edited("<date>", "<date>&#xFEFF;"), true},
+        {"U+FEFF before a note", edited("<note>", "<note>&#xFEFF;"), true},
+        {"U+FEFF before a protocol text", edited("<doctorName>", "<doctorName>&#xFEFF;"), true},
+        {"U+FEFF bytes before a number, UTF-8 file", utf8(edited("<ps>120</ps>", "<ps>\xEF\xBB\xBF" "120</ps>")), false},
+        {"U+FEFF bytes before a note, UTF-8 file", utf8(edited("<note>", "<note>\xEF\xBB\xBF")), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(expectSameStudyAsTheDom(c.bytes, c.name), c.handled) << c.name;
+        EXPECT_EQ(expectSameStudyAsTheDom(c.bytes, c.name), c.fast) << c.name;
 }
 
 // Study files the program writes, with readings and notes at random, some of them then edited by

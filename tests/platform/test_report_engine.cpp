@@ -436,6 +436,64 @@ TEST(ReportEngine, FramedBoxGrowsWithItsTextAndIsClosedOnEveryPageItSpans)
     }
 }
 
+// Pasted text can carry any size: a line taller than a page goes onto a page of its own, is cut at the
+// page's edge, and the rest follows; the pages stay as few as the text's height needs.
+TEST(ReportEngine, RichTextLineTallerThanAPageIsCutAtThePageEdges)
+{
+    for (const bool framed : {true, false}) {
+        SCOPED_TRACE(framed ? "in a framed box" : "bare");
+        SmallReport r;
+        auto* band = r.band(QStringLiteral("Summary"), ReportBand::Kind::MasterData, 80);
+        band->setStretches(true);
+        band->setAllowsSplit(true);
+        if (framed)
+            r.add<ReportShape>(band, QStringLiteral("Box"), 0, 40, 180, 60);
+        r.add<ReportMemo>(band, QStringLiteral("Heading"), 1, 40.5, 100, 5)->setText(QStringLiteral("Conclusiones"));
+        auto* rich = r.add<ReportRichText>(band, QStringLiteral("Conclusion"), 8, 46, 164, 50);
+        QTextCursor cursor(&rich->document());
+        QTextCharFormat huge;
+        huge.setFontPointSize(1500);
+        cursor.insertText(QStringLiteral("W"), huge);
+        for (int i = 1; i <= 5; ++i) {
+            cursor.insertBlock();
+            cursor.insertText(QStringLiteral("Línea %1 de la conclusión").arg(i), QTextCharFormat());
+        }
+        r.add<ReportMemo>(band, QStringLiteral("Below"), 0, 102, 50, 5)->setText(QStringLiteral("Firma"));
+        int pagesMade = 0;
+        r.report.events().progress = [&](int n) {
+            pagesMade = n;
+            if (n > 40)
+                throw EReportError("runaway preparation");
+        };
+
+        const PreparedReport prepared = ReportEngine::prepare(r.report);
+        const double textHeight = rich->laidOut()->size().height();
+        const double body = report_units::kA4Height - fromMm(20);
+        // The line (about 530 mm) needs two pages, the rest a third: no page is made for nothing.
+        EXPECT_LE(prepared.pageCount(), 4);
+        EXPECT_EQ(pagesMade, prepared.pageCount());
+
+        // Not started under the heading: the first slice begins at the top of a page of its own.
+        EXPECT_TRUE(itemsNamed(prepared.page(0), QStringLiteral("Conclusion")).empty());
+        double covered = 0;
+        for (int p = 1; p < prepared.pageCount(); ++p) {
+            for (const PreparedItem* item : itemsNamed(prepared.page(p), QStringLiteral("Conclusion"))) {
+                const auto& slice = std::get<PreparedRichText>(item->content);
+                EXPECT_NEAR(slice.top, covered, 0.01) << "page " << p;   // each slice goes on where the last ended
+                EXPECT_LE(item->rect.bottom(), body + fromMm(10) + 0.01);
+                EXPECT_GT(item->rect.height(), fromMm(5));
+                covered = slice.top + item->rect.height();
+            }
+        }
+        EXPECT_GE(covered, textHeight - 0.01);
+        QStringList expected;
+        for (int i = 1; i <= 5; ++i)
+            expected << QStringLiteral("Línea %1 de la conclusión").arg(i);
+        EXPECT_EQ(richLines(prepared, QStringLiteral("Conclusion")), expected);
+        EXPECT_EQ(itemsNamed(prepared.pages().back(), QStringLiteral("Below")).size(), 1u);
+    }
+}
+
 TEST(ReportEngine, RichTextKeepsItsBoxInABandThatDoesNotStretch)
 {
     SmallReport r;

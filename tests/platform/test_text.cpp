@@ -2,9 +2,16 @@
 #include "platform/core/MadeOnFirstUse.h"
 #include "platform/core/Text.h"
 
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
 TEST(Text, FormatFollowsTheClassLibrary)
@@ -37,6 +44,45 @@ TEST(Text, FormatFloatPatterns)
     for (const Case& c : cases)
         EXPECT_EQ(FormatFloat(QString::fromLatin1(c.format), c.value).toStdString(), c.expected)
             << c.format << " " << c.value;
+}
+
+// Sets LC_NUMERIC to a locale whose decimal point is a comma: an installed one, or one made from a
+// definition of that category alone. False when neither can be had.
+bool setCommaNumericLocale()
+{
+    for (const char* name : {"de_DE.UTF-8", "es_ES.UTF-8", "fr_FR.UTF-8", "it_IT.UTF-8", "pt_BR.UTF-8"})
+        if (std::setlocale(LC_NUMERIC, name) != nullptr)
+            return true;
+    static QTemporaryDir folder;
+    const QString definition = folder.filePath(QStringLiteral("comma.def"));
+    QFile file(definition);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write("LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\ngrouping 3;3\nEND LC_NUMERIC\n") < 0)
+        return false;
+    file.close();
+    QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-c"), QStringLiteral("-i"), definition,
+                                                    QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                                    folder.filePath(QStringLiteral("comma.UTF-8"))});
+    // Only while this one locale is looked up: LOCPATH hides the system's locales.
+    setenv("LOCPATH", QFile::encodeName(folder.path()).constData(), 1);
+    const bool set = std::setlocale(LC_NUMERIC, "comma.UTF-8") != nullptr;
+    unsetenv("LOCPATH");
+    return set;
+}
+
+// Rounding works on the number's decimal text, written and read in the "C" locale whatever
+// LC_NUMERIC a library set: under a decimal comma 2.675 read back as 2.
+TEST(Text, DecimalsRoundTheSameUnderADecimalComma)
+{
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (!setCommaNumericLocale())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    ASSERT_EQ(*std::localeconv()->decimal_point, ',');
+    const QString format = Format(QStringLiteral("%.2f|%.1f|%.0f"), {2.675, -0.25, 1e20});
+    const QString pattern = FormatFloat(QStringLiteral("0.00"), 2.675);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_EQ(format.toStdString(), "2.68|-0.3|100000000000000000000");
+    EXPECT_EQ(pattern.toStdString(), "2.68");
 }
 
 TEST(Text, StrToIntAndTrim)

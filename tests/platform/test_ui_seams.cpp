@@ -297,10 +297,14 @@ TEST_F(FakeXdgEmail, HandsTheMessageOverAsAnArgumentList)
 
 TEST_F(FakeXdgEmail, ReportsAFailedHandOver)
 {
-    test::writeFileBytes(m_folder + QStringLiteral("/exit"), "3\n");
+    test::writeFileBytes(m_folder + QStringLiteral("/exit"), "5\n");
     ui::XdgMailer mailer;
     EXPECT_FALSE(mailer.send(reportMail(QStringLiteral("/nada.pdf"))));
-    EXPECT_TRUE(mailer.errorString().contains(QStringLiteral("código 3"))) << mailer.errorString().toStdString();
+    EXPECT_TRUE(mailer.errorString().contains(QStringLiteral("código 5"))) << mailer.errorString().toStdString();
+    // 3: xdg-utils found no program for the request.
+    test::writeFileBytes(m_folder + QStringLiteral("/exit"), "3\n");
+    EXPECT_FALSE(mailer.send(reportMail(QStringLiteral("/nada.pdf"))));
+    EXPECT_EQ(mailer.errorString(), QStringLiteral("No hay ningún programa de correo instalado."));
 
     qputenv("PATH", test::makeTempFolder(QStringLiteral("empty")).toLocal8Bit());
     EXPECT_FALSE(mailer.send(reportMail(QStringLiteral("/nada.pdf"))));

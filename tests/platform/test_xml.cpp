@@ -113,6 +113,26 @@ TEST(Xml, DocumentNestedOrWithAttributesPastTheLimitsIsRefusedBeforeTheDom)
     }
 }
 
+// An entity's elements are seen only by a parser: they count all the same.
+TEST(Xml, DocumentNestedPastTheLimitThroughAnEntityIsRefused)
+{
+    const auto document = [](int outside, int inside) {
+        return "<?xml version=\"1.0\"?>\n<!DOCTYPE a [<!ENTITY e \"" + QByteArray("<a>").repeated(inside)
+             + QByteArray("</a>").repeated(inside) + "\">]>\n" + QByteArray("<a>").repeated(outside) + "&e;"
+             + QByteArray("</a>").repeated(outside);
+    };
+    EXPECT_EQ(parseXml(document(128, 128), QStringLiteral("e.mapa")).documentElement().tagName(), QStringLiteral("a"));
+    try {
+        parseXml(document(200, 201), QStringLiteral("e.mapa"));
+        ADD_FAILURE() << "a document 401 deep was read";
+    } catch (const EXmlParseError& e) {
+        EXPECT_EQ(e.line(), 3);
+        EXPECT_TRUE(QString::fromStdString(e.what()).startsWith(QStringLiteral("e.mapa (línea 3, columna ")));
+        EXPECT_TRUE(QString::fromStdString(e.what()).endsWith(QStringLiteral("los elementos se anidan en más de 256 niveles")))
+            << e.what();
+    }
+}
+
 TEST(Xml, FailedSaveLeavesTheOldFileByteForByte)
 {
     const QString dir = makeTempFolder(QStringLiteral("save"));

@@ -238,9 +238,9 @@ TEST_F(ReportFixture, VariablesFollowTheirFormatsAndGuards)
     form->setStudy(study);
     const auto value = [&](const char* name) { return form->reportGetValue(QLatin1String(name)); };
 
-    EXPECT_EQ(value("evPerTotal"), QStringLiteral("81.82"));
+    EXPECT_EQ(value("evPerTotal"), QStringLiteral("81,82"));
     EXPECT_EQ(value("evValAsleep"), QStringLiteral("  3 /  3"));
-    EXPECT_EQ(value("sysSdAsleep"), QStringLiteral("+/- 4.08"));
+    EXPECT_EQ(value("sysSdAsleep"), QStringLiteral("+/- 4,08"));
     EXPECT_EQ(value("intervalExtra"), QStringLiteral("[00:00 - 00:00]"));
     EXPECT_EQ(value("no-such-name"), QString());
     // The special period has no readings: its counts show zero, its percentage and the guarded
@@ -306,6 +306,34 @@ TEST_F(ReportFixture, DatesFollowTheUsersShortDateFormat)
     EXPECT_EQ(value("DATE"), DateToStr(Date()));
 }
 
+// The figures and the duration print in the report's language, with its decimal separator and its
+// units, whatever the interface's: a Spanish report reads "81,82" as the Spanish screen does.
+TEST_F(ReportFixture, FiguresAndDurationPrintInTheReportsLanguage)
+{
+    const struct {
+        const char* language;
+        const char* percent;
+        const char* deviation;
+        const char* duration;
+    } cases[] = {{"es", "81,82", "+/- 4,08", "1 d. 00 hs. 30 min."},
+                 {"en", "81.82", "+/- 4.08", "1 d 00 h 30 min"},
+                 {"it", "81,82", "+/- 4,08", "1 g 00 h 30 min"},
+                 {"pt", "81,82", "+/- 4,08", "1 d 00 h 30 min"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        database->writeConfigString("language/report", c.language);
+        form = std::make_unique<TFormMAPAReport>();
+        form->setStudy(study);
+        EXPECT_EQ(form->reportGetValue(QStringLiteral("evPerTotal")), QLatin1String(c.percent));
+        EXPECT_EQ(form->reportGetValue(QStringLiteral("sysSdAsleep")), QLatin1String(c.deviation));
+        makeStudy({{0, 22, 10, 120, 80, 70}, {1, 22, 40, 121, 81, 71}});
+        form->study = study;
+        EXPECT_EQ(form->reportGetValue(QStringLiteral("lapseTime")), QString::fromUtf8(c.duration));
+        EXPECT_EQ(zuvo::i18n::currentLanguage(), "es");
+        makeStudy(Night);
+    }
+}
+
 TEST_F(ReportFixture, CosinorAndDippingValues)
 {
     form = std::make_unique<TFormMAPAReport>();
@@ -331,8 +359,8 @@ TEST_F(ReportFixture, CosinorAndDippingValues)
         const char* text;
         const char* label;
     };
-    for (const Fall& f : {Fall{9.996, true, "10.00%", "Non Dipper"}, Fall{-0.5, true, "-0.50%", "Riser"},
-                          Fall{10, true, "10.00%", "Dipper"}, Fall{20, true, "20.00%", "Over Dipper"},
+    for (const Fall& f : {Fall{9.996, true, "10,00%", "Non Dipper"}, Fall{-0.5, true, "-0,50%", "Riser"},
+                          Fall{10, true, "10,00%", "Dipper"}, Fall{20, true, "20,00%", "Over Dipper"},
                           Fall{NAN, true, " nan%", ""}, Fall{0, false, "---", ""}}) {
         study->completeAnalyzer->stats[0].fallPercent = f.vrta;
         study->completeAnalyzer->stats[0].hasFall = f.hasFall;
@@ -383,7 +411,7 @@ TEST_F(ReportFixture, PreparedReportPrintsTheComputedFallAndItsClass)
     };
     const Case cases[] = {
         {{{0, 10, 0, 124, 80, 70}, {0, 14, 0, 123, 80, 70}, {0, 18, 0, 123, 80, 70}, {1, 2, 0, 111, 70, 60}},
-         "10.00%", "Dipper", "memoDipper", true},
+         "10,00%", "Dipper", "memoDipper", true},
         {{{0, 9, 0, 120, 80, 70}, {0, 9, 20, 125, 82, 72}, {0, 9, 50, 130, 85, 75}, {0, 10, 10, 128, 84, 71},
           {0, 10, 30, 122, 81, 69}, {0, 11, 0, 126, 83, 73}},
          "---", "", nullptr, false},
@@ -646,11 +674,39 @@ TEST_F(ReportViewFrame, EmailsTodaysPdfAndClearsOlderOnes)
     if (!pdf.isEmpty())
         EXPECT_TRUE(pdf.contains(QStringLiteral("Dr. Sosa")));
 
-    // The mail program refuses the message: said, and the PDF stays.
+    // The mail program refuses the message: said, with its reason and where the PDF stays.
     mailer.result = false;
     frame->ToolButton20->click();
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Error al generar e-mail.")});
+    const QString kept = QStringLiteral("\n\nEl informe quedó guardado como PDF en la carpeta ") + folder
+                         + QStringLiteral(": puede adjuntarlo a un mensaje a mano.");
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Error al generar e-mail. fallo simulado") + kept});
     EXPECT_TRUE(QFileInfo::exists(expected));
+}
+
+// The desktop's mail hand-over: the recipient is left for the user to fill in, and a desktop without
+// a mail program is named as the reason.
+TEST_F(ReportViewFrame, EmailThroughTheDesktopLeavesTheRecipientToTheUserAndSaysWhyItFailed)
+{
+    frame->showReport();
+    const QString folder = mailFolderPath();
+    const QString pdf = folder + QStringLiteral("/%1 P\u00e9rez Ana.pdf").arg(study->getPatientId());
+    {
+        zuvo::test::FakeProgram mail(QStringLiteral("xdg-email"), 0);
+        frame->ToolButton20->click();
+        EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join('\n').toStdString();
+        EXPECT_EQ(mail.arguments(),
+                  (QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"), QStringLiteral("Estudio Tessamond ZUVO"),
+                               QStringLiteral("--body"), QStringLiteral("Tessamond"), QStringLiteral("--attach"), pdf}));
+    }
+    {
+        zuvo::test::FakeProgram mail(QStringLiteral("xdg-email"), 3, "xdg-email: no method available for sending mail\n");
+        frame->ToolButton20->click();
+    }
+    EXPECT_EQ(boxes.texts(),
+              QStringList{QStringLiteral("Error al generar e-mail. No hay ningún programa de correo instalado.\n\n"
+                                         "El informe quedó guardado como PDF en la carpeta ")
+                          + folder + QStringLiteral(": puede adjuntarlo a un mensaje a mano.")});
+    EXPECT_TRUE(QFileInfo::exists(pdf));
 }
 
 // A "/" in the patient's name is no folder: the PDF is written and mailed under a name with "_", and

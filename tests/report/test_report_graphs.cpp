@@ -3,12 +3,14 @@
 // conclusions from the study's rich text, and the views as pictures in the PDF.
 #include "charts/frxCorrelView.h"
 #include "charts/frxCosinorView.h"
+#include "charts/frxHistogramView.h"
 #include "charts/frxMAPAView.h"
 #include "charts/frxSeriesView.h"
 #include "core/MAPAReportData.h"
 #include "core/MAPAStudy.h"
 #include "core/RawFileMAPADatabase.h"
 #include "platform/core/I18n.h"
+#include "platform/draw/Canvas.h"
 #include "platform/report/PreparedReport.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPdfExport.h"
@@ -32,6 +34,8 @@
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <map>
 
@@ -174,7 +178,8 @@ TEST_F(ReportGraphs, EveryGraphViewPrintsWithTheSetUpOfItsName)
     }
 
     // Titles, ranges and periods of the histograms and scatters (texts in Latin-1).
-    EXPECT_TRUE(contains(views.at("PAMHistoExtra"), "Presi\xF3n Arterial Especial" + A + "0 1 3 "));
+    // Each titled as what it shows: the special period's mean pressure too.
+    EXPECT_TRUE(contains(views.at("PAMHistoExtra"), "Presi\xF3n Arterial Media Especial" + A + "0 1 3 "));
     EXPECT_TRUE(contains(views.at("PSHistoAll"), "Presi\xF3n Sist\xF3lica Completo" + A + "0 1 0 "));
     EXPECT_TRUE(contains(views.at("PPHistoAwake"), " 0 200 0 46 "));
     EXPECT_TRUE(contains(views.at("CorrelPdFcNoc"), "10 10 0 250 30 180 "));
@@ -190,6 +195,37 @@ TEST_F(ReportGraphs, EveryGraphViewPrintsWithTheSetUpOfItsName)
         EXPECT_EQ(second.at(name)->persistedText, view->persistedText) << name.toStdString();
 }
 
+// The double product's histograms read in its own values, not on the pressures' 0-200 axis: a double
+// product of 10 000 sits under a label of 10000.
+TEST_F(ReportGraphs, DoubleProductHistogramsLabelTheirAxisInTheirOwnValues)
+{
+    const PreparedReport report = prepare(); // the views point into it
+    const auto views = viewsOf(report);
+    const struct {
+        const char* name;
+        double least, greatest;   // of the largest axis label
+    } cases[] = {{"DPHistoAll", 10000, 20000}, {"DPHistoExtra", 10000, 20000}, {"PSHistoAll", 100, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(views.count(QLatin1String(c.name)));
+        auto view = rebuilt<TfrxHistogramView>(*views.at(QLatin1String(c.name)));
+        ASSERT_TRUE(view);
+        QStringList written;
+        TCanvas::setTextObserver([&written](const QString& text) { written << text; });
+        zuvo::test::renderView(*view, QSize(400, 300));
+        TCanvas::setTextObserver(nullptr);
+        double largest = 0;
+        for (const QString& text : written) {
+            bool number = false;
+            const double v = text.toDouble(&number);
+            if (number)
+                largest = std::max(largest, v);
+        }
+        EXPECT_GE(largest, c.least) << written.join(' ').toStdString();
+        EXPECT_LE(largest, c.greatest) << written.join(' ').toStdString();
+    }
+}
+
 TEST_F(ReportGraphs, TitlesAndWarningsComeInTheInterfaceLanguage)
 {
     zuvo::i18n::initialize(QStringLiteral(GRAPHS_FIXTURE_LOCALE));
@@ -199,7 +235,7 @@ TEST_F(ReportGraphs, TitlesAndWarningsComeInTheInterfaceLanguage)
     database->writeConfigString("institution/logo", missing.toStdString());
     const PreparedReport report = prepare(); // the views point into it
     const auto views = viewsOf(report);
-    EXPECT_TRUE(contains(views.at("PAMHistoExtra"), "Pressione arteriosa Speciale" + A));
+    EXPECT_TRUE(contains(views.at("PAMHistoExtra"), "Pressione arteriosa media Speciale" + A));
     EXPECT_TRUE(contains(views.at("CorrelPsPdAll"), "Completo-it" + A));
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Attenzione: impossibile aprire il file del logo: ") + missing});
 }

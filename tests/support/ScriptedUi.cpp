@@ -1,6 +1,8 @@
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPrinter>
 #include <QWidget>
 
@@ -111,6 +113,35 @@ bool RecordingMailer::send(const ui::MailMessage& message)
 {
     sent.append(message);
     return result;
+}
+
+FakeProgram::FakeProgram(const QString& name, int exitCode, const QByteArray& output)
+    : m_folder(makeTempFolder(QStringLiteral("fake-") + name)), m_path(qgetenv("PATH"))
+{
+    const QString script = m_folder + QLatin1Char('/') + name;
+    writeFileBytes(m_folder + QStringLiteral("/output"), output);
+    writeFileBytes(script, "#!/bin/sh\n"
+                           "dir=$(dirname \"$0\")\n"
+                           "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$dir/args\"\n"
+                           "cat \"$dir/output\"\n"
+                           "exit " + QByteArray::number(exitCode) + "\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", m_folder.toLocal8Bit() + ':' + m_path);
+}
+
+FakeProgram::~FakeProgram()
+{
+    qputenv("PATH", m_path);
+}
+
+QStringList FakeProgram::arguments() const
+{
+    QFile file(m_folder + QStringLiteral("/args"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList args = QString::fromUtf8(file.readAll()).split(QLatin1Char('\0'));
+    args.removeLast();   // after the last terminator
+    return args;
 }
 
 void keepPicture(QWidget* widget, const QString& name)

@@ -109,9 +109,11 @@ private:
 class RecordingShell : public ui::IShell {
 public:
     bool open(const QUrl& target) override;
+    QString errorString() const override { return result ? QString() : error; }
 
     QList<QUrl> opened;
     bool result = true; // what open() answers
+    QString error = QStringLiteral("No hay ningún programa instalado para abrir archivos PDF.");
 private:
     Installation<ui::IShell> m_installed{this, &ui::setShell};
 };
@@ -125,6 +127,22 @@ public:
     bool result = true; // what send() answers
 private:
     Installation<ui::IMailer> m_installed{this, &ui::setMailer};
+};
+
+// A stand-in for a desktop program (xdg-open, xdg-email), first on PATH while it lives: it records
+// its arguments and prints and exits with what it is given.
+class FakeProgram {
+public:
+    FakeProgram(const QString& name, int exitCode, const QByteArray& output = QByteArray());
+    ~FakeProgram();
+    FakeProgram(const FakeProgram&) = delete;
+    FakeProgram& operator=(const FakeProgram&) = delete;
+
+    QStringList arguments() const;   // of its last run; empty when it never ran
+
+private:
+    QString m_folder;
+    QByteArray m_path;
 };
 
 } // namespace zuvo::test

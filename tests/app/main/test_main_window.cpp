@@ -6,6 +6,8 @@
 #include "app/settings/fAcquire.h"
 #include "app/settings/fAuxConfig.h"
 #include "app/study/fChildWin.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/report/PreparedReport.h"
 #include "app/settings/fClearRecorder.h"
 #include "app/settings/fConfig.h"
 #include "app/settings/fConnectRecorder.h"
@@ -29,11 +31,13 @@
 #include "app/study/frHistograms.h"
 #include "app/main/frHome.h"
 #include "app/study/frTables.h"
+#include "charts/ChartPanel.h"
 #include "charts/CosinorGraphic.h"
 #include "charts/DispersionGraphic.h"
 #include "charts/HistoGraphic.h"
 #include "charts/MAPAGraphic.h"
 #include "charts/SeriesGraphic.h"
+#include "core/MAPAReportData.h"
 #include "core/MAPAStudy.h"
 #include "core/MountChangeNotifier.h"
 #include "core/RawFileMAPADatabase.h"
@@ -41,7 +45,14 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Folders.h"
 #include "platform/core/SaveFile.h"
+#include "platform/draw/Color.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/core/I18n.h"
+#include "platform/draw/Canvas.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReportPdfExport.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/report/ReportRenderer.h"
 #include "platform/ui/ActionUpdates.h"
 #include "platform/ui/SingleInstance.h"
 #include "platform/ui/WindowSettings.h"
@@ -67,6 +78,9 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLibraryInfo>
+#include <QPainter>
+#include <QScreen>
+#include <QRegularExpression>
 #include <QAbstractItemView>
 #include <QGroupBox>
 #include <QComboBox>
@@ -823,52 +837,118 @@ QStringList shownTexts(const QWidget* root)
     return texts;
 }
 
-// A Spanish text left in another interface: one the catalogue translates, or one in Spanish letters.
-QStringList untranslated(const QStringList& texts)
+// A Spanish text left in another interface: one the catalogue translates, or one in letters that
+// Spanish has and the language has not.
+QStringList untranslated(const QStringList& texts, const std::string& language)
 {
-    static const QRegularExpression spanishLetters(QStringLiteral("[áéíóúñ¿¡ÁÉÍÓÚÑ]"));
+    const QString letters = language == "en" ? QStringLiteral("[áéíóúñ¿¡ÁÉÍÓÚÑ]")
+                            : language == "it" ? QStringLiteral("[áíóúñ¿¡ÁÍÓÚÑ]")
+                                               : QStringLiteral("[ñ¿¡Ñ]");
+    const QRegularExpression spanishLetters(letters);
+    // Words the charts and the report write by themselves, as the Spanish screen shows them (Italian
+    // and Portuguese abbreviate the mean pressure and the heart rate as Spanish does).
+    const QRegularExpression spanishWords(language == "en"
+                                              ? QStringLiteral("\\b((PAM|FC|PS|PD)(=|$)|hs\\.|Presión|despierto|dormido)")
+                                              : QStringLiteral("\\b((PS|PD)(=|$)|hs\\.|Presión|despierto|dormido)"));
     QStringList left;
     for (const QString& text : texts)
-        if ((qtr(text.toUtf8().constData()) != text || text.contains(spanishLetters)) && !left.contains(text))
+        // A single letter (a toolbar's bold "G" in Italian) may be both a translation and an id.
+        if (((text.size() > 1 && qtr(text.toUtf8().constData()) != text) || text.contains(spanishLetters)
+             || text.contains(spanishWords))
+            && !left.contains(text))
             left << text;
     return left;
 }
 
-TEST_F(MainWindowTest, TheEnglishInterfaceShowsNoSpanishText)
+// Every view of a study window and every page of its report, in each interface language, shows no
+// Spanish: the widgets' texts, the chart titles, what the charts write (axis units, curve labels, the
+// selection's box) and what the report prints.
+TEST_F(MainWindowTest, EveryViewAndTheReportSpeakTheInterfaceLanguage)
 {
-    {
-        TRawFileMAPADatabase settings;
-        settings.writeConfigString("language/application", "en");
+    // Spanish is only pictured, for comparison.
+    for (const char* language : {"es", "en", "it", "pt"}) {
+        SCOPED_TRACE(language);
+        const bool spanish = std::string(language) == "es";
+        {
+            TRawFileMAPADatabase settings;
+            settings.writeConfigString("language/application", language);
+            settings.writeConfigString("language/report", language);
+        }
+        start();
+        MainForm->resize(1024, 768);
+        ASSERT_EQ(zuvo::i18n::currentLanguage(), language);
+        QStringList texts;
+        TCanvas::setTextObserver([&texts](const QString& text) {
+            if (!text.trimmed().isEmpty())
+                texts << text;
+        });
+        // Recorder messages in the measurement table too.
+        TMDIChild* window = openWindow(addStudy(readings(40, 30)));
+        ASSERT_NE(window, nullptr);
+        TMAPAStudy* study = window->getStudy();
+        for (const char* option : {"printCorrelationGraphic", "printCircadianGraphic"})
+            study->getReportData()->setOption(option, "true");
+        // The selection's box lists the channels beside the cursor.
+        study->setSelectedTime(study->getSignal()->getTime(5));
+        for (const char* view : {"graphics", "curves", "histograms", "dispersion", "cosinor", "conclusion", "data",
+                                 "tables", "report"}) {
+            window->showView(QString::fromLatin1(view));
+            QApplication::processEvents();
+            for (ChartPanel* chart : window->findChildren<ChartPanel*>()) {
+                texts << chart->title();
+                chart->drawNow();
+            }
+            zuvo::test::keepPicture(MainForm, QStringLiteral("view-%1-%2").arg(QLatin1String(view), QLatin1String(language)));
+            texts << shownTexts(window);
+        }
+        // The report's pages: the template's texts and values, and what its graph views write.
+        auto* report = window->findChild<TFrameReport*>();
+        ASSERT_NE(report, nullptr);
+        ASSERT_NE(report->frxPreview1, nullptr);
+        const PreparedReport& pages = report->frxPreview1->report();
+        ASSERT_GE(pages.pageCount(), 7);
+        const QString keep = qEnvironmentVariable("ZUVO_SCREENSHOT_DIR");
+        if (!keep.isEmpty())
+            ReportPdfExport::write(pages, QStringLiteral("%1/report-%2.pdf").arg(keep, QLatin1String(language)), {});
+        for (const PreparedPage& page : pages.pages()) {
+            for (const PreparedItem& item : page.items)
+                if (const auto* text = std::get_if<PreparedText>(&item.content))
+                    for (const PreparedTextLine& line : text->lines)
+                        texts << line.text;
+            QImage sheet(int(page.size.width()), int(page.size.height()), QImage::Format_RGB32);
+            sheet.fill(Qt::white);
+            QPainter painter(&sheet);
+            ReportRenderer::renderPage(painter, page, ReportRenderer::Target());
+        }
+        TCanvas::setTextObserver(nullptr);
+        EXPECT_TRUE(texts.contains(qtr("Presión arterial sistólica") + QLatin1Char(' ') + qtr("despierto")));
+        const QStringList left = spanish ? QStringList() : untranslated(texts, language);
+        EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+
+        if (std::string(language) == "en") {
+            // Dialogs that make their controls when first shown make them now, so that their texts count.
+            const auto makeControls = [](auto*... dialogs) { (dialogs->makeControlsNow(), ...); };
+            makeControls(FormStudyData, FormConfig, FormRecordData, FormPatientList, FormPatientData, FormAuxConfig,
+                         FormLanguageConfig, FormImport, FormConnectRecorder, FormInstitutionDataConfig,
+                         FormStudyOrganizer, FormOpenStudy, FormClearRecorder, AboutBox, FormReportOptions,
+                         FormReportDataEditor, FormPhraseEdit);
+            QStringList forms;
+            for (const QAction* menu : MainForm->MainMenu1->actions()) {
+                forms << menu->text();
+                for (const QAction* action : menu->menu()->actions())
+                    forms << action->text() << action->toolTip() << action->statusTip();
+            }
+            // The acquisition dialog is shown by no command.
+            FormAcquire->setParent(nullptr);
+            forms << shownTexts(MainForm);
+            FormAcquire->setParent(MainForm, FormAcquire->windowFlags());
+            const QStringList formsLeft = untranslated(forms, language);
+            EXPECT_TRUE(formsLeft.isEmpty()) << formsLeft.join(QLatin1Char('\n')).toStdString();
+        }
+        destroyForms();
+        delete MAPADatabase;
+        MAPADatabase = nullptr;
     }
-    start();
-    ASSERT_EQ(zuvo::i18n::currentLanguage(), "en");
-    // Recorder messages in the measurement table too.
-    TMDIChild* window = openWindow(addStudy(readings(40, 30)));
-    ASSERT_NE(window, nullptr);
-    QStringList texts;
-    for (const char* view : {"graphics", "curves", "histograms", "dispersion", "cosinor", "conclusion", "data",
-                             "tables", "report"}) {
-        window->showView(QString::fromLatin1(view));
-        QApplication::processEvents();
-        zuvo::test::keepPicture(MainForm, QStringLiteral("view-%1-en").arg(QLatin1String(view)));
-        texts << shownTexts(window);
-    }
-    for (const QAction* menu : MainForm->MainMenu1->actions()) {
-        texts << menu->text();
-        for (const QAction* action : menu->menu()->actions())
-            texts << action->text() << action->toolTip() << action->statusTip();
-    }
-    // Dialogs that make their controls when first shown make them now, so that their texts count.
-    const auto makeControls = [](auto*... dialogs) { (dialogs->makeControlsNow(), ...); };
-    makeControls(FormStudyData, FormConfig, FormRecordData, FormPatientList, FormPatientData, FormAuxConfig,
-                 FormLanguageConfig, FormImport, FormConnectRecorder, FormInstitutionDataConfig, FormStudyOrganizer,
-                 FormOpenStudy, FormClearRecorder, AboutBox, FormReportOptions, FormReportDataEditor, FormPhraseEdit);
-    // The acquisition dialog is shown by no command.
-    FormAcquire->setParent(nullptr);
-    texts << shownTexts(MainForm);
-    FormAcquire->setParent(MainForm, FormAcquire->windowFlags());
-    const QStringList left = untranslated(texts);
-    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
 }
 
 // The buttons of Qt's own save dialog, as the user sees them.
@@ -943,18 +1023,68 @@ TEST_F(MainWindowTest, HelpOpensTheManualInTheInterfaceLanguageOrSaysWhyNot)
         settings.writeConfigString("language/application", "es");
     }
     start();
-    zuvo::test::RecordingShell shell;
-    MainForm->helpFile = zuvo::test::tempRoot() + QStringLiteral("/locale/TessamondMAPA.pdf");
-    MainForm->HelpContents->trigger();
-    EXPECT_TRUE(shell.opened.isEmpty());
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("No se encuentra el manual del usuario: ") + MainForm->helpFile});
-    boxes.clear();
+    {
+        zuvo::test::RecordingShell shell;
+        MainForm->helpFile = zuvo::test::tempRoot() + QStringLiteral("/locale/TessamondMAPA.pdf");
+        MainForm->HelpContents->trigger();
+        EXPECT_TRUE(shell.opened.isEmpty());
+        EXPECT_EQ(boxes.texts(),
+                  QStringList{QStringLiteral("No se encuentra el manual del usuario: ") + MainForm->helpFile});
+        boxes.clear();
+    }
 
-    // No program to show it.
+    // No program to show it: the desktop's opener starts, finds no PDF viewer and ends with its own
+    // error, and the user is told why nothing opened.
     MainForm->helpFile = zuvo::test::localeDir() + QStringLiteral("/TessamondMAPA.pdf");
-    shell.result = false;
+    const QString why = QStringLiteral("No se pudo abrir el manual del usuario: ") + MainForm->helpFile
+                        + QStringLiteral("\n\nNo hay ningún programa instalado para abrir archivos PDF.");
+    {
+        zuvo::test::FakeProgram opener(QStringLiteral("xdg-open"), 3, "xdg-open: no method available\n");
+        MainForm->HelpContents->trigger();
+        EXPECT_EQ(opener.arguments(), QStringList{MainForm->helpFile});
+        EXPECT_EQ(boxes.texts(), QStringList{why});
+        boxes.clear();
+    }
+    {
+        zuvo::test::FakeProgram viewer(QStringLiteral("xdg-open"), 0);
+        MainForm->HelpContents->trigger();
+        EXPECT_EQ(viewer.arguments(), QStringList{MainForm->helpFile});
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('\n')).toStdString();
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", zuvo::test::makeTempFolder(QStringLiteral("no-programs")).toLocal8Bit());
     MainForm->HelpContents->trigger();
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("No se pudo abrir el manual del usuario: ") + MainForm->helpFile});
+    qputenv("PATH", path);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].startsWith(why)) << boxes.texts()[0].toStdString();
+    EXPECT_TRUE(boxes.texts()[0].contains(QLatin1String("xdg-open")));
+}
+
+// The about box's links and the web-site command open through the desktop; when nothing opens them
+// the user is told what and why, instead of nothing happening.
+TEST_F(MainWindowTest, LinksThatOpenNothingSayWhy)
+{
+    start();
+    AboutBox->show();
+    zuvo::test::RecordingShell shell;
+    shell.error = QStringLiteral("No hay ningún programa de correo instalado.");
+    shell.result = false;
+    AboutBox->TechSupportClick();
+    ASSERT_EQ(shell.opened.size(), 1);
+    EXPECT_EQ(shell.opened[0].scheme(), QStringLiteral("mailto"));
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].startsWith(QStringLiteral("No se pudo abrir mailto:")));
+    EXPECT_TRUE(boxes.texts()[0].endsWith(QStringLiteral("\n\nNo hay ningún programa de correo instalado.")));
+    boxes.clear();
+    shell.error = QStringLiteral("No hay ningún programa instalado para abrir http://x.");
+    AboutBox->WebSiteClick();
+    MainForm->B1Click();
+    EXPECT_EQ(boxes.texts().size(), 2);
+    boxes.clear();
+    shell.result = true;
+    AboutBox->WebSiteClick();
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    AboutBox->hide();
 }
 
 TEST(UserManual, EachLanguageIsBuiltIntoAPdfWithTheMainRoad)
@@ -1303,6 +1433,11 @@ TEST_F(MainWindowTest, ANewStudyIsStoredWholeAndShownOnlyWhenAsked)
         data.sleepTime = "23:00";
         data.wakeupTime = "07:00";
         data.recordingDateTime = "20240310100000";
+        // As the wizard gives them: whole numbers.
+        data.awakePS = "140";
+        data.awakePD = "90";
+        data.asleepPS = "120";
+        data.asleepPD = "80";
         boxes.answer(answer);
         MainForm->storeNewStudy(data, patient, zuvo::test::makeSignal(readings(12, 12)));
         EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("¿Desea visualizar el estudio ahora?")});
@@ -1365,6 +1500,175 @@ TEST_F(MainWindowTest, StudyDataOnItsParametersPageRecomputesTheStudyAndSavesIt)
     MainForm->StudyDemo->trigger();
     EXPECT_NE(page, nullptr);
     EXPECT_EQ(study->getSleepTime(), "11:00");
+}
+
+// A new period is one change: the study is told once, each chart in sight draws once, and the table
+// rewrites no text (no reading changed) while its rows take the new period colours.
+TEST_F(MainWindowTest, StudyDataRefreshesEachViewOnce)
+{
+    start();
+    const int id = addStudy(readings(12, 12));
+    TMDIChild* window = openWindow(id);
+    ASSERT_NE(window, nullptr);
+    TMAPAStudy* study = window->getStudy();
+    QApplication::processEvents();
+    struct Counting : IMAPAStudyObserver {
+        int told = 0;
+        void studyChanged(TMAPAStudy*) override { ++told; }
+        void selectionChanged(TMAPAStudy*) override {}
+    } counting;
+    study->addObserver(&counting);
+    TMAPAGraphic* chart = window->graphsFrame->graphic;
+    ASSERT_TRUE(chart->isVisible());
+    const int drawn = chart->drawCount();
+    // A text no refresh would write: it stays unless the row is written again.
+    QTableWidgetItem* note = window->tablesFrame->table->item(0, 10);
+    note->setText(QStringLiteral("marca"));
+    const int row1130 = 6; // 11:30, awake until the asleep period starts at 11:00
+    const QColor awake = window->tablesFrame->tableAdvancedCustomDrawItem(row1130).background;
+
+    whenStudyDataShows([](TFormStudyData& dialog) {
+        dialog.FraConfig1->dtpAsleepInit->setTimeOfDay(EncodeTime(11, 0, 0, 0));
+        dialog.btOK->click();
+    });
+    MainForm->StudyData->trigger();
+    QApplication::processEvents();
+
+    EXPECT_EQ(study->getSleepTime(), "11:00");
+    EXPECT_EQ(counting.told, 1);
+    EXPECT_EQ(chart->drawCount(), drawn + 1);
+    EXPECT_EQ(note->text(), "marca");
+    const QColor asleep = window->tablesFrame->tableAdvancedCustomDrawItem(row1130).background;
+    EXPECT_NE(asleep, awake);
+    EXPECT_EQ(asleep, toQColor(study->sleepColor));
+}
+
+// Showing the report view again shows the pages already prepared, unless something the report is
+// built from changed since.
+TEST_F(MainWindowTest, TheReportIsPreparedAgainOnlyAfterAChange)
+{
+    start();
+    TMDIChild* window = openWindow(addStudy(readings(12, 12)));
+    ASSERT_NE(window, nullptr);
+    TMAPAStudy* study = window->getStudy();
+    TFrameReport* view = window->reportFrame;
+    // Texts the study lacks are added empty as the report reads them: no change for the report.
+    study->properties.clear();
+    const auto showAgain = [window] {
+        window->showView(QStringLiteral("graphics"));
+        window->showView(QStringLiteral("report"));
+        // The template of the report form built last: a new one for every preparation.
+        return window->reportFrame->report;
+    };
+    window->showView(QStringLiteral("report"));
+    const ReportTemplate* shown = view->report;
+    ASSERT_NE(shown, nullptr);
+    ASSERT_GT(view->frxPreview1->pageCount(), 0);
+    EXPECT_EQ(showAgain(), shown);
+
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        {"a reading rejected",
+         [study] {
+             study->getSignal()->setValue(SignalChannel::Rejected, 3, 1);
+             study->notifyReadingChanged(3);
+         }},
+        {"a new period", [study] { study->setSleepTime("11:00"); }},
+        {"the conclusions", [study] { study->setProperty("conclusions", "{\\rtf1 Normal.}"); }},
+        {"a report option", [study] { study->getReportData()->setOption("printExcluded", "true"); }},
+        {"a user datum", [study] { study->getReportData()->setUserData("doctorName", "Dra. Paz"); }},
+        {"the trend style", [view] { view->viewStyle = 2; }},
+        {"the heading", [] { MAPADatabase->writeConfigString("institution/name", "Clínica Sur"); }},
+        {"the report language", [] { MAPADatabase->writeConfigString("language/report", "it"); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        const ReportTemplate* rebuilt = showAgain();
+        EXPECT_NE(rebuilt, shown);
+        shown = rebuilt;
+        EXPECT_EQ(showAgain(), shown);
+    }
+}
+
+// The texts of a tree's rows and of all rows below them.
+QStringList treeTexts(const QTreeWidget* tree)
+{
+    QStringList texts;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it)
+        texts << (*it)->text(0) + QLatin1Char(' ') + (*it)->text(1);
+    return texts;
+}
+
+TEST_F(MainWindowTest, LimitsTypedInTheStudysParametersReachEveryViewAtOnce)
+{
+    start();
+    TMDIChild* window = openWindow(addStudy(readings(12, 12)));
+    ASSERT_NE(window, nullptr);
+    window->showView(QStringLiteral("histograms"));
+    const auto marker = [window](int channel, int period) {
+        return window->histogramsFrame->graphics[static_cast<std::size_t>(channel * 4 + period)]->getMeanValue();
+    };
+    ASSERT_EQ(marker(0, 1), std::stoi(window->getStudy()->getAwakePS()));
+    // The report, built once shown, with the loads over the limits.
+    window->showView(QStringLiteral("report"));
+    const auto reportTexts = [window] {
+        QStringList texts;
+        for (const PreparedPage& page : window->reportFrame->frxPreview1->report().pages())
+            for (const PreparedItem& item : page.items)
+                if (const auto* t = std::get_if<PreparedText>(&item.content))
+                    for (const PreparedTextLine& line : t->lines)
+                        texts << line.text;
+        return texts;
+    };
+    ASSERT_FALSE(reportTexts().filter(QStringLiteral("> 135")).isEmpty()) << reportTexts().join('\n').toStdString();
+
+    whenStudyDataShows([](TFormStudyData& dialog) {
+        for (const auto& [box, typed] : {std::pair{dialog.FraConfig1->edPSAwake, "150"}, std::pair{dialog.FraConfig1->edPDAsleep, "65"}}) {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, QString::fromLatin1(typed));
+        }
+        dialog.btOK->click();
+    });
+    MainForm->StudyData->trigger();
+    ASSERT_EQ(window->getStudy()->getAwakePS(), "150");
+
+    // The histograms' markers follow without reopening the study, as the trend and the tree do.
+    EXPECT_EQ(marker(0, 1), 150);  // systolic, awake
+    EXPECT_EQ(marker(1, 2), 65);   // diastolic, asleep
+    const QStringList tree = treeTexts(window->dataFrame->treeData);
+    EXPECT_TRUE(tree.filter(QStringLiteral("150")).size() > 0) << tree.join('\n').toStdString();
+    // The report shown is built again; hidden, it is built again when next shown, printed or saved.
+    EXPECT_FALSE(reportTexts().filter(QStringLiteral("> 150")).isEmpty()) << reportTexts().join('\n').toStdString();
+    EXPECT_TRUE(reportTexts().filter(QStringLiteral("> 135")).isEmpty());
+    window->showView(QStringLiteral("graphics"));
+    window->getStudy()->setAwakePS("160");
+    window->getStudy()->notifyDataChanged();
+    EXPECT_EQ(window->reportFrame->frxPreview1->pageCount(), 0);
+    EXPECT_EQ(marker(0, 1), 160);
+}
+
+TEST_F(MainWindowTest, OpeningAStudyWhoseLimitsAreNoNumberTellsWhichDefaultsItUses)
+{
+    start();
+    const int id = addStudy(readings(12, 12));
+    {
+        TMAPAStudy* study = MAPADatabase->openStudy(id);
+        study->setAwakePS("HC-");
+        MAPADatabase->saveStudy(study);
+        MAPADatabase->closeStudy(study);
+    }
+    openThroughDialog(id);
+    TMDIChild* window = MainForm->activeStudyWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getStudy()->getAwakePS(), "140");
+    EXPECT_EQ(window->histogramsFrame->graphics[1]->getMeanValue(), 140);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.endsWith(QStringLiteral("Vigilia sístole: \"HC-\" -> 140")))
+        << boxes.shown()[0].text.toStdString();
 }
 
 TEST_F(MainWindowTest, SavingTheReportShowsTheReportViewFirstAndBuildsItOnlyThen)
@@ -1475,3 +1779,55 @@ TEST_F(MainWindowTest, ClosingTheMainWindowClosesStudiesNewestFirstAndStopsAtARe
 }
 
 } // namespace
+
+// ---- Small screens ------------------------------------------------------------------------------
+
+// Every window and dialog opens within an 800 x 500 screen (the 1600 x 1000 one of its CTest entry at
+// twice the scale), in each language: no button off the screen. On a larger screen there is nothing
+// to check.
+TEST_F(MainWindowTest, EveryWindowOpensWithinASmallScreen)
+{
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    if (room.width() > 800 || room.height() > 500)
+        GTEST_SKIP() << "needs a screen of 800 x 500 at most, as the dialogs_fit_a_small_screen test gives";
+    for (const char* language : {"es", "en", "it", "pt"}) {
+        SCOPED_TRACE(language);
+        {
+            TRawFileMAPADatabase settings;
+            settings.writeConfigString("language/application", language);
+        }
+        start();
+        QApplication::processEvents();
+        EXPECT_TRUE(room.contains(MainForm->frameGeometry())) << MainForm->frameGeometry().width() << "x"
+                                                               << MainForm->frameGeometry().height();
+        const auto check = [&](QDialog* dialog) {
+            dialog->show();
+            QApplication::processEvents();
+            const QRect frame = dialog->frameGeometry();
+            EXPECT_TRUE(room.contains(frame))
+                << dialog->objectName().toStdString() << " " << frame.width() << "x" << frame.height();
+            zuvo::test::keepPicture(dialog, QStringLiteral("small-%1-%2").arg(dialog->objectName(), QLatin1String(language)));
+            if (auto* pages = dialog->findChild<QTabWidget*>()) {
+                for (int page = 1; page < pages->count(); ++page) {
+                    pages->setCurrentIndex(page);
+                    QApplication::processEvents();
+                    zuvo::test::keepPicture(dialog, QStringLiteral("small-%1-%2-%3")
+                                                        .arg(dialog->objectName(), QLatin1String(language))
+                                                        .arg(page));
+                }
+                pages->setCurrentIndex(0);
+            }
+            dialog->hide();
+        };
+        const auto checkAll = [&](auto*... dialogs) {
+            (dialogs->makeControlsNow(), ...);
+            (check(dialogs), ...);
+        };
+        checkAll(FormStudyData, FormConfig, FormRecordData, FormPatientList, FormPatientData, FormAuxConfig,
+                 FormLanguageConfig, FormImport, FormConnectRecorder, FormInstitutionDataConfig, FormStudyOrganizer,
+                 FormOpenStudy, FormClearRecorder, AboutBox, FormReportOptions, FormReportDataEditor, FormPhraseEdit);
+        destroyForms();
+        delete MAPADatabase;
+        MAPADatabase = nullptr;
+    }
+}

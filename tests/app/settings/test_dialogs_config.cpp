@@ -4,6 +4,7 @@
 #include "app/settings/fInstitutionDataConfig.h"
 #include "app/settings/frAcqFiles.h"
 #include "app/settings/frConfig.h"
+#include "app/common/DialogControls.h"
 #include "core/AuxTables.h"
 #include "core/CardVolumes.h"
 #include "core/HeadingTable.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -141,9 +143,11 @@ TEST_F(SettingsDialogs, ParametersFrameReplacesUnreadableValuesWithTheirFallback
     MAPADatabase->writeConfigFloat("acquisition/SpecialInit", 41234 + hm(13, 45));
     MAPADatabase->writeConfigFloat("acquisition/SpecialEnd", std::numeric_limits<double>::quiet_NaN());
     MAPADatabase->writeConfigString("acquisition/AwakePS", "150 mmHg");
-    MAPADatabase->writeConfigString("acquisition/AwakePD", "alto");
+    MAPADatabase->writeConfigString("acquisition/AwakePD", "1e5");
     MAPADatabase->writeConfigString("acquisition/AsleepPS", " 95");
+    MAPADatabase->writeConfigString("acquisition/AsleepPD", "HC-");
 
+    ScriptedMessages boxes;
     TFraConfig frame;
     frame.loadConfig();
 
@@ -156,11 +160,28 @@ TEST_F(SettingsDialogs, ParametersFrameReplacesUnreadableValuesWithTheirFallback
     EXPECT_EQ(number("acquisition/SpecialInit"), 41234 + hm(13, 45));
     EXPECT_EQ(number("acquisition/SpecialEnd"), 0.0);
     EXPECT_EQ(shown(frame.dtpEspecialEnd), "13:45");  // kept at or after the special start
-    // Only the leading number counts; the stored text stays as it was.
-    EXPECT_EQ(frame.edPSAwake->text(), "150");
-    EXPECT_EQ(frame.edPDAwake->text(), "0");
+    // A limit that is no whole number is a missing one, never 0: its default is shown and stored.
+    EXPECT_EQ(frame.edPSAwake->text(), "140");
+    EXPECT_EQ(frame.edPDAwake->text(), "90");
     EXPECT_EQ(frame.edPSAsleep->text(), "95");
-    EXPECT_EQ(text("acquisition/AwakePS"), "150 mmHg");
+    EXPECT_EQ(frame.edPDAsleep->text(), "80");
+    EXPECT_EQ(text("acquisition/AwakePS"), "140");
+    EXPECT_EQ(text("acquisition/AwakePD"), "90");
+    EXPECT_EQ(text("acquisition/AsleepPS"), " 95");
+    EXPECT_EQ(text("acquisition/AsleepPD"), "80");
+    // And the user is told, once, what was replaced.
+    ASSERT_EQ(boxes.shown().size(), 1);
+    const QString told = boxes.shown()[0].text;
+    for (const char* key : {"acquisition/AwakeInit", "acquisition/SpecialEnd", "acquisition/AwakePS", "acquisition/AwakePD",
+                            "acquisition/AsleepPD"})
+        EXPECT_TRUE(told.contains(QLatin1String(key))) << key << "\n" << told.toStdString();
+    EXPECT_FALSE(told.contains(QLatin1String("acquisition/AsleepPS"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("\"1e5\" -> 90"))) << told.toStdString();
+
+    // Read again, the stored defaults need no word.
+    TFraConfig again;
+    again.loadConfig();
+    EXPECT_EQ(boxes.shown().size(), 1);
 }
 
 TEST_F(SettingsDialogs, ParametersFrameShowsIntervalsOnlyForOtherRecorders)
@@ -171,7 +192,8 @@ TEST_F(SettingsDialogs, ParametersFrameShowsIntervalsOnlyForOtherRecorders)
         TFraConfig frame;
         frame.loadConfig();
         for (QWidget* w : std::initializer_list<QWidget*>{frame.dtpAwakeInterval, frame.dtpAsleepInterval,
-                                                          frame.dtpSpecialInterval, frame.lbInterval})
+                                                          frame.dtpSpecialInterval, frame.lbInterval,
+                                                          frame.lbIntervalFormat})
             EXPECT_EQ(!w->isHidden(), visible) << w->objectName().toStdString();
     }
 }
@@ -315,7 +337,8 @@ TEST_F(SettingsDialogs, ProtocolTimesComeBackExactlyInEveryTimeZone)
         frame.loadConfig();
         for (const TDateTimePicker* p : {frame.dtpAwakeInit, frame.dtpAsleepInit, frame.dtpEspecialInit, frame.dtpEspecialEnd,
                                          frame.dtpAwakeInterval, frame.dtpAsleepInterval, frame.dtpSpecialInterval})
-            EXPECT_EQ(p->text().toStdString(), (clockText(t) + TimeSeparator()).toStdString()) << p->objectName().toStdString();
+            EXPECT_EQ(p->text().toStdString(), clockText(t).replace(QLatin1Char(':'), TimeSeparator()).toStdString())
+                << p->objectName().toStdString();
         frame.saveConfig();
         for (const char* key : keys)
             expectStored(key, t);
@@ -340,20 +363,38 @@ TEST_F(SettingsDialogs, ProtocolTimesComeBackExactlyInEveryTimeZone)
     }
 }
 
-TEST_F(SettingsDialogs, DefaultParametersDialogStoresTheLimitsAsTypedOnlyOnSave)
+TEST_F(SettingsDialogs, DefaultParametersDialogStoresTheLimitsOnlyOnSave)
 {
     MAPADatabase->writeConfigFloat("acquisition/AsleepInit", hm(22, 0));
+    ScriptedMessages boxes;
     {
         TFormConfig dialog;
         dialog.FraConfig1->PageControl1->setCurrentWidget(dialog.FraConfig1->tsValues);
         dialog.show();
         EXPECT_TRUE(dialog.FraConfig1->Panel1->isHidden());
         EXPECT_EQ(dialog.FraConfig1->edPSAwake->text(), "140");
-        dialog.FraConfig1->edPSAwake->setText("999");
+        dialog.FraConfig1->edPSAwake->setText("199");
+        // A changed limit is not thrown away unasked.
+        boxes.answer(Answer::No);
+        dialog.btCancel->click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.FraConfig1->edPSAwake->text(), "199");
+        boxes.answer(Answer::Yes);
         dialog.btCancel->click();
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_FALSE(dialog.isVisible());
+        ASSERT_EQ(boxes.shown().size(), 2);
+        EXPECT_EQ(boxes.shown()[0].buttons, zuvo::ui::MessageButtons::YesNo);
     }
     EXPECT_EQ(text("acquisition/AwakePS"), "140");
+    {
+        // Nothing changed: closes without a question.
+        TFormConfig dialog;
+        dialog.show();
+        dialog.reject();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(boxes.shown().size(), 2);
+    }
 
     TFormConfig dialog;
     dialog.FraConfig1->PageControl1->setCurrentWidget(dialog.FraConfig1->tsValues);
@@ -369,7 +410,7 @@ TEST_F(SettingsDialogs, DefaultParametersDialogStoresTheLimitsAsTypedOnlyOnSave)
     EXPECT_EQ(text("acquisition/AwakePS"), "150");
     EXPECT_EQ(text("acquisition/AwakePD"), "95");
     EXPECT_EQ(text("acquisition/AsleepPS"), "125");
-    EXPECT_EQ(text("acquisition/AsleepPD"), "85 ");
+    EXPECT_EQ(text("acquisition/AsleepPD"), "85");
     // The hidden times are written back as they were loaded.
     EXPECT_DOUBLE_EQ(number("acquisition/AsleepInit"), hm(22, 0));
     EXPECT_TRUE(stored("acquisition/SpecialInterval"));
@@ -387,6 +428,133 @@ TEST_F(SettingsDialogs, UpDownStepsWithinItsRangeFromWhatTheEditShows)
     frame.edPDAwake->setText("abc");
     frame.UpDown3->stepBy(-1);
     EXPECT_EQ(frame.edPDAwake->text(), "40");
+}
+
+// Selects the whole text of a box as the user does, then types keys into it.
+void typeOver(QWidget* box, const QString& keys)
+{
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, keys);
+}
+
+TEST_F(SettingsDialogs, DefaultParametersDialogTakesOnlyWholeLimitsOfTheArrowsRange)
+{
+    ScriptedMessages boxes;
+    TFormConfig dialog;
+    dialog.FraConfig1->PageControl1->setCurrentWidget(dialog.FraConfig1->tsValues);  // as its command shows it
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    TNumberBox* box = dialog.FraConfig1->edPSAwake;
+    const QLabel* message = dialog.FraConfig1->lbLimitMessage;
+    box->setFocus();
+    EXPECT_TRUE(message->isHidden());
+
+    // Letters and signs never enter the box, and the box says why; digits are never cut.
+    struct Case {
+        const char* typed;
+        const char* kept;
+    };
+    for (const Case& c : {Case{"HC-2231", "2231"}, Case{"1e5", "15"}, Case{"1350", "1350"}, Case{"39", "39"}}) {
+        SCOPED_TRACE(c.typed);
+        typeOver(box, QString::fromLatin1(c.typed));
+        EXPECT_EQ(box->text(), c.kept);
+        dialog.btSave->click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(text("acquisition/AwakePS"), "140");
+        EXPECT_FALSE(message->isHidden());
+        EXPECT_EQ(message->text(), "Escriba un número entero entre 40 y 300.");
+        EXPECT_TRUE(box->hasFocus());
+    }
+    EXPECT_TRUE(boxes.shown().isEmpty());
+
+    // A whole number of the range is taken, and the message goes as soon as the box holds one.
+    typeOver(box, QStringLiteral("300"));
+    EXPECT_TRUE(message->isHidden());
+    typeOver(dialog.FraConfig1->edPDAsleep, QStringLiteral("40"));
+    zuvo::test::keepPicture(&dialog, QStringLiteral("default-parameters"));
+    dialog.btSave->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(text("acquisition/AwakePS"), "300");
+    EXPECT_EQ(text("acquisition/AsleepPD"), "40");
+}
+
+TEST_F(SettingsDialogs, LimitBoxTellsWhyAKeyWasRefused)
+{
+    for (const char* language : {"es", "en", "it", "pt"}) {
+        SCOPED_TRACE(language);
+        const zuvo::i18n::Scope restore;
+        zuvo::i18n::initialize(zuvo::test::localeDir());
+        zuvo::i18n::useLanguage(language);
+        TFormConfig dialog;
+        dialog.FraConfig1->PageControl1->setCurrentWidget(dialog.FraConfig1->tsValues);
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        TNumberBox* box = dialog.FraConfig1->edPDAwake;
+        const QLabel* message = dialog.FraConfig1->lbLimitMessage;
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClicks(box, QStringLiteral("x"));
+        EXPECT_EQ(box->text(), "90");
+        EXPECT_FALSE(message->isHidden());
+        EXPECT_EQ(message->text(), qtr("Escriba un número entero entre %1 y %2.").arg(40).arg(300));
+        // The message is read whole inside its group, in every language.
+        QApplication::processEvents();
+        EXPECT_LE(message->heightForWidth(message->width()), message->height());
+        EXPECT_LE(message->geometry().right(), dialog.FraConfig1->GroupBox1->contentsRect().right());
+        zuvo::test::keepPicture(&dialog, QStringLiteral("default-parameters-refused-%1").arg(QLatin1String(language)));
+        // Leaving a box out of range says so too; its arrows bring it back into the range.
+        typeOver(box, QStringLiteral("5"));
+        QTest::keyClick(box, Qt::Key_Tab);
+        EXPECT_FALSE(message->isHidden());
+        EXPECT_EQ(box->number(), std::nullopt);
+        dialog.FraConfig1->UpDown3->stepBy(1);
+        EXPECT_EQ(box->number(), 40);
+        EXPECT_TRUE(message->isHidden());
+    }
+}
+
+TEST_F(SettingsDialogs, TimePickersTakeTimesTypedAsAUserTypesThem)
+{
+    MAPADatabase->writeConfigString("acquisition/sourceName", "kbn02");
+    MAPADatabase->writeConfigFloat("acquisition/AwakeInit", hm(7, 0));
+    MAPADatabase->writeConfigFloat("acquisition/AwakeInterval", hm(0, 15));
+    TFraConfig frame;
+    frame.loadConfig();
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    TDateTimePicker* picker = frame.dtpAwakeInit;
+    EXPECT_EQ(picker->text(), QStringLiteral("07") + TimeSeparator() + QStringLiteral("00"));  // no separator after
+    QLineEdit* line = picker->findChild<QLineEdit*>();
+    const auto clickAt = [&](int character) {
+        const int x = line->fontMetrics().horizontalAdvance(line->text().left(character)) + 3;
+        QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(x, line->height() / 2));
+    };
+
+    struct Case {
+        int caret;  // -1: the whole text selected with Ctrl+A
+        const char* typed;
+        int hour, minute;
+    };
+    for (const Case& c : {Case{0, "1530", 15, 30}, Case{1, "0645", 6, 45}, Case{0, "7:05", 7, 5}, Case{-1, "2359", 23, 59},
+                          Case{-1, "9.5", 9, 5}, Case{4, "20", 9, 20}}) {
+        SCOPED_TRACE(c.typed);
+        if (c.caret < 0) {
+            picker->setFocus();
+            QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
+        } else {
+            clickAt(c.caret);
+        }
+        QTest::keyClicks(picker, QString::fromLatin1(c.typed));
+        QTest::keyClick(picker, Qt::Key_Tab);
+        EXPECT_EQ(shown(picker), QStringLiteral("%1:%2").arg(c.hour, 2, 10, QLatin1Char('0')).arg(c.minute, 2, 10, QLatin1Char('0')));
+    }
+    // Entered with Tab, an interval takes the minutes typed.
+    frame.dtpAwakeInterval->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(frame.dtpAwakeInterval, QStringLiteral("20"));
+    EXPECT_EQ(shown(frame.dtpAwakeInterval), "00:20");
 }
 
 // ---- Card recordings -----------------------------------------------------------------------------
@@ -587,7 +755,10 @@ TEST_F(SettingsDialogs, WordListEditsACopyAndTheCallerSavesItToTheFile)
         EXPECT_EQ(dialog.lAuxName->text(), "Planes");
         EXPECT_EQ(dialog.lbAuxTable->currentRow(), 0);
         dialog.btDelete->click();
+        ScriptedMessages boxes;
+        boxes.answer(Answer::Yes);
         dialog.btCancel->click();
+        EXPECT_EQ(boxes.shown().size(), 1);
     }
     EXPECT_EQ(*plans, QStringList({"Alfa", "Beta", "Gamma"}));
 
@@ -698,6 +869,46 @@ TEST_F(SettingsDialogs, WordListKeepsTheTypedWordWhenTheFocusLeavesTheEditBox)
     EXPECT_EQ(entries(dialog.lbAuxTable), QStringList({"Gamma", "Beta"}));
     dialog.btOK->click();
     EXPECT_EQ(words, QStringList({"Gamma", "Beta"}));
+}
+
+TEST_F(SettingsDialogs, WordListEnterAddsTheTypedWordAndClosingAsksBeforeLosingIt)
+{
+    ScriptedMessages boxes;
+    QStringList words{QStringLiteral("Alfa")};
+    TFormAuxConfig dialog(nullptr, QStringLiteral("Planes"), &words);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+    // Enter confirms the word being typed; the dialog stays open.
+    dialog.btAdd->click();
+    QTest::keyClicks(dialog.edAuxItem, QStringLiteral("Beta"));
+    QTest::keyClick(dialog.edAuxItem, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(entries(dialog.lbAuxTable), QStringList({"Alfa", "Beta"}));
+    EXPECT_FALSE(dialog.edAuxItem->isEnabled());
+
+    // Escape drops only the word being typed.
+    dialog.btAdd->click();
+    QTest::keyClicks(dialog.edAuxItem, QStringLiteral("Gamma"));
+    QTest::keyClick(dialog.edAuxItem, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(entries(dialog.lbAuxTable), QStringList({"Alfa", "Beta"}));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+
+    // Closing with a changed list asks; No keeps the dialog and the list.
+    boxes.answer(Answer::No);
+    QTest::keyClick(dialog.lbAuxTable, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].buttons, zuvo::ui::MessageButtons::YesNo);
+
+    // "&Aceptar" while a word is typed keeps that word too.
+    dialog.btAdd->click();
+    QTest::keyClicks(dialog.edAuxItem, QStringLiteral("Delta"));
+    dialog.btOK->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(words, QStringList({"Alfa", "Beta", "Delta"}));
 }
 
 // ---- Report headings -----------------------------------------------------------------------------
@@ -870,6 +1081,40 @@ TEST_F(SettingsDialogs, HeadingsDialogEditPanel)
     dialog.Button2->click();
     EXPECT_EQ(files.calls()[1].proposed, "");  // the signature file does not exist
     EXPECT_EQ(dialog.editSign->text(), "/no/such/sign.png");
+}
+
+TEST_F(SettingsDialogs, HeadingsDialogAsksBeforeEscapeThrowsAwayAHeadingBeingEdited)
+{
+    ScriptedMessages boxes;
+    MAPADatabase->getHeadings() = {HeadingData{"Clínica", "", "", "", "0", "", "", "true"}};
+    TFormInstitutionDataConfig dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+    // Viewing only: Escape closes at once.
+    QTest::keyClick(dialog.lvHeadings, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(boxes.shown().isEmpty());
+
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.btAdd->click();
+    QTest::keyClicks(dialog.editInstitutionName, QStringLiteral("Hospital"));
+    boxes.answer(Answer::No);
+    QTest::keyClick(dialog.editInstitutionName, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.editInstitutionName->text(), "Hospital");
+    EXPECT_TRUE(dialog.editInstitutionName->isEnabled());
+    ASSERT_EQ(boxes.shown().size(), 1);
+
+    // Yes: the typing is dropped, nothing is written.
+    boxes.answer(Answer::Yes);
+    QTest::keyClick(dialog.editInstitutionName, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(headingsFile().size(), 0U);
+    EXPECT_EQ(MAPADatabase->getHeadings().size(), 1U);
 }
 
 // ---- Trace lines ---------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -593,6 +594,26 @@ TEST_F(DialogTest, LanguageDialogShowsAndStoresTheChosenCatalogues)
     EXPECT_EQ(app, "pt") << "a cancelled visit stores nothing";
     dialog.show();
     EXPECT_EQ(dialog.cbAppLanguage->currentIndex(), 4);
+}
+
+// Its notes wrap and stay whole in every language: the form is as tall as they need at its width.
+TEST_F(DialogTest, LanguageDialogShowsItsNotesWholeInEveryLanguage)
+{
+    for (const char* language : {"es", "en", "it", "pt"}) {
+        SCOPED_TRACE(language);
+        zuvo::i18n::useLanguage(language);
+        TFormLanguageConfig dialog;
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_GE(dialog.height(), dialog.layout()->totalHeightForWidth(dialog.width()));
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (!label->wordWrap())
+                continue;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
+        zuvo::test::keepPicture(&dialog, QStringLiteral("language-dialog-%1").arg(QLatin1String(language)));
+    }
+    zuvo::i18n::useLanguage("es");
 }
 
 // ---- Patients -------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "app/studies/fStudyData.h"
 #include "app/settings/frAcqFiles.h"
 #include "app/settings/frConfig.h"
+#include "app/common/DialogControls.h"
 #include "core/AuxTables.h"
 #include "core/CardVolumes.h"
 #include "core/MAPAStudy.h"
@@ -212,6 +213,7 @@ TEST_F(StudyDataDialog, ParametersPageOfTheEditorKeepsItsControlsBesideTheirLabe
         wizard.btOK->click();
         QApplication::processEvents();
         zuvo::test::keepPicture(&wizard, QStringLiteral("wizard-recordings-%1").arg(QLatin1String(language)));
+        boxes.answer(zuvo::ui::Answer::Yes);  // a name was typed: closing asks
         wizard.reject();
         delete dialog->signal;
         dialog.reset();
@@ -585,12 +587,27 @@ TEST_F(StudyDataDialog, EditorWithUnreadableStoredValues)
     study.sleepTime = "25:00";
     study.patientWeight = "setenta";
     study.patientHeight = "1,70";
+    // Limits kept by an earlier version that took any text; one good.
+    study.awakePS = "HC-";
+    study.awakePD = "1e5";
+    study.asleepPS = "135";
+    study.asleepPD = "";
 
     TFormStudyData& d = openEditor(study, false);
 
     // The figure that is no number is reported; the rest of the study still comes in.
-    ASSERT_EQ(boxes.shown().size(), 1);
+    ASSERT_EQ(boxes.shown().size(), 2);
     EXPECT_EQ(boxes.shown()[0].kind, MessageKind::Error);
+    // A limit that is no number is a missing one: the default is shown, never 0, and the user is told.
+    EXPECT_EQ(d.FraConfig1->edPSAwake->text(), "140");
+    EXPECT_EQ(d.FraConfig1->edPDAwake->text(), "90");
+    EXPECT_EQ(d.FraConfig1->edPSAsleep->text(), "135");
+    EXPECT_EQ(d.FraConfig1->edPDAsleep->text(), "80");
+    const QString told = boxes.shown()[1].text;
+    EXPECT_TRUE(told.contains(QStringLiteral("Vigilia sístole: \"HC-\" -> 140"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("Vigilia diástole: \"1e5\" -> 90"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("Sueño diástole: \"\" -> 80"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("Sueño sístole"))) << told.toStdString();
     EXPECT_EQ(d.edPatientHeight->text(), "1.70");
     // A birth date that is no date shows as it is stored, never as a made-up date.
     EXPECT_EQ(d.dtBirthDate->text(), "no es fecha");
@@ -600,9 +617,140 @@ TEST_F(StudyDataDialog, EditorWithUnreadableStoredValues)
 
     // With no recording date-time the user is asked for one.
     d.btOK->click();
-    ASSERT_EQ(boxes.shown().size(), 2);
-    EXPECT_TRUE(boxes.shown()[1].text.startsWith("La fecha/hora de inicio de la grabación no es válida."));
+    ASSERT_EQ(boxes.shown().size(), 3);
+    EXPECT_TRUE(boxes.shown()[2].text.startsWith("La fecha/hora de inicio de la grabación no es válida."));
     EXPECT_TRUE(d.isVisible());
+}
+
+// Selects the whole text of a box as the user does, then types keys into it.
+void typeOver(QWidget* box, const QString& keys)
+{
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, keys);
+}
+
+TEST_F(StudyDataDialog, WizardTakesOnlyWholeLimitsOfTheArrowsRange)
+{
+    volumes->list = {card({{"PAC0001.MAP", recording()}})};
+    TFormStudyData& d = open(true);
+    QTest::keyClicks(d.edSurname, QStringLiteral("Perez"));
+    d.btOK->click();
+    selectFile(d.fAcqFiles->lvMAPAs, QStringLiteral("PAC0001.MAP"));
+    d.btSetParam->click();
+    TNumberBox* box = d.FraConfig1->edPSAwake;
+    box->setFocus();
+
+    // One Tab too far, the hospital number lands in the limit: its letters never enter the box, its
+    // digits are refused whole, and nothing is read from the card.
+    struct Case {
+        const char* typed;
+        const char* kept;
+    };
+    for (const Case& c : {Case{"HC-2231", "2231"}, Case{"1350", "1350"}, Case{"1e5", "15"}}) {
+        SCOPED_TRACE(c.typed);
+        typeOver(box, QString::fromLatin1(c.typed));
+        EXPECT_EQ(box->text(), c.kept);
+        d.btOK->click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.signal, nullptr);
+        EXPECT_EQ(d.PageControl1->currentWidget(), d.tsData);
+        EXPECT_FALSE(d.FraConfig1->lbLimitMessage->isHidden());
+        EXPECT_EQ(d.FraConfig1->lbLimitMessage->text(), "Escriba un número entero entre 40 y 300.");
+        EXPECT_TRUE(box->hasFocus());
+    }
+    zuvo::test::keepPicture(&d, QStringLiteral("wizard-limit-refused"));
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join('\n').toStdString();
+
+    typeOver(box, QStringLiteral("135"));
+    typeOver(d.FraConfig1->edPDAsleep, QStringLiteral(" 75"));
+    d.btOK->click();
+    ASSERT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(d.studyData.awakePS, "135");
+    EXPECT_EQ(d.studyData.asleepPD, "75");
+}
+
+TEST_F(StudyDataDialog, EscapeAsksBeforeThrowingAwayWhatWasTyped)
+{
+    using zuvo::ui::Answer;
+    // Nothing typed: Escape closes at once.
+    {
+        TFormStudyData& d = open(true);
+        QTest::keyClick(d.edSurname, Qt::Key_Escape);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_TRUE(boxes.shown().isEmpty());
+        dialog.reset();
+    }
+    // The wizard: No keeps it open with what was typed; Yes closes it.
+    {
+        TFormStudyData& d = open(true);
+        QTest::keyClicks(d.edSurname, QStringLiteral("Perez"));
+        boxes.answer(Answer::No);
+        QTest::keyClick(d.edSurname, Qt::Key_Escape);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.edSurname->text(), "Perez");
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(boxes.shown()[0].buttons, zuvo::ui::MessageButtons::YesNo);
+        boxes.answer(Answer::Yes);
+        d.btCancel->click();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+        dialog.reset();
+    }
+    // The editor of a study, on its parameters page: a changed limit asks as well.
+    PatientData patient;
+    patient.surname = "Ruiz";
+    MAPADatabase->addPatient(patient);
+    StudyData study;
+    study.patientId = patient.id;
+    study.wakeupTime = "07:00";
+    study.sleepTime = "23:00";
+    study.awakePS = "140";
+    study.awakePD = "90";
+    study.asleepPS = "120";
+    study.asleepPD = "80";
+    study.recordingDateTime = "20240302140500";
+    TFormStudyData& d = openEditor(study, true);
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    boxes.clear();
+    typeOver(d.FraConfig1->edPSAsleep, QStringLiteral("125"));
+    boxes.answer(Answer::No);
+    QTest::keyClick(d.FraConfig1->edPSAsleep, Qt::Key_Escape);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(boxes.shown().size(), 1);
+    d.btOK->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(d.studyData.asleepPS, "125");
+}
+
+TEST_F(StudyDataDialog, DatesAndTimesTypedAsAUserTypesThem)
+{
+    TFormStudyData& d = open(true);
+    const QLocale locale = QLocale::system();
+    // The short format as it is, and with its day and month unpadded.
+    QString unpadded = ShortDateFormat();
+    unpadded.replace(QLatin1String("dd"), QLatin1String("d")).replace(QLatin1String("MM"), QLatin1String("M"));
+    for (const TDateTime date : {EncodeDate(1958, 3, 15), EncodeDate(2001, 12, 31), EncodeDate(1990, 1, 5)}) {
+        for (const QString& format : {ShortDateFormat(), unpadded}) {
+            const QString typed = locale.toString(ToQDate(date), format);
+            SCOPED_TRACE(typed.toStdString());
+            d.dtBirthDate->setFocus();
+            typeOver(d.dtBirthDate, typed);
+            QTest::keyClick(d.dtBirthDate, Qt::Key_Tab);
+            EXPECT_EQ(DateToStr(d.dtBirthDate->value()).toStdString(), DateToStr(date).toStdString());
+        }
+    }
+    // The recording's time, typed at the caret without choosing a field first.
+    d.SBRecordEdit->click();
+    d.DTPRecordTime->setFocus();
+    QTest::keyClick(d.DTPRecordTime, Qt::Key_Home);
+    QTest::keyClicks(d.DTPRecordTime, QStringLiteral("0715"));
+    QTest::keyClick(d.DTPRecordTime, Qt::Key_Tab);
+    EXPECT_EQ(timeShown(d.DTPRecordTime), "07:15");
+    EXPECT_TRUE(d.lbRecordingDateTime->text().endsWith(locale.toString(QTime(7, 15), ShortTimeFormat())))
+        << d.lbRecordingDateTime->text().toStdString();
+    boxes.answer(zuvo::ui::Answer::Yes);
+    d.reject();
 }
 
 TEST_F(StudyDataDialog, StoredBirthDateSexAndTimesSurviveAnotherLocale)
@@ -778,7 +926,7 @@ TEST_F(StudyDataDialog, MemosHoldTwoLinesWhenLeftAndWhenAWordIsAdded)
     d.memoIndicationExit();
     EXPECT_EQ(d.memoIndication->toPlainText(), "uno\ndos tres");
 
-    // Nothing chosen in the list: nothing added.
+    // Nothing chosen or typed: nothing added.
     d.memoIndication->clear();
     ASSERT_EQ(d.cbIndication->currentIndex(), -1);
     d.btAddIndication->click();
@@ -793,6 +941,18 @@ TEST_F(StudyDataDialog, MemosHoldTwoLinesWhenLeftAndWhenAWordIsAdded)
     d.memoIndication->setPlainText(QStringLiteral("uno"));
     d.btAddIndication->click();
     EXPECT_EQ(d.memoIndication->toPlainText(), "uno\nControl");
+
+    // A word typed rather than chosen is added too, by the button or by Enter, which closes nothing.
+    d.memoTreatment->clear();
+    d.cbTreatment->setFocus();
+    QTest::keyClicks(d.cbTreatment->lineEdit(), QStringLiteral("Enalapril"));
+    QTest::keyClick(d.cbTreatment->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.PageControl1->currentWidget(), d.tsDemo);
+    EXPECT_EQ(d.memoTreatment->toPlainText(), "Enalapril\n");
+    d.cbComments->setEditText(QStringLiteral("Ayuno"));
+    d.btAddComments->click();
+    EXPECT_EQ(d.memoComments->toPlainText(), "Ayuno\n");
 
     // A memo holds 100 characters as stored, each line break counting two.
     d.memoTreatment->setPlainText(QString(60, QLatin1Char('a')) + QLatin1Char('\n') + QString(60, QLatin1Char('b')));
@@ -826,6 +986,8 @@ TEST_F(StudyDataDialog, WordListsFeedTheCombosAndTheirEditorSavesThem)
     addWord(QStringLiteral("IOMA"));
     d.sbPlan->click();
     EXPECT_EQ(d.findChildren<TFormAuxConfig*>().last()->lAuxName->text(), "Convenio:");
+    // Its window is named after the list.
+    EXPECT_EQ(d.findChildren<TFormAuxConfig*>().last()->windowTitle(), "Convenio");
     EXPECT_EQ(d.cbInstitutionName->count(), 3);
     EXPECT_EQ(d.cbInstitutionName->currentText(), "Particular");
 

@@ -12,6 +12,7 @@
 #include "core/MAPAStudy.h"
 #include "core/Signal.h"
 #include "platform/core/I18n.h"
+#include "platform/draw/Canvas.h"
 #include "platform/draw/Color.h"
 #include "platform/draw/Fonts.h"
 #include "tests/core/ReadingsFixture.h"
@@ -30,6 +31,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <functional>
@@ -475,6 +478,26 @@ TEST(CosinorView, TablesUnderTheDialAreNeverCutAtTheBottom)
 
 // ---- dots and histograms ------------------------------------------------------------------------
 
+// A 1024 x 768 window leaves the view about 450 pixels: the dial shrinks so that the rhythm rows and
+// the dipping table under it stay in sight without scrolling.
+TEST(CosinorView, AShortViewShrinksTheDialToKeepItsTablesInSight)
+{
+    Study s;
+    TFrameCosinor frame;
+    frame.setStudy(&s.study);
+    showAt(frame, 1000, 450);
+    const TCosinorGraphic* dial = frame.cosinorGraphic;
+    EXPECT_EQ(frame.sbSeries->verticalScrollBar()->maximum(), 0);
+    EXPECT_LE(dial->getPatternList()->geometry().bottom() + 1, dial->height());
+    const chart::Rect square = dial->getDialRect();
+    EXPECT_LT(square.right - square.left, 272);
+    EXPECT_GE(square.right - square.left, 150);
+    // Centred in the panel, with the tables right under it and its scale: 20 to the paint box, 30 to
+    // the dial.
+    EXPECT_NEAR(square.left + square.right, dial->paintBox()->width(), 1);
+    EXPECT_GT(dial->getResultsList()->y(), 20 + 30 + square.bottom);
+}
+
 TEST(DotsView, PairsInFourPeriodColumns)
 {
     Study s;
@@ -605,6 +628,42 @@ TEST(HistogramsView, ChannelsInFourPeriodColumnsWithTheLimitMarkers)
     for (int channel = 0; channel < 6; ++channel)
         EXPECT_EQ(frame.graphics[static_cast<std::size_t>(channel * 4 + 3)]->geometry(), QRect(0, 200 * channel, w, 200))
             << channel;
+}
+
+// Each histogram's value axis reads in its channel's own values and unit: the double product's bins
+// are 500 wide, so its axis runs to 20 000, not to the pressures' 200.
+TEST(HistogramsView, EachValueAxisReadsInItsChannelsOwnValuesAndUnit)
+{
+    Study s;
+    TFrameHistograms frame;
+    frame.setStudy(&s.study);
+    showAt(frame, 820, 500);
+    frame.sbSeries->verticalScrollBar()->setValue(frame.sbSeries->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    zuvo::test::keepPicture(&frame, QStringLiteral("histograms-bottom"));
+    const struct {
+        int channel;
+        const char* unit;
+        double least, greatest;   // of the largest axis label
+    } cases[] = {{0, "mmHg", 100, 200}, {2, "lpm", 100, 200}, {5, "mmHg·lpm", 10000, 20000}};
+    for (const auto& c : cases) {
+        THistoGraphic* chart = frame.graphics[static_cast<std::size_t>(c.channel * 4)];
+        SCOPED_TRACE(chart->objectName().toStdString());
+        QStringList written;
+        TCanvas::setTextObserver([&written](const QString& text) { written << text; });
+        chart->drawNow();
+        TCanvas::setTextObserver(nullptr);
+        EXPECT_TRUE(written.contains(QString::fromUtf8(c.unit))) << written.join(' ').toStdString();
+        double largest = 0;
+        for (const QString& text : written) {
+            bool number = false;
+            const double v = text.toDouble(&number);
+            if (number)
+                largest = std::max(largest, v);
+        }
+        EXPECT_GE(largest, c.least) << written.join(' ').toStdString();
+        EXPECT_LE(largest, c.greatest) << written.join(' ').toStdString();
+    }
 }
 
 TEST(ChartViews, DoubleClickSwitchesAxisDragsBackAndForth)

@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <ostream>
+#include <set>
 #include <vector>
 
 // Readable texts in the failure messages.
@@ -594,6 +595,107 @@ TEST(StudyViewDates, TableAveragesAndEditorWriteOneDateOrder)
     table.acEdit->trigger();
     EXPECT_TRUE(boxes.texts().isEmpty());
     EXPECT_TRUE(s.study.modified);
+}
+
+// ---- one reading changed ------------------------------------------------------------------------
+
+namespace {
+
+QStringList allTexts(const QTableWidget& list)
+{
+    QStringList texts;
+    for (int r = 0; r < list.rowCount(); ++r)
+        texts += rowTexts(list, r);
+    return texts;
+}
+
+QStringList treeTexts(const QTreeWidget& tree)
+{
+    QStringList texts;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        QList<const QTreeWidgetItem*> stack{tree.topLevelItem(i)};
+        while (!stack.isEmpty()) {
+            const QTreeWidgetItem* item = stack.takeLast();
+            texts << item->text(0);
+            for (int c = item->childCount() - 1; c >= 0; --c)
+                stack << item->child(c);
+        }
+    }
+    return texts;
+}
+
+// The review views of a study window, kept up to date by the study's notifications.
+struct ReviewViews {
+    TFrameTables table;
+    TFrameAverages averages;
+    TFrameData tree;
+    explicit ReviewViews(TMAPAStudy& study)
+    {
+        table.setStudy(&study);
+        averages.setStudy(&study);
+        tree.setStudy(&study);
+    }
+};
+
+} // namespace
+
+// Rejecting, accepting or editing one reading rewrites that reading's row only, and every text of
+// the table, the hourly averages and the statistics is what views built afresh on the study show.
+TEST(MeasurementTable, OneReadingChangedRewritesItsRowAndTheFiguresStayRight)
+{
+    Study s(dayReadings());
+    ReviewViews views(s.study);
+    QTableWidget& table = *views.table.table;
+    // Marks every row's comment cell, which only a rewrite of the row clears; answers the rows
+    // whose mark is gone and takes the marks away.
+    const QString mark = QStringLiteral("\u00B7");
+    const auto markRows = [&] {
+        for (int r = 0; r < table.rowCount(); ++r)
+            table.item(r, 10)->setText(table.item(r, 10)->text() + mark);
+    };
+    const auto rowsWritten = [&] {
+        std::set<int> rows;
+        for (int r = 0; r < table.rowCount(); ++r) {
+            QTableWidgetItem* cell = table.item(r, 10);
+            if (cell->text().endsWith(mark))
+                cell->setText(cell->text().chopped(1));
+            else
+                rows.insert(r);
+        }
+        return rows;
+    };
+
+    const struct {
+        const char* change;
+        int row;
+        std::function<void()> make;
+    } changes[] = {
+        {"reading 3 rejected", 3, [&] { views.table.acReject->trigger(); }},
+        {"reading 3 accepted again", 3, [&] { views.table.acReject->trigger(); }},
+        {"reading 6 accepted", 6, [&] { views.table.acReject->trigger(); }},
+        {"reading 5 edited", 5,
+         [&] {
+             whenEditorShows([](TFormRecordData& editor) {
+                 editor.edPS->setText("171");
+                 editor.edNote->setText("tos");
+                 editor.btOK->click();
+             });
+             views.table.acEdit->trigger();
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        table.selectRow(c.row);
+        markRows();
+        c.make();
+        EXPECT_EQ(rowsWritten(), std::set<int>{c.row});
+        ReviewViews fresh(s.study);
+        EXPECT_EQ(allTexts(*views.table.table), allTexts(*fresh.table.table));
+        EXPECT_EQ(allTexts(*views.averages.Average), allTexts(*fresh.averages.Average));
+        EXPECT_EQ(treeTexts(*views.tree.treeData), treeTexts(*fresh.tree.treeData));
+    }
+    EXPECT_EQ(views.table.table->item(5, 3)->text().left(3), "171");
+    EXPECT_EQ(views.table.table->item(5, 10)->text(), "tos");
 }
 
 // ---- hourly averages ----------------------------------------------------------------------------

@@ -1,8 +1,12 @@
-#include "core/IndexTableReader.h"
+#include "core/DataFileReader.h"
 
+#include "platform/core/Exceptions.h"
+#include "platform/core/Text.h"
 #include "platform/core/Xml.h"
 
 #include <QChar>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <array>
@@ -14,7 +18,7 @@
 
 namespace {
 
-// Thrown inside the reader for anything it leaves to the DOM.
+// Thrown inside the fast reader for anything it leaves to the general one.
 struct NotHandled {};
 
 // Character classes by table: the reader looks at every byte of files of megabytes.
@@ -27,7 +31,7 @@ constexpr std::array<unsigned char, 256> makeClasses()
         unsigned char k = 0;
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
             k |= kBlank;
-        // No ":": a prefixed name is left to the DOM.
+        // No ":": a prefixed name is left to the general reader.
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')
             k |= kNameStart | kNameChar;
         if ((c >= '0' && c <= '9') || c == '-' || c == '.')
@@ -137,16 +141,18 @@ struct TextNode {
     }
 };
 
+// The files as the program writes them, and the comments, instructions and declarations of a hand
+// edit: ISO-8859-1, each row where the program puts it. Anything else is NotHandled.
 class Reader {
 public:
-    Reader(const QByteArray& bytes, XmlTexts texts)
+    Reader(const QByteArray& bytes, DataFileTexts texts)
         : m_start(bytes.constData()), m_p(bytes.constData()), m_end(bytes.constData() + bytes.size()),
-          m_utf8Texts(texts == XmlTexts::Utf8)
+          m_utf8Texts(texts == DataFileTexts::Utf8)
     {
         m_text.utf8 = m_utf8Texts;
     }
 
-    void read(const std::vector<XmlTable>& tables, const std::function<void(size_t, IndexTableRow&)>& onRow,
+    void read(const std::vector<DataFileTable>& tables, const std::function<void(size_t, DataFileRow&)>& onRow,
               std::vector<char>& containersFound)
     {
         m_tables = &tables;
@@ -158,12 +164,12 @@ public:
         containersFound.assign(tables.size(), 0);
         m_containersFound = &containersFound;
         for (size_t t = 0; t < tables.size(); ++t) {
-            const XmlTable& table = tables[t];
+            const DataFileTable& table = tables[t];
             m_fieldNames[t].assign(table.fieldNames.begin(), table.fieldNames.end());
             m_attributeNamesAsked[t].assign(table.attributeNames.begin(), table.attributeNames.end());
             m_rows[t].fields.assign(table.fieldNames.size(), std::string());
             m_rows[t].attributes.assign(table.attributeNames.size(), std::string());
-            containersFound[t] = table.container == nullptr;
+            containersFound[t] = table.container == nullptr ? 1 : 0;
         }
         prolog();
         expect("<");
@@ -176,18 +182,13 @@ public:
     }
 
 private:
-    // The declaration, if any, then comments, processing instructions and blanks. Without a
-    // declaration naming another encoding the document is UTF-8.
+    // The declaration naming ISO-8859-1, then comments, processing instructions and blanks. Any
+    // other encoding (UTF-8 without a declaration) is read by the general reader.
     void prolog()
     {
-        if (m_p < m_end) {
-            // A byte-order mark, or UTF-16 or wider.
-            const unsigned char first = static_cast<unsigned char>(*m_p);
-            if (first == 0xEF || first == 0xFE || first == 0xFF || first == 0)
-                throw NotHandled();
-        }
-        if (peek("<?xml") && m_end - m_p > 5 && isBlank(m_p[5]))
-            declaration();
+        if (!peek("<?xml") || m_end - m_p <= 5 || !isBlank(m_p[5]))
+            throw NotHandled();
+        declaration();
         misc();
     }
 
@@ -197,18 +198,15 @@ private:
         skipBlanks();
         if (pseudoAttribute("version") != "1.0")
             throw NotHandled();
-        bool separated = skipBlanks();
-        if (separated && peek("encoding")) {
-            // The usual spellings; any other is left to the DOM, which knows them all.
-            std::string upper;
-            for (const char c : pseudoAttribute("encoding"))
-                upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-            if (upper == "ISO-8859-1" || upper == "ISO8859-1" || upper == "ISO_8859-1" || upper == "LATIN1")
-                m_utf8 = false;
-            else if (upper != "UTF-8" && upper != "UTF8")
-                throw NotHandled();
-            separated = skipBlanks();
-        }
+        if (!skipBlanks() || !peek("encoding"))
+            throw NotHandled();
+        // The usual spellings of a hand edit.
+        std::string upper;
+        for (const char c : pseudoAttribute("encoding"))
+            upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        if (upper != "ISO-8859-1" && upper != "ISO8859-1" && upper != "ISO_8859-1" && upper != "LATIN1")
+            throw NotHandled();
+        const bool separated = skipBlanks();
         if (separated && peek("standalone")) {
             const std::string_view value = pseudoAttribute("standalone");
             if (value != "yes" && value != "no")
@@ -244,22 +242,21 @@ private:
     // (container: its name, none for the root) and, in the root, the containers of the others.
     void children(std::string_view elementName, std::string_view container)
     {
-        const std::vector<XmlTable>& tables = *m_tables;
+        const std::vector<DataFileTable>& tables = *m_tables;
         for (;;) {
             skipText();
             if (peek("</")) {
                 endTag(elementName);
                 return;
             }
-            if (markup(nullptr))
+            if (markup())
                 continue;
             const qsizetype begin = m_p - m_start;
-            const size_t multiByteBefore = m_multiByte;
             expect("<");
             const std::string_view tagName = name();
             const size_t table = rowTable(tagName, container);
             if (table < tables.size()) {
-                IndexTableRow& row = m_rows[table];
+                DataFileRow& row = m_rows[table];
                 // Emptied, keeping the room of its texts.
                 row.hasId = false;
                 row.id.clear();
@@ -272,8 +269,7 @@ private:
                     content(tagName, &row, m_fieldNames[table]);
                 row.begin = begin;
                 row.end = m_p - m_start;
-                // UTF-8 bytes would read as other characters in the ISO-8859-1 file it is written into.
-                row.verbatim = !m_utf8 || m_multiByte == multiByteBefore;
+                row.verbatim = true;
                 (*m_onRow)(table, row);
                 continue;
             }
@@ -300,27 +296,20 @@ private:
     // The table of which an element of that name in that container is a row; none: tables.size().
     size_t rowTable(std::string_view tagName, std::string_view container) const
     {
-        const std::vector<XmlTable>& tables = *m_tables;
+        const std::vector<DataFileTable>& tables = *m_tables;
         for (size_t t = 0; t < tables.size(); ++t) {
-            const XmlTable& table = tables[t];
+            const DataFileTable& table = tables[t];
             if (container != (table.container != nullptr ? std::string_view(table.container) : std::string_view()))
                 continue;
-            const bool named = tagName == table.rowName;
-            const bool seen = m_rowsSeen[t] != 0;
-            switch (table.rows) {
-            case XmlTable::Rows::Named:
-                if (named)
-                    return t;
-                break;
-            case XmlTable::Rows::FirstNamed:
-                if (named && !seen)
-                    return t;
-                break;
-            case XmlTable::Rows::FromFirstNamed:
-                if (named || seen)
-                    return t;
-                break;
+            if (tagName == table.rowName) {
+                // A second protocol: only the general reader knows which one counts.
+                if (table.rows == DataFileTable::Rows::FirstNamed && m_rowsSeen[t] != 0)
+                    throw NotHandled();
+                return t;
             }
+            // Another element among the readings, which the general reader takes as one after the first.
+            if (table.rows == DataFileTable::Rows::FromFirstNamed)
+                throw NotHandled();
         }
         return tables.size();
     }
@@ -341,9 +330,8 @@ private:
         }
     }
 
-    // A comment, a processing instruction or a CDATA section (whose text goes to the row's fields
-    // being read); false for anything else.
-    bool markup(IndexTableRow* row)
+    // A comment or a processing instruction; false for anything else.
+    bool markup()
     {
         if (!peek("<!") && !peek("<?"))
             return false;
@@ -351,10 +339,8 @@ private:
             comment();
         else if (peek("<?"))
             processingInstruction();
-        else if (peek("<![CDATA["))
-            cdata(row);
         else
-            throw NotHandled();
+            throw NotHandled(); // CDATA
         return true;
     }
 
@@ -383,42 +369,20 @@ private:
         m_p += 2;
     }
 
-    // Its text is kept even when blank, as the DOM keeps it.
-    void cdata(IndexTableRow* row)
-    {
-        m_p += 9;
-        TextNode& node = m_text;
-        m_buffer.clear();
-        node.begin(m_buffer);
-        while (!peek("]]>"))
-            node.append(character());
-        m_p += 3;
-        keep(row, m_buffer);
-    }
-
-    // One character of a comment, instruction or CDATA section: line ends read as LF.
-    char32_t character()
+    // One character of a comment or instruction, which is not kept.
+    void character()
     {
         if (m_p >= m_end)
             throw NotHandled();
         const unsigned char c = static_cast<unsigned char>(*m_p);
-        if (c == '\r') {
-            ++m_p;
-            if (m_p < m_end && *m_p == '\n')
-                ++m_p;
-            return '\n';
-        }
-        if (c >= 0x80 && m_utf8)
-            return utf8();
-        if (c < 0x20 && c != '\n' && c != '\t')
+        if (c < 0x20 && c != '\n' && c != '\t' && c != '\r')
             throw NotHandled();
         ++m_p;
-        return c;
     }
 
     // The children of an element up to its end tag, at any depth. Within a row, the first element
     // of each asked name takes the texts of everything inside it.
-    void content(std::string_view elementName, IndexTableRow* row, const std::vector<std::string_view>& fieldNames)
+    void content(std::string_view elementName, DataFileRow* row, const std::vector<std::string_view>& fieldNames)
     {
         m_seen.assign(fieldNames.size(), 0);
         m_nextField = 0;
@@ -427,7 +391,7 @@ private:
         m_open.push_back({elementName, false});
         while (!m_open.empty()) {
             // The element given lies at most three deep (a row in a container in the root): past the
-            // depth the DOM's reader refuses, or near it, that reader answers.
+            // limit, or near it, the general reader answers.
             if (m_open.size() + 2 >= static_cast<size_t>(kMaxXmlDepth))
                 throw NotHandled();
             if (m_reading.empty())
@@ -451,7 +415,7 @@ private:
                 m_open.pop_back();
                 continue;
             }
-            if (markup(m_reading.empty() ? nullptr : row))
+            if (markup())
                 continue;
             expect("<");
             name = this->name();
@@ -505,7 +469,7 @@ private:
     }
 
     // Adds a text to every field being read.
-    void keep(IndexTableRow* row, const std::string& text)
+    void keep(DataFileRow* row, const std::string& text)
     {
         if (row == nullptr)
             return;
@@ -549,7 +513,7 @@ private:
 
     // The rest of a start tag after its name: ' attr="value" ...>' or '.../>'. Answers whether the
     // element is empty. The row, if any, takes its id and the attributes asked for.
-    bool attributes(IndexTableRow* row, const std::vector<std::string_view>* asked)
+    bool attributes(DataFileRow* row, const std::vector<std::string_view>* asked)
     {
         std::vector<std::string_view>& attributeNames = m_attributeNames;
         attributeNames.clear();
@@ -589,7 +553,7 @@ private:
             }
             attributeNames.push_back(attributeName);
             if (attributeNames.size() > static_cast<size_t>(kMaxXmlAttributes))
-                throw NotHandled(); // the DOM's reader refuses it
+                throw NotHandled(); // past the limit: the general reader refuses it
         }
     }
 
@@ -637,10 +601,6 @@ private:
                 appendText(value, reference(), m_utf8Texts);
                 continue;
             }
-            if (static_cast<unsigned char>(c) >= 0x80 && m_utf8) {
-                appendText(value, utf8(), m_utf8Texts);
-                continue;
-            }
             ++m_p;
             // Line ends count as one, and every blank becomes a space, as XML normalises attributes.
             if (c == '\r' && m_p < m_end && *m_p == '\n')
@@ -668,7 +628,7 @@ private:
 
     // Text up to the next "<". Within a field being read of that row, a text that is not blank is
     // added to it.
-    void text(IndexTableRow* row)
+    void text(DataFileRow* row)
     {
         TextNode& node = m_text;
         // Read straight into the field when there is one: most texts are.
@@ -704,10 +664,8 @@ private:
                 if (m_p < m_end && *m_p == '\n')
                     ++m_p;
                 read = '\n';
-            } else if (static_cast<unsigned char>(c) >= 0x80 && m_utf8) {
-                read = utf8();
             } else if (static_cast<unsigned char>(c) >= 0x80) {
-                // A Latin-1 character of a Latin-1 document, read into a UTF-8 text.
+                // A Latin-1 character, read into a UTF-8 text.
                 ++m_p;
                 read = static_cast<unsigned char>(c);
             } else {
@@ -723,7 +681,7 @@ private:
     }
 
     // Most of a file is ordinary text: look at it sixteen bytes at a time where the processor can.
-    // In UTF-8, or into UTF-8 texts, a byte above ASCII stops the run: it starts a character to decode.
+    // Into UTF-8 texts, a byte above ASCII stops the run: it is a Latin-1 character to encode.
     void skipOrdinary()
     {
 #ifdef __SSE2__
@@ -764,41 +722,7 @@ private:
 
     bool highBytesStop() const
     {
-        return m_utf8 || m_utf8Texts;
-    }
-
-    // One UTF-8 character; anything malformed or not allowed in XML is left to the DOM.
-    char32_t utf8()
-    {
-        const auto byte = [this](ptrdiff_t i) { return static_cast<unsigned char>(m_p[i]); };
-        const unsigned char lead = byte(0);
-        int length;
-        char32_t code;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07;
-        } else {
-            throw NotHandled();
-        }
-        if (m_end - m_p < length)
-            throw NotHandled();
-        for (int i = 1; i < length; ++i) {
-            if ((byte(i) & 0xC0) != 0x80)
-                throw NotHandled();
-            code = code << 6 | (byte(i) & 0x3F);
-        }
-        const char32_t shortest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        if (code < shortest || !allowedInXml(code))
-            throw NotHandled();
-        m_p += length;
-        ++m_multiByte;
-        return code;
+        return m_utf8Texts;
     }
 
     char32_t reference()
@@ -849,10 +773,7 @@ private:
     const char* m_start;
     const char* m_p;
     const char* m_end;
-    bool m_utf8 = true; // the document's encoding, else Latin-1
     bool m_utf8Texts = false;
-    // UTF-8 characters of more than one byte read so far.
-    size_t m_multiByte = 0;
     // Kept between elements so that no element costs an allocation of its own.
     std::vector<char> m_seen;
     std::vector<std::string_view> m_attributeNames;
@@ -862,44 +783,223 @@ private:
     size_t m_nextField = 0; // fields come in the order they were asked for, as a rule
     std::vector<OpenElement> m_open;
     std::vector<int> m_reading; // the fields being read, innermost last
-    const std::vector<XmlTable>* m_tables = nullptr;
-    const std::function<void(size_t, IndexTableRow&)>* m_onRow = nullptr;
+    const std::vector<DataFileTable>* m_tables = nullptr;
+    const std::function<void(size_t, DataFileRow&)>* m_onRow = nullptr;
     std::vector<char>* m_containersFound = nullptr;
-    std::vector<IndexTableRow> m_rows; // per table, reused from row to row
+    std::vector<DataFileRow> m_rows; // per table, reused from row to row
     std::vector<std::vector<std::string_view>> m_fieldNames;
     std::vector<std::vector<std::string_view>> m_attributeNamesAsked;
     std::vector<char> m_rowsSeen;
     const std::vector<std::string_view> m_noFields;
 };
 
+// What the program's DOM readers take from a file, read by QXmlStreamReader (the parser under the
+// DOM, which then gives the same errors): the rows as their walks pick them (the first container of
+// its name, firstChildElement and nextSiblingElement), the texts as QDomElement::text() gives them.
+class GeneralReader {
+public:
+    GeneralReader(const QByteArray& bytes, const QString& sourceName, const std::vector<DataFileTable>& tables,
+                  DataFileTexts texts)
+        : m_reader(bytes), m_sourceName(sourceName), m_tables(tables), m_utf8Texts(texts == DataFileTexts::Utf8)
+    {
+        // The parser compares each attribute of a tag with all before it (40 s for a hand-made tag of
+        // 80 000 attributes): such a file is refused first, as is one nested past the limit.
+        refuseXmlPastTheLimits(bytes, sourceName);
+        m_reader.setNamespaceProcessing(false); // as the DOM reads the program's files
+        m_rowsSeen.assign(tables.size(), 0);
+        m_containersFound.assign(tables.size(), 0);
+        for (size_t t = 0; t < tables.size(); ++t)
+            m_containersFound[t] = tables[t].container == nullptr ? 1 : 0;
+    }
+
+    // Every row, read to the end of the file before any is handed over: a damage after the rows
+    // is reported as the DOM's parser reports it.
+    std::vector<std::pair<size_t, DataFileRow>> read()
+    {
+        int depth = 0;
+        QString containerName; // the root's child being read, when a container
+        while (!m_reader.atEnd()) {
+            switch (m_reader.readNext()) {
+            case QXmlStreamReader::StartElement:
+                ++depth;
+                if (m_row.table != kNone) {
+                    field(depth);
+                } else if (depth == 2) {
+                    containerName = containerOf(m_reader.qualifiedName());
+                    if (containerName.isEmpty())
+                        startRow(QString(), depth);
+                } else if (depth == 3 && !containerName.isEmpty()) {
+                    startRow(containerName, depth);
+                }
+                break;
+            case QXmlStreamReader::EndElement:
+                if (m_row.table != kNone) {
+                    if (!m_reading.empty() && m_reading.back().second == depth)
+                        m_reading.pop_back();
+                    if (depth == m_row.depth) {
+                        m_rows.emplace_back(m_row.table, std::move(m_row.row));
+                        m_row.table = kNone;
+                    }
+                }
+                if (depth == 2)
+                    containerName.clear();
+                --depth;
+                break;
+            case QXmlStreamReader::Characters:
+                // The DOM keeps a CDATA section always, other text unless blank by Unicode's idea.
+                if (!m_reading.empty() && (m_reader.isCDATA() || !m_reader.text().trimmed().isEmpty())) {
+                    const std::string text = converted(m_reader.text());
+                    for (const auto& reading : m_reading)
+                        m_row.row.fields[reading.first] += text;
+                }
+                break;
+            default: // comments, instructions, the document type, entity references left unresolved
+                break;
+            }
+        }
+        if (m_reader.hasError())
+            fail(m_reader.errorString());
+        return std::move(m_rows);
+    }
+
+    std::vector<char> containersFound() const { return m_containersFound; }
+
+private:
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+
+    [[noreturn]] void fail(const QString& message) const
+    {
+        throwXmlParseError(m_sourceName, static_cast<int>(m_reader.lineNumber()),
+                           static_cast<int>(m_reader.columnNumber()), message);
+    }
+
+    std::string converted(QStringView text) const
+    {
+        return m_utf8Texts ? text.toUtf8().toStdString() : toLatin1(text.toString());
+    }
+
+    // The container name of the root's child being started, when it is the first of a container's
+    // name; empty otherwise.
+    QString containerOf(QStringView name)
+    {
+        QString found;
+        for (size_t t = 0; t < m_tables.size(); ++t) {
+            if (m_tables[t].container != nullptr && name == QLatin1String(m_tables[t].container) && !m_containersFound[t]) {
+                m_containersFound[t] = 1;
+                found = name.toString();
+            }
+        }
+        return found;
+    }
+
+    // A child of the root (container empty) or of a container, when it is a row of a table.
+    void startRow(const QString& container, int depth)
+    {
+        const QStringView name = m_reader.qualifiedName();
+        for (size_t t = 0; t < m_tables.size(); ++t) {
+            const DataFileTable& table = m_tables[t];
+            if (container != (table.container != nullptr ? QLatin1String(table.container) : QLatin1String()))
+                continue;
+            const bool named = name == QLatin1String(table.rowName);
+            const bool seen = m_rowsSeen[t] != 0;
+            const bool isRow = table.rows == DataFileTable::Rows::Named        ? named
+                             : table.rows == DataFileTable::Rows::FirstNamed ? named && !seen
+                                                                            : named || seen;
+            if (!isRow)
+                continue;
+            m_rowsSeen[t] = 1;
+            m_row.table = t;
+            m_row.depth = depth;
+            m_row.row = DataFileRow();
+            m_row.row.fields.assign(table.fieldNames.size(), std::string());
+            m_row.row.attributes.assign(table.attributeNames.size(), std::string());
+            m_row.seen.assign(table.fieldNames.size(), 0);
+            m_reading.clear();
+            for (const QXmlStreamAttribute& attribute : m_reader.attributes()) {
+                const QStringView attributeName = attribute.qualifiedName();
+                if (attributeName == u"id") {
+                    m_row.row.hasId = true;
+                    m_row.row.id = converted(attribute.value());
+                }
+                for (size_t i = 0; i < table.attributeNames.size(); ++i)
+                    if (attributeName == QLatin1String(table.attributeNames[i]))
+                        m_row.row.attributes[i] = converted(attribute.value());
+            }
+            return;
+        }
+    }
+
+    // An element inside a row: the first of an asked name is that field.
+    void field(int depth)
+    {
+        const DataFileTable& table = m_tables[m_row.table];
+        const QStringView name = m_reader.qualifiedName();
+        for (size_t i = 0; i < table.fieldNames.size(); ++i) {
+            if (!m_row.seen[i] && name == QLatin1String(table.fieldNames[i])) {
+                m_row.seen[i] = 1;
+                m_reading.emplace_back(i, depth);
+                return;
+            }
+        }
+    }
+
+    QXmlStreamReader m_reader;
+    const QString& m_sourceName;
+    const std::vector<DataFileTable>& m_tables;
+    bool m_utf8Texts;
+    std::vector<char> m_rowsSeen;
+    std::vector<char> m_containersFound;
+    struct {
+        size_t table = kNone;
+        int depth = 0;
+        DataFileRow row;
+        std::vector<char> seen; // per field
+    } m_row;
+    std::vector<std::pair<size_t, int>> m_reading; // the fields being read with their depths, innermost last
+    std::vector<std::pair<size_t, DataFileRow>> m_rows;
+};
+
 } // namespace
 
-bool readXmlTables(const QByteArray& bytes, const std::vector<XmlTable>& tables, XmlTexts texts,
-                   const std::function<void(size_t, IndexTableRow&)>& onRow, std::vector<char>* containersFound)
+bool readDataFileTables(const QByteArray& bytes, const QString& sourceName, const std::vector<DataFileTable>& tables,
+                        DataFileTexts texts, const std::function<void(size_t, DataFileRow&)>& onRow,
+                        const std::function<void()>& startOver, std::vector<char>* containersFound,
+                        DataFileReading reading)
 {
-    std::vector<char> found;
-    try {
-        Reader(bytes, texts).read(tables, onRow, found);
-    } catch (const NotHandled&) {
-        return false;
+    if (reading == DataFileReading::Any) {
+        std::vector<char> found;
+        try {
+            Reader(bytes, texts).read(tables, onRow, found);
+            if (containersFound != nullptr)
+                *containersFound = std::move(found);
+            return true;
+        } catch (const NotHandled&) {
+            startOver();
+        }
     }
+    GeneralReader reader(bytes, sourceName, tables, texts);
+    for (auto& [table, row] : reader.read())
+        onRow(table, row);
     if (containersFound != nullptr)
-        *containersFound = std::move(found);
-    return true;
+        *containersFound = reader.containersFound();
+    return false;
 }
 
-bool readIndexTable(const QByteArray& bytes, const char* rowName, const std::vector<const char*>& fieldNames,
-                    const std::function<void(IndexTableRow&)>& onRow)
+std::vector<DataFileRow> readIndexFileRows(const QByteArray& bytes, const QString& sourceName, const char* rowName,
+                                           const std::vector<const char*>& fieldNames, DataFileReading reading)
 {
-    const std::vector<XmlTable> tables = {{nullptr, rowName, XmlTable::Rows::Named, fieldNames, {}}};
-    return readXmlTables(bytes, tables, XmlTexts::Latin1, [&](size_t, IndexTableRow& row) { onRow(row); });
-}
-
-std::optional<std::vector<IndexTableRow>> readIndexTable(const QByteArray& bytes, const char* rowName,
-                                                         const std::vector<const char*>& fieldNames)
-{
-    std::vector<IndexTableRow> rows;
-    if (!readIndexTable(bytes, rowName, fieldNames, [&](IndexTableRow& row) { rows.push_back(row); }))
-        return std::nullopt;
+    const std::vector<DataFileTable> tables = {{nullptr, rowName, DataFileTable::Rows::Named, fieldNames, {}}};
+    std::vector<DataFileRow> rows;
+    readDataFileTables(
+        bytes, sourceName, tables, DataFileTexts::Latin1, [&](size_t, DataFileRow& row) { rows.push_back(row); },
+        [&] { rows.clear(); }, nullptr, reading);
     return rows;
+}
+
+QString dataFileText(const std::string& utf8)
+{
+    if (!utf8.starts_with("\xEF\xBB\xBF"))
+        return QString::fromStdString(utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
