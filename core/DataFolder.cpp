@@ -5,6 +5,7 @@
 #include "platform/core/FolderListing.h"
 #include "platform/core/Folders.h"
 #include "platform/core/I18n.h"
+#include "platform/core/SaveFile.h"
 #include "platform/core/Text.h"
 
 #include <QDir>
@@ -45,35 +46,18 @@ int idOfFileName(std::string_view name)
     return id <= INT_MAX ? static_cast<int>(id) : 0;
 }
 
-// The file a temporary save file was to replace: saves write "<name>.XXXXXX" (six letters or
-// digits) beside the file and rename it over the file at the end. Empty for any other name.
-std::string_view savedFileOf(std::string_view name)
-{
-    if (name.size() < 8 || name[name.size() - 7] != '.')
-        return {};
-    for (size_t i = name.size() - 6; i < name.size(); ++i) {
-        const char c = name[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
-            return {};
-    }
-    return name.substr(0, name.size() - 7);
-}
-
 bool isStudyFileName(std::string_view name)
 {
     return idOfFileName(name) > 0 && (name.ends_with(".mapa") || name.ends_with(".report"));
 }
 
-// The names of the files the program saves in the data folder: the indexes, headings and word lists,
-// the study files, the phrase files of each language, and the copies of damaged files.
-bool isProgramFileName(std::string_view name)
+// The temporary file of a save or an extraction that was to make a study file.
+bool isStudyFileTemporary(std::string_view name)
 {
-    if (name == "STUDIES" || name == "PATIENTS" || name == "HEADINGS" || name == "AUXTABLES" || isStudyFileName(name)
-        || name.starts_with("SENTENCES.") || name.starts_with("SENTENCESBACKUP."))
-        return true;
-    // Copies of damaged files: "<name>.damaged" and "<name>.damaged.<n>".
-    const size_t damaged = name.find(".damaged");
-    return damaged != std::string_view::npos && damaged > 0;
+    if (!isTemporaryFileName(name))
+        return false;
+    const size_t mark = name.rfind(".zuvo-");
+    return mark != std::string_view::npos && isStudyFileName(name.substr(0, mark));
 }
 
 } // namespace
@@ -105,33 +89,32 @@ DataFolder::DataFolder() : m_rootPath(preparedPath()), m_folderLock(m_rootPath +
 
 void DataFolder::removeStaleTemporaries()
 {
-    // Only this program saves here, and only while it holds the folder: a temporary save file found
-    // now was left by a copy that ended in the middle of a save. It is removed only when it was to
-    // replace a file the program saves here; anything else is not ours.
-    std::vector<std::string> names;
-    forEachFolderEntry(m_rootPath, [&](std::string_view name) {
-        if (!savedFileOf(name).empty())
-            names.emplace_back(name);
-    });
-    QDir folder(m_rootPath);
-    for (const std::string& name : names) {
-        const std::string_view saved = savedFileOf(name);
-        if (isProgramFileName(saved))
-            folder.remove(QFile::decodeName(QByteArray::fromStdString(name)));
+    // Only this program saves here, and only while it holds the folder: a temporary file found in
+    // the saves' own subfolder now was left by a copy that ended in the middle of a save. Only that
+    // subfolder is listed, whatever the number of studies, and only the names saves give their
+    // temporaries are removed: nothing a user put or named in the data folder is touched.
+    const QString apart = m_rootPath + QLatin1Char('/') + QLatin1String(kTemporariesFolderName);
+    if (!QDir().mkdir(apart)) {
+        std::vector<std::string> names;
+        forEachFolderEntry(apart, [&](std::string_view name) {
+            if (isTemporaryFileName(name))
+                names.emplace_back(name);
+        });
+        for (const std::string& name : names)
+            QFile::remove(apart + QLatin1Char('/') + QFile::decodeName(QByteArray::fromStdString(name)));
     }
     // The working folder of an import that ended half-way: the study files it extracted there and
     // their temporaries. It goes when nothing else is left in it.
     const QString temp = m_rootPath + QStringLiteral("/temp");
     QStringList extracted;
     forEachFolderEntry(temp, [&](std::string_view name) {
-        const std::string_view saved = savedFileOf(name);
-        if (isStudyFileName(name) || (!saved.empty() && isStudyFileName(saved)))
+        if (isStudyFileName(name) || isStudyFileTemporary(name))
             extracted.append(QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))));
     });
     for (const QString& name : extracted)
         QFile::remove(temp + QLatin1Char('/') + name);
     if (!extracted.isEmpty())
-        folder.rmdir(QStringLiteral("temp"));
+        QDir(m_rootPath).rmdir(QStringLiteral("temp"));
 }
 
 QString DataFolder::filePath(const char* name) const

@@ -36,8 +36,9 @@ public:
     void removeFilesOfId(int id) const;
 
 private:
-    // Temporary save files left by a copy that ended in the middle of a save, and the working folder
-    // of an import that ended half-way.
+    // Makes the subfolder where saves keep their temporary files, and empties it of what a copy that
+    // ended in the middle of a save left there; removes the working folder of an import that ended
+    // half-way.
     void removeStaleTemporaries();
 
     QString m_rootPath;

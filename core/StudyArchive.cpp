@@ -4,6 +4,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileMask.h"
 #include "platform/core/I18n.h"
+#include "platform/core/SaveFile.h"
 #include "platform/core/Text.h"
 #include "platform/core/Zip.h"
 
@@ -130,8 +131,7 @@ QString StudyArchive::extractToWorkingFolder(const ZipReader& archive, const QSt
         return {};
     const QString tempFolder = m_db.rootPath() + QStringLiteral("/temp");
     const QString extracted = tempFolder + QLatin1Char('/') + QFileInfo(m_db.studyFilePath(newId, extension)).fileName();
-    if (!QDir().mkpath(tempFolder))
-        failCreate(QStringLiteral("No se pudo crear la carpeta %1").arg(tempFolder));
+    createFolderPath(tempFolder);
     try {
         archive.extractTo(entry, extracted, kMaxStudyFileSize);
     } catch (...) {

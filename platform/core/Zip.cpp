@@ -5,7 +5,6 @@
 #include "platform/core/SaveFile.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <zip.h>
 
@@ -247,39 +246,27 @@ void ZipReader::extractTo(const QString& name, const QString& destinationPath, q
         d->failWith(QStringLiteral("%1: %2").arg(name, errorText(zip_get_error(d->archive))));
     const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(entry, zip_fclose);
 
-    QSaveFile out(destinationPath);
-    if (!out.open(QIODevice::WriteOnly))
-        d->failWith(QStringLiteral("%1: %2").arg(destinationPath, out.errorString()));
-    // The declared size may lie: count what really inflates.
-    qint64 total = 0;
-    char chunk[64 * 1024];
-    for (;;) {
-        const zip_int64_t n = zip_fread(entry, chunk, sizeof chunk);
-        if (n < 0) {
-            out.cancelWriting();
-            d->failWith(QStringLiteral("%1: %2").arg(name, errorText(zip_file_get_error(entry))));
+    // What fails on the destination's side (a full disk, a read-only folder) is a failure to write
+    // there, said with the system's reason; the archive was read.
+    try {
+        AtomicFileWriter out(destinationPath);
+        // The declared size may lie: count what really inflates.
+        qint64 total = 0;
+        char chunk[64 * 1024];
+        for (;;) {
+            const zip_int64_t n = zip_fread(entry, chunk, sizeof chunk);
+            if (n < 0)
+                d->failWith(QStringLiteral("%1: %2").arg(name, errorText(zip_file_get_error(entry))));
+            if (n == 0)
+                break;
+            total += n;
+            if (total > maxSize)
+                tooLarge();
+            out.write(chunk, n);
         }
-        if (n == 0)
-            break;
-        total += n;
-        if (total > maxSize) {
-            out.cancelWriting();
-            tooLarge();
-        }
-        errno = 0;
-        if (out.write(chunk, n) != n) {
-            const QString why = systemErrorText(errno, out);
-            out.cancelWriting();
-            d->failWith(QStringLiteral("%1: %2").arg(destinationPath, why));
-        }
+        out.commit();
+    } catch (const EFCreateError& e) {
+        throw EArchiveError(e.message());
     }
-    errno = 0;
-    if (!out.flush()) {
-        const QString why = systemErrorText(errno, out);
-        out.cancelWriting();
-        d->failWith(QStringLiteral("%1: %2").arg(destinationPath, why));
-    }
-    if (out.error() != QFileDevice::NoError || !out.commit())
-        d->failWith(QStringLiteral("%1: %2").arg(destinationPath, out.errorString()));
     notifyFileSaved(destinationPath);
 }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -413,4 +414,23 @@ TEST_F(StudyArchives, AStudyFileAboveTheCapIsRefusedAndLeavesNothing)
     EXPECT_EQ(dataFolderFiles(), filesBefore);
     EXPECT_EQ(studyIds(*db), std::vector<int>{1});
     EXPECT_EQ(patientIds(*db), std::vector<int>{1});
+}
+
+// The import's working folder that cannot be made (a file of the user's is named "temp"): the folder
+// and the system's reason, in our words; nothing is imported and the user's file stays.
+TEST_F(StudyArchives, AWorkingFolderThatCannotBeMadeIsNamedWithTheSystemsReason)
+{
+    addStudy(*db, "Uno");
+    const QString folder = makeTempFolder("out");
+    db->exportStudiesToArchive({"1"}, folder + "/uno.zip");
+    const QString temp = db->rootPath() + "/temp";
+    writeFileBytes(temp, "the user's own file");
+    try {
+        db->importStudiesFromArchive(folder + "/uno.zip");
+        ADD_FAILURE() << "imported without a working folder";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.message(), "No se pudo crear la carpeta " + temp.toStdString() + ": " + std::strerror(EEXIST));
+    }
+    EXPECT_EQ(studyIds(*db), std::vector<int>{1});
+    EXPECT_EQ(readFileBytes(temp), QByteArray("the user's own file"));
 }

@@ -267,32 +267,81 @@ TEST(CrashSafety, AnImportKilledAfterAnyFileLeavesNoStudyWithForeignIds)
     }
 }
 
-// A copy killed in the middle of a save leaves the temporary file of that save where the file system
-// has no unnamed temporary files (Qt uses them where it can); the next start removes such files, and
-// only those that are the program's own.
-TEST(CrashSafety, TheNextStartRemovesTemporarySaveFilesLeftByACrash)
+// What a user keeps in the data folder survives every start, whatever its name, also one a save's
+// temporary once had. A copy killed in the middle of writing a file leaves that save's temporary in
+// the saves' own folder only, and the next start removes it there.
+TEST(CrashSafety, TheNextStartRemovesWhatAKilledSaveLeftAndKeepsTheUsersCopies)
 {
     {
         TRawFileMAPADatabase db;
         db.closeStudy(newStudy(db, "Uno"));
     }
-    const QStringList left = {"STUDIES.AbCdEf", "PATIENTS.a1B2c3", "00000001.mapa.xQYrzT", "00000001.report.ZzaZzb",
-                              "HEADINGS.qWerty", "STUDIES.damaged.RtaYuB", "SENTENCES.ES.KlmNop"};
-    for (const QString& name : left)
-        writeFileBytes(dataFile(name), "<studyTable><study id=\"1\"");
-    // Leftovers of an import that ended half-way, and files that are not the program's.
+    const QStringList users = {"STUDIES.backup", "PATIENTS.backup", "00000001.mapa.backup", "00000001.report.ZzaZzb",
+                               "STUDIES.AbCdEf", "HEADINGS.qWerty", "SENTENCES.ES.KlmNop", "informe.backup",
+                               "notas.txt", "otro.a1B2c3", "STUDIES.damaged", "STUDIES.damaged.1"};
+    for (const QString& name : users)
+        writeFileBytes(dataFile(name), "the user's own copy of " + name.toUtf8());
+
+    // A file-size limit whose signal ends the child: killed in the middle of its first larger file.
+    const int rc = zuvo::test::runInChild([] {
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{300, 300};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        TRawFileMAPADatabase db;
+        db.closeStudy(newStudy(db, "Dos"));
+        return 0;
+    });
+    ASSERT_EQ(rc, 128 + SIGXFSZ);
+    const QString apart = dataFile(".zuvo-temp");
+    const QStringList left = QDir(apart).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(isTemporaryFileName(left[0].toStdString())) << left[0].toStdString();
+    // Leftovers of an import that ended half-way.
     QDir().mkpath(dataFile("temp"));
     writeFileBytes(dataFile("temp/00000009.mapa"), "extracted");
-    writeFileBytes(dataFile("temp/00000009.report.Qw3rTy"), "half");
-    const QStringList others = {"informe.backup", "notas.txt", "notas.txt.backup", "otro.a1B2c3", "STUDIES.damaged",
-                                "STUDIES.damaged.1"};
-    for (const QString& name : others)
-        writeFileBytes(dataFile(name), "not the program's temporary");
+    writeFileBytes(dataFile("temp/00000009.report.zuvo-Qw3rTy"), "half");
 
     TRawFileMAPADatabase db;
     EXPECT_EQ(studyIds(db), (std::vector<int>{1}));
-    for (const QString& name : left + QStringList{"temp"})
-        EXPECT_FALSE(QFileInfo::exists(dataFile(name))) << name.toStdString();
-    for (const QString& name : others + QStringList{"00000001.mapa", "00000001.report"})
+    EXPECT_TRUE(QDir(apart).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dataFile("temp")));
+    for (const QString& name : users)
+        EXPECT_EQ(readFileBytes(dataFile(name)), "the user's own copy of " + name.toUtf8()) << name.toStdString();
+    for (const QString& name : {"00000001.mapa", "00000001.report"})
         EXPECT_TRUE(QFileInfo::exists(dataFile(name))) << name.toStdString();
+}
+
+// A data folder on a read-only mount (root passes over permissions, not over that): the program
+// starts, its lock taken on a file it may only read, and a save says in our words which file could
+// not be written and the system's reason, with nothing of Qt's own English.
+TEST(DataFolderLock, AReadOnlyFolderStartsAndASaveSaysWhyItCannotWrite)
+{
+    {
+        TRawFileMAPADatabase db;
+        db.closeStudy(newStudy(db, "Uno"));
+    }
+    const QByteArray before = readFileBytes(dataFile("00000001.mapa"));
+    const int rc = zuvo::test::runInChild([] {
+        if (!zuvo::test::mountReadOnlyInChild(dataFolderPath()))
+            return 77;
+        TRawFileMAPADatabase db;
+        TMAPAStudy* study = db.openStudy(1);
+        try {
+            db.saveStudy(study);
+        } catch (const EFCreateError& e) {
+            const std::string expected = "No se pudo escribir el archivo " + dataFile("00000001.mapa").toStdString()
+                                         + ": " + std::strerror(EROFS);
+            if (e.message() == expected)
+                return 0;
+            std::fprintf(stderr, "%s\n", e.what());
+            return 2;
+        }
+        return 1;
+    });
+    if (rc == 77)
+        GTEST_SKIP() << "no read-only mount here";
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(readFileBytes(dataFile("00000001.mapa")), before);
 }
