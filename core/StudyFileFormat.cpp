@@ -427,28 +427,24 @@ bool readPatientFile(const QString& path, PatientData& out)
     }
 }
 
-bool writeImportedStudyFile(const QString& from, const QString& to, int newId, StudyData& study, PatientData& patient,
-                            bool& hasPatient)
+void writeImportedStudyFile(const QByteArray& bytes, const QString& sourceName, const QString& to, int newId,
+                            StudyData& study, PatientData& patient, bool& hasPatient)
 {
     StudyData d;
     PatientData p;
     std::unique_ptr<TRawFileSignal<signed char>> signal;
+    const QDomDocument doc = parseXml(bytes, sourceName);
+    const QDomElement root = doc.documentElement();
+    readStudyElement(root.firstChildElement(QStringLiteral("study")), d);
+    readProtocol(root, d);
+    signal = readSignal(root);
     try {
-        const QDomDocument doc = readXmlFile(from);
-        const QDomElement root = doc.documentElement();
-        readStudyElement(root.firstChildElement(QStringLiteral("study")), d);
-        readProtocol(root, d);
-        signal = readSignal(root);
-        try {
-            readPatientElement(root.firstChildElement(QStringLiteral("patient")), p);
-            idAttribute(root);
-            hasPatient = true;
-        } catch (const Exception&) {
-            p = PatientData();
-            hasPatient = false;
-        }
+        readPatientElement(root.firstChildElement(QStringLiteral("patient")), p);
+        idAttribute(root);
+        hasPatient = true;
     } catch (const Exception&) {
-        return false;
+        p = PatientData();
+        hasPatient = false;
     }
     d.id = newId;
     d.patientId = newId;
@@ -459,5 +455,4 @@ bool writeImportedStudyFile(const QString& from, const QString& to, int newId, S
     writeStudyFile(to, d, p, signal.get());
     study = d;
     patient = p;
-    return true;
 }

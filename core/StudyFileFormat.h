@@ -56,9 +56,10 @@ bool readStudyFile(const QString& path, TMAPADatabase::StudyData& out);
 // The patient element of a study file, with the root's id; false when the file cannot be read.
 bool readPatientFile(const QString& path, TMAPADatabase::PatientData& out);
 
-// Writes the study file at `from` (any path) to `to` as the study file of newId, every id inside it
-// newId, as saving the study would write it; study and patient receive what is to be listed
-// (status 1), hasPatient whether a patient row is to be made. False, with nothing written, when
-// `from` is not a study that opens (not well-formed, or without its protocol or readings).
-bool writeImportedStudyFile(const QString& from, const QString& to, int newId, TMAPADatabase::StudyData& study,
-                            TMAPADatabase::PatientData& patient, bool& hasPatient);
+// Writes the bytes of a study file (sourceName names where they come from) to `to` as the study file
+// of newId, every id inside it newId, as saving the study would write it; study and patient receive
+// what is to be listed (status 1), hasPatient whether a patient row is to be made. When the bytes are
+// not a study that opens (not well-formed, or without its protocol or readings) the reader's error is
+// raised and nothing is written; a failed write raises EFCreateError.
+void writeImportedStudyFile(const QByteArray& bytes, const QString& sourceName, const QString& to, int newId,
+                            TMAPADatabase::StudyData& study, TMAPADatabase::PatientData& patient, bool& hasPatient);

@@ -18,7 +18,8 @@ QString systemErrorText(int error, const QFileDevice& file);
 // Reads a whole file; throws EFOpenError naming the file when it cannot be opened or read.
 QByteArray readWholeFile(const QString& path);
 
-// Called with each file's path once a save (this one or an archive's extraction) has put it in place.
+// Called with each file's path once a save (this one or an archive's extraction) has put it in place,
+// and once a change of several files in the data folder has renamed a file into place or removed one.
 // A test seam: it lets a test end the process between the files of one change. None by default.
 using SavedFileHook = void (*)(const QString& path);
 void setSavedFileHook(SavedFileHook hook);

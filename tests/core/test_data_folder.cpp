@@ -83,27 +83,62 @@ void runKilledAfter(int saves, const std::function<void()>& change)
     });
 }
 
-// What a restart finds: every listed study opens with its readings, no id is listed twice, and the
-// ids of its study file are its own.
+// What a restart finds: every listed study opens with its readings and its patient, no id is listed
+// twice, the ids of its study file are its own, no study file is left unlisted, nothing of an
+// interrupted change stays, and a rebuild lists the same studies.
 std::vector<int> studiesAfterRestart(const std::string& when)
 {
-    TRawFileMAPADatabase db;
-    const std::vector<int> ids = studyIds(db);
-    EXPECT_EQ(std::set<int>(ids.begin(), ids.end()).size(), ids.size()) << when;
-    for (const int id : ids) {
-        TMAPAStudy* study = nullptr;
-        try {
-            study = db.openStudy(id);
-        } catch (const Exception& e) {
-            ADD_FAILURE() << when << ": study " << id << " is listed but does not open: " << e.what();
-            continue;
+    std::vector<int> ids;
+    {
+        TRawFileMAPADatabase db;
+        ids = studyIds(db);
+        EXPECT_EQ(std::set<int>(ids.begin(), ids.end()).size(), ids.size()) << when;
+        for (const int id : ids) {
+            TMAPAStudy* study = nullptr;
+            try {
+                study = db.openStudy(id);
+            } catch (const Exception& e) {
+                ADD_FAILURE() << when << ": study " << id << " is listed but does not open: " << e.what();
+                continue;
+            }
+            EXPECT_GT(study->getSignal()->size(), 0) << when;
+            EXPECT_FALSE(study->getProperty("patient/surname").empty()) << when << ": study " << id;
+            db.closeStudy(study);
+            const QDomElement root = readXmlFile(dataFile(QString::asprintf("%08d.mapa", id))).documentElement();
+            EXPECT_EQ(root.attribute("id").toInt(), id) << when;
         }
-        EXPECT_GT(study->getSignal()->size(), 0) << when;
-        db.closeStudy(study);
-        const QDomElement root = readXmlFile(dataFile(QString::asprintf("%08d.mapa", id))).documentElement();
-        EXPECT_EQ(root.attribute("id").toInt(), id) << when;
+        for (const QString& name : QDir(dataFolderPath()).entryList(QDir::Files)) {
+            const int id = name.section('.', 0, 0).toInt();
+            if (id > 0)
+                EXPECT_TRUE(std::find(ids.begin(), ids.end(), id) != ids.end())
+                    << when << ": " << name.toStdString() << " is not listed";
+        }
+        for (const char* left : {"CHANGE", "STUDIES.pending", "PATIENTS.pending", "temp"})
+            EXPECT_FALSE(exists(left)) << when << ": " << left;
+        db.rebuildStudyTable();
+        db.rebuildPatientTable();
+        std::vector<int> rebuilt = studyIds(db);
+        std::vector<int> listed = ids;
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(rebuilt, listed) << when << ", rebuilt";
     }
     return ids;
+}
+
+// Runs change in a child killed after each of its file-changing calls in turn (saves, renames and
+// removals), each time on a fresh baseline, and hands what the restart finds to check.
+void killAtEachStep(const std::string& what, const std::function<void()>& baseline, const std::function<void()>& change,
+                    const std::function<void(const std::string&, const std::vector<int>&)>& check)
+{
+    baseline();
+    const int steps = savesOf(change);
+    ASSERT_GE(steps, 3) << what;
+    for (int k = 1; k < steps; ++k) {
+        const std::string when = what + " killed after step " + std::to_string(k) + " of " + std::to_string(steps);
+        baseline();
+        runKilledAfter(k, change);
+        check(when, studiesAfterRestart(when));
+    }
 }
 
 } // namespace
@@ -131,6 +166,7 @@ TEST(CrashSafety, TheNewStudyRoadKilledAfterAnyFileLeavesNoStudyThatCannotBeOpen
 }
 
 // A full disk is a file-size limit in a child: the study index, the largest file, cannot be rewritten.
+// The new study is listed with its first save, which fails; the new-study road then takes it back.
 TEST(CrashSafety, ACreationThatFailsLeavesNoPatientRowSettingsStudyFileOrIndexRow)
 {
     {
@@ -144,34 +180,44 @@ TEST(CrashSafety, ACreationThatFailsLeavesNoPatientRowSettingsStudyFileOrIndexRo
     }
     ASSERT_GT(readFileBytes(dataFile("STUDIES")).size(), 12000);
     const QStringList before = QDir(dataFolderPath()).entryList(QDir::Files);
-    const int rc = zuvo::test::runInChild([] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{12000, 12000};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    for (const bool roadTakesItBack : {true, false}) {
+        SCOPED_TRACE(roadTakesItBack ? "taken back" : "the program ends");
+        const int rc = zuvo::test::runInChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{12000, 12000};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            TRawFileMAPADatabase db;
+            PatientData patient;
+            patient.surname = "Cinco";
+            db.addPatient(patient);
+            StudyData data;
+            TMAPAStudy* study = db.createStudy(data, threeReadings());
+            study->setStatus(1);
+            try {
+                db.saveStudy(study);
+            } catch (const EFCreateError&) {
+                if (!roadTakesItBack)
+                    return 0;
+                db.closeStudy(study);
+                db.deleteStudy(patient.id);
+                db.deletePatient(patient.id);
+                PatientData row;
+                return studyIds(db).size() == 4 && !db.findPatient(patient.id, row) ? 0 : 2;
+            }
+            return 1;
+        });
+        EXPECT_EQ(rc, 0);
         TRawFileMAPADatabase db;
-        PatientData patient;
-        patient.surname = "Cinco";
-        db.addPatient(patient);
-        StudyData data;
-        std::unique_ptr<TSignal> readings(threeReadings());
-        try {
-            db.createStudy(data, readings.get());
-        } catch (const EFCreateError&) {
-            PatientData row;
-            return studyIds(db).size() == 4 && !db.findPatient(patient.id, row) ? 0 : 2;
-        }
-        return 1;
-    });
-    EXPECT_EQ(rc, 0);
-    TRawFileMAPADatabase db;
-    EXPECT_EQ(studyIds(db), (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_EQ(patientIds(db), (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_EQ(QDir(dataFolderPath()).entryList(QDir::Files), before);
+        EXPECT_EQ(studyIds(db), (std::vector<int>{1, 2, 3, 4}));
+        if (roadTakesItBack)
+            EXPECT_EQ(patientIds(db), (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_EQ(QDir(dataFolderPath()).entryList(QDir::Files), before);
+    }
 }
 
-// An import lists a study only once its study file carries the new id: a crash between any two of
-// its files leaves no listed study that opens another id's file, and a rebuild lists each id once.
-TEST(CrashSafety, AnImportKilledAfterAnyFileLeavesNoStudyWithForeignIds)
+// An import is listed whole or not at all: a kill at any step of it leaves either none of its studies
+// or all of them, each once, and no file of it behind.
+TEST(CrashSafety, AnImportKilledAtAnyStepLeavesAllOfItOrNothing)
 {
     const QString outside = zuvo::test::makeTempFolder("out");
     const auto baseline = [&] {
@@ -179,38 +225,43 @@ TEST(CrashSafety, AnImportKilledAfterAnyFileLeavesNoStudyWithForeignIds)
         TRawFileMAPADatabase db;
         for (const char* surname : {"Uno", "Dos", "Tres"})
             db.closeStudy(newStudy(db, surname));
-        db.exportStudiesToArchive({"1", "3"}, outside + "/estudios.zip");
-        QFile::remove(outside + "/estudio.mapa");
-        QFile::remove(outside + "/estudio.report");
+        db.exportStudiesToArchive({"1", "2", "3"}, outside + "/estudios.zip");
+        for (const char* name : {"/estudio.mapa", "/estudio.report", "/estudio.bak"})
+            QFile::remove(outside + name);
         QFile::copy(dataFile("00000002.mapa"), outside + "/estudio.mapa");
         QFile::copy(dataFile("00000002.report"), outside + "/estudio.report");
+        writeFileBytes(outside + "/estudio.bak", "copia");
     };
-    const struct {
-        const char* name;
-        std::function<void()> change;
-    } imports[] = {
-        {"archive", [&] { TRawFileMAPADatabase().importStudiesFromArchive(outside + "/estudios.zip"); }},
-        {"folder", [&] { TRawFileMAPADatabase().importStudyFiles(outside + "/estudio.*"); }},
+    killAtEachStep(
+        "archive", baseline, [&] { TRawFileMAPADatabase().importStudiesFromArchive(outside + "/estudios.zip"); },
+        [](const std::string& when, const std::vector<int>& ids) {
+            EXPECT_TRUE(ids == (std::vector<int>{1, 2, 3}) || ids == (std::vector<int>{1, 2, 3, 4, 5, 6})) << when;
+        });
+    killAtEachStep(
+        "folder", baseline, [&] { TRawFileMAPADatabase().importStudyFiles(outside + "/estudio.*"); },
+        [](const std::string& when, const std::vector<int>& ids) {
+            EXPECT_TRUE(ids == (std::vector<int>{1, 2, 3}) || ids == (std::vector<int>{1, 2, 3, 4})) << when;
+            EXPECT_EQ(exists("00000004.bak"), ids.size() == 4) << when;
+        });
+}
+
+// A delete killed at any step leaves the study listed with all its files or gone with all of them.
+TEST(CrashSafety, ADeleteKilledAtAnyStepLeavesTheStudyWholeOrGone)
+{
+    const auto baseline = [] {
+        QDir(dataFolderPath()).removeRecursively();
+        TRawFileMAPADatabase db;
+        for (const char* surname : {"Uno", "Dos", "Tres"})
+            db.closeStudy(newStudy(db, surname));
+        writeFileBytes(dataFile("00000002.bak"), "a copy of the user's");
     };
-    for (const auto& import : imports) {
-        baseline();
-        const int saves = savesOf(import.change);
-        ASSERT_GE(saves, 3) << import.name;
-        for (int k = 1; k < saves; ++k) {
-            const std::string when = std::string(import.name) + " killed after file " + std::to_string(k);
-            baseline();
-            runKilledAfter(k, import.change);
-            const std::vector<int> ids = studiesAfterRestart(when);
-            EXPECT_TRUE(ids.size() >= 3 && ids.size() <= 5) << when;
-            {
-                TRawFileMAPADatabase db;
-                db.rebuildStudyTable();
-                db.rebuildPatientTable();
-            }
-            studiesAfterRestart(when + ", rebuilt");
-            EXPECT_FALSE(QFileInfo::exists(dataFile("temp"))) << when;
-        }
-    }
+    killAtEachStep("delete", baseline, [] { TRawFileMAPADatabase().deleteStudy(2); },
+                   [](const std::string& when, const std::vector<int>& ids) {
+                       const bool listed = ids == std::vector<int>{1, 2, 3};
+                       EXPECT_TRUE(listed || ids == (std::vector<int>{1, 3})) << when;
+                       for (const char* name : {"00000002.mapa", "00000002.report", "00000002.bak"})
+                           EXPECT_EQ(exists(name), listed) << when << ": " << name;
+                   });
 }
 
 // A copy killed in the middle of a save leaves the temporary file of that save where the file system

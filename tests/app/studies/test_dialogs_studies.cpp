@@ -509,8 +509,8 @@ TEST_F(DialogTest, FolderImportListsStudyFilesAndBringsTheChosenIn)
     const int next = db->nextStudyId();
     selectRows(dialog.fileList, {"solo.MAPA"});
     dialog.btImport->click();
-    EXPECT_EQ(boxes.texts(), (QStringList{"Error al cargar estudio de archivo: El archivo no es válido. (" + folder
-                                              + "/solo.*)",
+    EXPECT_EQ(boxes.texts(), (QStringList{"Error al cargar estudio de archivo: El archivo no es válido. Ningún archivo de "
+                                          "estudio coincide con " + folder + "/solo.*.",
                                           "Los estudios han sido importados"}));
     EXPECT_EQ(db->nextStudyId(), next) << "nothing of it is left in the data folder";
 
