@@ -81,17 +81,15 @@ EArchiveError invalidImport(const QString& why)
     return EArchiveError(std::string(_("El archivo no es válido.")) + " " + why.toStdString());
 }
 
-// A study file or report settings read through the readers that opening the study uses: refused
-// with the reason, unless it is a write that failed.
+// A study file or report settings read through the readers that opening the study uses: what does
+// not read is refused with the reader's reason. what: "... %1 ... %2", of the study and the reason.
 template <typename F>
-void readingAs(const QString& what, F&& f)
+void readingAs(const QString& what, const QString& study, F&& f)
 {
     try {
         f();
-    } catch (const EFCreateError&) {
-        throw;
     } catch (const Exception& e) {
-        throw invalidImport(what.arg(QString::fromStdString(e.message())));
+        throw invalidImport(what.arg(study, QString::fromStdString(e.message())));
     }
 }
 
@@ -113,6 +111,8 @@ QString StudyArchive::workingFolder() const
 void StudyArchive::moveInAndList(const QStringList& names, const std::vector<StudyArchiveStore::ImportedStudy>& studies)
 {
     const QString root = m_db.rootPath() + QLatin1Char('/');
+    // The working files are flushed to the disk once, all together, before any is listed.
+    syncFileSystem(root + QStringLiteral("temp"));
     for (const QString& name : names) {
         const QString from = root + QStringLiteral("temp/") + name;
         // rename() never replaces an existing file.
@@ -172,18 +172,19 @@ int StudyArchive::importStudiesFromArchive(const QString& archivePath)
             StudyArchiveStore::ImportedStudy study;
             const QString entry = fileName(oldId, mapa);
             const QByteArray bytes = archive.read(entry, kMaxStudyFileSize);
-            readingAs(qtr("El estudio %1 no se puede leer: %2").arg(oldId), [&] {
-                writeImportedStudyFile(bytes, entry, temp + fileName(newId, mapa), newId, study.study, study.patient,
-                                       study.hasPatient);
+            QByteArray studyFile;
+            readingAs(qtr("El estudio %1 no se puede leer: %2"), QString::number(oldId), [&] {
+                studyFile = importedStudyFile(bytes, entry, newId, study.study, study.patient, study.hasPatient);
             });
+            writeWorkingFile(temp + fileName(newId, mapa), studyFile);
             names.append(fileName(newId, mapa));
             // Settings that do not read would list a study that never opens.
             const QString settings = fileName(oldId, report);
             if (archive.hasEntry(settings)) {
                 const QByteArray settingsBytes = archive.read(settings, kMaxStudyFileSize);
-                readingAs(qtr("La configuración del informe del estudio %1 no se puede leer: %2").arg(oldId),
+                readingAs(qtr("La configuración del informe del estudio %1 no se puede leer: %2"), QString::number(oldId),
                           [&] { parseXml(settingsBytes, settings); });
-                saveFileAtomically(temp + fileName(newId, report), settingsBytes);
+                writeWorkingFile(temp + fileName(newId, report), settingsBytes);
                 names.append(fileName(newId, report));
             }
             studies.push_back(std::move(study));
@@ -240,15 +241,17 @@ void StudyArchive::importStudyFiles(const QString& pattern)
             const QString shown = QDir::toNativeSeparators(source);
             if (extension == studyExtension) {
                 const QByteArray bytes = readWholeFile(source);
-                readingAs(qtr("El estudio %1 no se puede leer: %2").arg(shown), [&] {
-                    writeImportedStudyFile(bytes, source, copy, newId, study.study, study.patient, study.hasPatient);
+                QByteArray studyFile;
+                readingAs(qtr("El estudio %1 no se puede leer: %2"), shown, [&] {
+                    studyFile = importedStudyFile(bytes, source, newId, study.study, study.patient, study.hasPatient);
                 });
+                writeWorkingFile(copy, studyFile);
             } else if (extension == QLatin1String(".report")) {
                 // Settings that do not read would list a study that never opens.
                 const QByteArray bytes = readWholeFile(source);
-                readingAs(qtr("La configuración del informe del estudio %1 no se puede leer: %2").arg(shown),
+                readingAs(qtr("La configuración del informe del estudio %1 no se puede leer: %2"), shown,
                           [&] { parseXml(bytes, source); });
-                saveFileAtomically(copy, bytes);
+                writeWorkingFile(copy, bytes);
             } else {
                 QFile::remove(copy);
                 if (!QFile::copy(source, copy))

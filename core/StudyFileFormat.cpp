@@ -8,9 +8,12 @@
 #include "platform/core/Xml.h"
 
 #include <QDomElement>
+#include <QXmlStreamReader>
 #include <QFile>
 
+#include <exception>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -382,6 +385,11 @@ std::unique_ptr<TRawFileSignal<signed char>> readProtocolAndSignal(const QString
 void writeStudyFile(const QString& path, const StudyData& study, const PatientData& patient,
                                           const TSignal* signal)
 {
+    saveFileAtomically(path, studyFileBytes(study, patient, signal));
+}
+
+QByteArray studyFileBytes(const StudyData& study, const PatientData& patient, const TSignal* signal)
+{
     XmlWriter w;
     w.startElement(QStringLiteral("mapaStudy"));
     w.attribute(QStringLiteral("version"), QStringLiteral("1"));
@@ -394,7 +402,7 @@ void writeStudyFile(const QString& path, const StudyData& study, const PatientDa
     writeProtocolElement(w, study);
     writeResultSetElement(w, signal);
     w.endElement();
-    w.save(path);
+    return w.toBytes();
 }
 
 bool readStudyFile(const QString& path, StudyData& out)
@@ -427,24 +435,120 @@ bool readPatientFile(const QString& path, PatientData& out)
     }
 }
 
-void writeImportedStudyFile(const QByteArray& bytes, const QString& sourceName, const QString& to, int newId,
-                            StudyData& study, PatientData& patient, bool& hasPatient)
+namespace {
+
+// The "id" attribute of the document element, as idAttribute reads it: 0 when absent.
+int rootIdOf(const QByteArray& bytes)
 {
-    StudyData d;
-    PatientData p;
-    std::unique_ptr<TRawFileSignal<signed char>> signal;
-    const QDomDocument doc = parseXml(bytes, sourceName);
-    const QDomElement root = doc.documentElement();
-    readStudyElement(root.firstChildElement(QStringLiteral("study")), d);
-    readProtocol(root, d);
-    signal = readSignal(root);
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            return attributes.hasAttribute(QStringLiteral("id"))
+                       ? StrToInt(attributes.value(QStringLiteral("id")).toString())
+                       : 0;
+        }
+    return 0;
+}
+
+// What importedStudyFile reads of a study file, in one streaming pass: the same values and errors as
+// its DOM walk, in the same order. False, with nothing read, when the file is left to the DOM.
+bool readImportedStudy(const QByteArray& bytes, StudyData& d, PatientData& p, bool& hasPatient,
+                       std::unique_ptr<TRawFileSignal<signed char>>& signal)
+{
+    using Signal = TRawFileSignal<signed char>;
+    std::vector<const char*> studyNames;
+    for (const StudyText& t : kStudyTexts)
+        studyNames.push_back(t.name);
+    std::vector<const char*> patientNames;
+    for (const PatientText& t : kPatientTexts)
+        patientNames.push_back(t.name);
+    std::vector<const char*> protocolNames;
+    for (const StudyText& t : kProtocolTexts)
+        protocolNames.push_back(t.name);
+    const std::vector<XmlTable> tables = {{nullptr, "study", XmlTable::Rows::FirstNamed, studyNames, {}},
+                                          {nullptr, "patient", XmlTable::Rows::FirstNamed, patientNames, {}},
+                                          {nullptr, "protocol", XmlTable::Rows::FirstNamed, protocolNames, {}},
+                                          Signal::eventTable("resultSet")};
+    enum { Study, Patient, Protocol, Events };
+    std::optional<IndexTableRow> rows[3];
+    std::vector<TSignal::dataStruct> events;
+    std::exception_ptr badEvent;
+    std::vector<char> found;
+    const bool handled = readXmlTables(
+        bytes, tables, XmlTexts::Utf8,
+        [&](size_t table, IndexTableRow& row) {
+            if (table != Events) {
+                rows[table] = row;
+            } else if (!badEvent) {
+                try {
+                    events.push_back(Signal::eventOf(row));
+                } catch (...) {
+                    badEvent = std::current_exception();
+                }
+            }
+        },
+        &found);
+    if (!handled)
+        return false;
+    const auto text = [](const IndexTableRow& row, size_t i) { return toLatin1(QString::fromStdString(row.fields[i])); };
+    const auto checkId = [](const std::optional<IndexTableRow>& row) {
+        if (row && row->hasId)
+            StrToInt(QString::fromStdString(row->id));
+    };
+    checkId(rows[Study]);
+    if (rows[Study])
+        for (size_t i = 0; i < std::size(kStudyTexts); ++i)
+            d.*kStudyTexts[i].member = text(*rows[Study], i);
+    d.fitToWidths();
+    if (!rows[Protocol])
+        throwNoProtocol();
+    for (size_t i = 0; i < std::size(kProtocolTexts); ++i)
+        d.*kProtocolTexts[i].member = text(*rows[Protocol], i);
+    d.fitToWidths();
+    if (!found[Events])
+        throwNoResultSet();
+    if (badEvent)
+        std::rethrow_exception(badEvent);
+    signal = std::make_unique<Signal>();
+    signal->data = std::move(events);
     try {
-        readPatientElement(root.firstChildElement(QStringLiteral("patient")), p);
-        idAttribute(root);
+        checkId(rows[Patient]);
+        if (rows[Patient])
+            for (size_t i = 0; i < std::size(kPatientTexts); ++i)
+                p.*kPatientTexts[i].member = text(*rows[Patient], i);
+        p.fitToWidths();
+        rootIdOf(bytes);
         hasPatient = true;
     } catch (const Exception&) {
         p = PatientData();
         hasPatient = false;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray importedStudyFile(const QByteArray& bytes, const QString& sourceName, int newId, StudyData& study,
+                             PatientData& patient, bool& hasPatient)
+{
+    StudyData d;
+    PatientData p;
+    std::unique_ptr<TRawFileSignal<signed char>> signal;
+    if (!readImportedStudy(bytes, d, p, hasPatient, signal)) {
+        const QDomDocument doc = parseXml(bytes, sourceName);
+        const QDomElement root = doc.documentElement();
+        readStudyElement(root.firstChildElement(QStringLiteral("study")), d);
+        readProtocol(root, d);
+        signal = readSignal(root);
+        try {
+            readPatientElement(root.firstChildElement(QStringLiteral("patient")), p);
+            idAttribute(root);
+            hasPatient = true;
+        } catch (const Exception&) {
+            p = PatientData();
+            hasPatient = false;
+        }
     }
     d.id = newId;
     d.patientId = newId;
@@ -452,7 +556,7 @@ void writeImportedStudyFile(const QByteArray& bytes, const QString& sourceName, 
     d.fitToWidths();
     p.id = newId;
     p.fitToWidths();
-    writeStudyFile(to, d, p, signal.get());
     study = d;
     patient = p;
+    return studyFileBytes(d, p, signal.get());
 }

@@ -48,6 +48,8 @@ std::unique_ptr<TRawFileSignal<signed char>> readProtocolAndSignal(const QString
                                                                    TMAPADatabase::StudyData& data);
 
 // The whole study file: root "mapaStudy" with the patient, study, protocol and readings.
+QByteArray studyFileBytes(const TMAPADatabase::StudyData& study, const TMAPADatabase::PatientData& patient,
+                          const TSignal* signal);
 void writeStudyFile(const QString& path, const TMAPADatabase::StudyData& study,
                     const TMAPADatabase::PatientData& patient, const TSignal* signal);
 // The study element of a study file (patientId := id, status := 1); false when the file cannot
@@ -56,10 +58,9 @@ bool readStudyFile(const QString& path, TMAPADatabase::StudyData& out);
 // The patient element of a study file, with the root's id; false when the file cannot be read.
 bool readPatientFile(const QString& path, TMAPADatabase::PatientData& out);
 
-// Writes the bytes of a study file (sourceName names where they come from) to `to` as the study file
-// of newId, every id inside it newId, as saving the study would write it; study and patient receive
-// what is to be listed (status 1), hasPatient whether a patient row is to be made. When the bytes are
-// not a study that opens (not well-formed, or without its protocol or readings) the reader's error is
-// raised and nothing is written; a failed write raises EFCreateError.
-void writeImportedStudyFile(const QByteArray& bytes, const QString& sourceName, const QString& to, int newId,
-                            TMAPADatabase::StudyData& study, TMAPADatabase::PatientData& patient, bool& hasPatient);
+// The bytes of a study file (sourceName names where they come from) as the study file of newId, every
+// id inside it newId, as saving the study would write it; study and patient receive what is to be
+// listed (status 1), hasPatient whether a patient row is to be made. When the bytes are not a study
+// that opens (not well-formed, or without its protocol or readings) the reader's error is raised.
+QByteArray importedStudyFile(const QByteArray& bytes, const QString& sourceName, int newId,
+                             TMAPADatabase::StudyData& study, TMAPADatabase::PatientData& patient, bool& hasPatient);

@@ -11,6 +11,15 @@ class QFileDevice;
 // then stays as it was.
 void saveFileAtomically(const QString& path, const QByteArray& bytes);
 
+// Writes a working file that nothing reads until syncFileSystem() has run and a rename has put it in
+// place: no temporary of its own and no flush to the disk per file, which costs a clinic's import of
+// thousands of files more than all the rest. Throws EFCreateError like saveFileAtomically; a file cut
+// short may then stay, for the caller to remove.
+void writeWorkingFile(const QString& path, const QByteArray& bytes);
+// Flushes to the disk everything written so far on the file system that holds path (syncfs), once for
+// many working files. Throws EFCreateError naming path and the system's reason.
+void syncFileSystem(const QString& path);
+
 // The system's text of an errno value read right after a failed call; the file's own error text when
 // there is none.
 QString systemErrorText(int error, const QFileDevice& file);
