@@ -161,7 +161,7 @@ TRawFileMAPADatabase::~TRawFileMAPADatabase()
 {
     try {
         settleNewStudy();
-    } catch (const Exception&) {
+    } catch (...) {
         // Its files go at the next start, as after a crash.
     }
     for (TMAPAStudy* study : m_openStudies)
