@@ -293,3 +293,33 @@ TEST(CrashSafety, TheNextStartRemovesTemporarySaveFilesLeftByACrash)
     for (const QString& name : others + QStringList{"00000001.mapa", "00000001.report"})
         EXPECT_TRUE(QFileInfo::exists(dataFile(name))) << name.toStdString();
 }
+
+// The record of a change acts only on what it names inside the data folder: a record that names a
+// file above it, or that this program did not write, is left as it is and removes nothing.
+TEST(CrashSafety, ARecordNamingFilesOutsideTheFolderIsLeftAlone)
+{
+    {
+        TRawFileMAPADatabase db;
+        db.closeStudy(newStudy(db, "Uno"));
+    }
+    const QString outside = zuvo::test::makeTempFolder("outside");
+    writeFileBytes(outside + "/victim", "not the program's");
+    const QString climb = QDir(dataFolderPath()).relativeFilePath(outside + "/victim");
+    ASSERT_TRUE(climb.startsWith("../"));
+    const QByteArray records[] = {
+        "ZUVO CHANGE 1\nbegun\nmade 00000001.mapa\nmade " + climb.toUtf8() + "\n",
+        "ZUVO CHANGE 1\ncommitted\nremove 00000001.mapa\nremove /etc/hostname\n",
+        "ZUVO CHANGE 1\ncommitted\nrename STUDIES " + climb.toUtf8() + "\n",
+        "ZUVO CHANGE 2\nbegun\nmade 00000001.mapa\n",
+        "begun\nmade 00000001.mapa\n",
+    };
+    for (const QByteArray& record : records) {
+        SCOPED_TRACE(record.toStdString());
+        writeFileBytes(dataFile("CHANGE"), record);
+        TRawFileMAPADatabase db;
+        EXPECT_EQ(studyIds(db), std::vector<int>{1});
+        EXPECT_TRUE(exists("00000001.mapa"));
+        EXPECT_TRUE(QFile::exists(outside + "/victim"));
+        EXPECT_EQ(readFileBytes(dataFile("CHANGE")), record);
+    }
+}
