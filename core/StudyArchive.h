@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-class ZipReader;
+#include <vector>
 
 // The largest study file or report settings that an archive or a folder import brings in: they are
 // read whole into memory at some forty times their size (a study of 16 MB takes 600 MB and seconds to
