@@ -13,6 +13,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <climits>
 #include <string>
 #include <string_view>
@@ -44,6 +47,27 @@ int idOfFileName(std::string_view name)
         id = id * 10 + (c - '0');
     }
     return id <= INT_MAX ? static_cast<int>(id) : 0;
+}
+
+// The record of a change of several files, and its first line.
+const char kChangeRecord[] = "CHANGE";
+const QByteArray kRecordHeader = "ZUVO CHANGE 1";
+
+// Names in a record are percent-encoded: a folder import brings in files of any name.
+QByteArray encodedName(const QString& name)
+{
+    return name.toUtf8().toPercentEncoding("/.-_");
+}
+
+// A name the record may act on: inside the data folder, never above it.
+bool isNameInsideFolder(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return false;
+    for (const QString& part : name.split(QLatin1Char('/')))
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    return true;
 }
 
 bool isStudyFileName(std::string_view name)
@@ -84,6 +108,7 @@ DataFolder::DataFolder() : m_rootPath(preparedPath()), m_folderLock(m_rootPath +
         throw EFOpenError(
             qtr("No se pudo bloquear la carpeta de datos %1: %2").arg(folder, m_folderLock.errorText()).toStdString());
     }
+    finishInterruptedChange();
     removeStaleTemporaries();
 }
 
@@ -153,7 +178,7 @@ int DataFolder::highestFileId() const
     return highest;
 }
 
-void DataFolder::removeFilesOfId(int id) const
+QStringList DataFolder::fileNamesOfId(int id) const
 {
     // "%08d.*": the id in eight digits, a dot and any extension.
     // Compared as raw bytes: the prefix is ASCII, which every file-system encoding keeps as it is.
@@ -163,7 +188,128 @@ void DataFolder::removeFilesOfId(int id) const
         if (name.starts_with(prefix))
             names.append(QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))));
     });
-    QDir folder(m_rootPath);
-    for (const QString& name : names)
-        folder.remove(name);
+    return names;
+}
+
+// ---- Changes of several files -------------------------------------------------------------------
+
+void DataFolder::beginChange(const QStringList& made, const QStringList& folders)
+{
+    QByteArray record = kRecordHeader + "\nbegun\n";
+    for (const QString& name : made)
+        record += "made " + encodedName(name) + '\n';
+    for (const QString& name : folders)
+        record += "folder " + encodedName(name) + '\n';
+    saveFileAtomically(filePath(kChangeRecord), record);
+    m_changeRecord = record;
+}
+
+void DataFolder::abandonChange() noexcept
+{
+    if (m_changeRecord.isEmpty())
+        return;
+    replayRecord(m_changeRecord);
+    removeRecord();
+}
+
+void DataFolder::commitChange(const std::vector<std::pair<QString, QString>>& renames, const QStringList& removed)
+{
+    QByteArray record = kRecordHeader + "\ncommitted\n";
+    for (const auto& [from, to] : renames)
+        record += "rename " + encodedName(from) + ' ' + encodedName(to) + '\n';
+    for (const QString& name : removed)
+        record += "remove " + encodedName(name) + '\n';
+    // The folders the change made go when it ends, as they would had it been taken back.
+    for (const QByteArray& line : m_changeRecord.split('\n'))
+        if (line.startsWith("folder "))
+            record += line + '\n';
+    saveFileAtomically(filePath(kChangeRecord), record);
+    // Committed. A staged file that cannot take its place (a rename refused: the folder changed under
+    // the program) takes the whole change back, nothing of it removed yet; whatever else fails from
+    // here on is done again by the next start.
+    QString refused;
+    int error = 0;
+    replayRecord(record, &refused, &error);
+    if (!refused.isEmpty()) {
+        abandonChange();
+        throw EFCreateError(qtr("No se pudo crear el archivo %1: %2")
+                                .arg(QDir::toNativeSeparators(refused), QString::fromLocal8Bit(std::strerror(error)))
+                                .toStdString());
+    }
+    removeRecord();
+}
+
+void DataFolder::finishInterruptedChange()
+{
+    QFile file(filePath(kChangeRecord));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray record = file.readAll();
+    file.close();
+    // A record this program did not write is left where it is, untouched.
+    if (replayRecord(record))
+        removeRecord();
+}
+
+bool DataFolder::replayRecord(const QByteArray& record, QString* refused, int* error) const
+{
+    QList<QByteArray> lines = record.split('\n');
+    if (lines.size() < 2 || lines[0] != kRecordHeader || (lines[1] != "begun" && lines[1] != "committed"))
+        return false;
+    const bool committed = lines[1] == "committed";
+    struct Step {
+        QByteArray verb;
+        QString name;
+        QString target;
+    };
+    std::vector<Step> steps;
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        const QList<QByteArray> words = lines[i].split(' ');
+        Step step{words[0], QString::fromUtf8(QByteArray::fromPercentEncoding(words.value(1))), QString()};
+        const bool known = committed ? (step.verb == "rename" && words.size() == 3)
+                                           || ((step.verb == "remove" || step.verb == "folder") && words.size() == 2)
+                                     : (step.verb == "made" || step.verb == "folder") && words.size() == 2;
+        if (!known || !isNameInsideFolder(step.name))
+            return false;
+        if (step.verb == "rename") {
+            step.target = QString::fromUtf8(QByteArray::fromPercentEncoding(words[2]));
+            if (!isNameInsideFolder(step.target))
+                return false;
+        }
+        steps.push_back(std::move(step));
+    }
+    const QString root = m_rootPath + QLatin1Char('/');
+    for (const Step& step : steps) {
+        const QString path = root + step.name;
+        if (step.verb == "rename") {
+            // Over the old file, as a save's rename does; a staged file already renamed is not there.
+            const QString target = root + step.target;
+            if (!QFileInfo::exists(path))
+                continue;
+            if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0) {
+                notifyFileSaved(target);
+            } else if (refused) {
+                *error = errno;
+                *refused = target;
+                return true;
+            }
+        } else if (step.verb != "folder" && QFile::remove(path)) {
+            notifyFileSaved(path);
+        }
+    }
+    // A folder is removed only when empty: it may hold what is not the change's.
+    for (const Step& step : steps)
+        if (step.verb == "folder")
+            QDir(m_rootPath).rmdir(step.name);
+    return true;
+}
+
+void DataFolder::removeRecord()
+{
+    const QString path = filePath(kChangeRecord);
+    if (QFile::remove(path))
+        notifyFileSaved(path);
+    m_changeRecord.clear();
 }

@@ -14,6 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 SavedFileHook savedFileHook = nullptr;
@@ -177,6 +180,39 @@ void saveFileAtomically(const QString& path, const QByteArray& bytes)
     file.write(bytes.constData(), bytes.size());
     file.commit();
     notifyFileSaved(path);
+}
+
+void writeWorkingFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    const auto fail = [&](int error) {
+        throw EFCreateError(
+            qtr("No se pudo crear el archivo %1: %2").arg(path, systemErrorText(error, file)).toStdString());
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fail(0);
+    errno = 0;
+    if (file.write(bytes) != bytes.size())
+        fail(errno);
+    errno = 0;
+    if (!file.flush())
+        fail(errno);
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        fail(0);
+    notifyFileSaved(path);
+}
+
+void syncFileSystem(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int error = fd < 0 || ::syncfs(fd) != 0 ? errno : 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (error != 0)
+        throw EFCreateError(qtr("No se pudo crear el archivo %1: %2")
+                                .arg(path, QString::fromLocal8Bit(std::strerror(error)))
+                                .toStdString());
 }
 
 QByteArray readWholeFile(const QString& path)

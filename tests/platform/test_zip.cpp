@@ -163,6 +163,7 @@ TEST(ZipReader, ReadsAnArchiveOfTheStandardZipTool)
     ASSERT_TRUE(reader.hasEntry("00000007.mapa"));
     reader.extractTo("00000007.mapa", folder + "/copy.mapa");
     EXPECT_EQ(readFileBytes(folder + "/copy.mapa"), studyText());
+    EXPECT_EQ(reader.read("00000007.mapa"), studyText());
 }
 
 TEST(ZipReader, BadArchivesAndEntriesRaiseAndWriteNothing)
@@ -179,6 +180,8 @@ TEST(ZipReader, BadArchivesAndEntriesRaiseAndWriteNothing)
         EXPECT_FALSE(reader.hasEntry("../escaped.mapa"));
         EXPECT_THROW(reader.extractTo("../escaped.mapa", folder + "/out.mapa"), EArchiveError);
         EXPECT_THROW(reader.extractTo("escaped.mapa", folder + "/out.mapa"), EArchiveError);
+        EXPECT_THROW(reader.read("../escaped.mapa"), EArchiveError);
+        EXPECT_THROW(reader.read("escaped.mapa"), EArchiveError);
     }
 
     // Two megabytes of zeros deflate to a few kilobytes: the cap counts what inflates.
@@ -190,6 +193,8 @@ TEST(ZipReader, BadArchivesAndEntriesRaiseAndWriteNothing)
         EXPECT_EQ(readFileBytes(folder + "/dest.mapa"), QByteArray("older copy"));
         reader.extractTo("00000001.mapa", folder + "/dest.mapa", 2 * 1024 * 1024);
         EXPECT_EQ(readFileBytes(folder + "/dest.mapa").size(), 2 * 1024 * 1024);
+        EXPECT_THROW(reader.read("00000001.mapa", 1024 * 1024), EArchiveError);
+        EXPECT_EQ(reader.read("00000001.mapa", 2 * 1024 * 1024), QByteArray(2 * 1024 * 1024, '\0'));
     }
 
     // Damaged compressed data fails its check instead of giving a wrong file.
@@ -203,6 +208,7 @@ TEST(ZipReader, BadArchivesAndEntriesRaiseAndWriteNothing)
         ZipReader reader(folder + "/damaged.zip");
         EXPECT_THROW(reader.extractTo("00000001.mapa", folder + "/damaged.mapa"), EArchiveError);
         EXPECT_FALSE(QFile::exists(folder + "/damaged.mapa"));
+        EXPECT_THROW(reader.read("00000001.mapa"), EArchiveError);
     }
 }
 

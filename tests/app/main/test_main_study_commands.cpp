@@ -163,7 +163,7 @@ TEST_F(MainWindowTest, ANewStudyWhoseFirstSaveFailsLeavesNothingBehind)
     static int studyFileSaves = 0;
     studyFileSaves = 0;
     setSavedFileHook([](const QString& path) {
-        if (path.endsWith(QLatin1String(".mapa")) && ++studyFileSaves == 2)
+        if (path.endsWith(QLatin1String(".mapa")) && QFileInfo::exists(path) && ++studyFileSaves == 2)
             throw EFCreateError("No queda espacio en el dispositivo");
     });
     TMAPADatabase::PatientData patient;
