@@ -241,7 +241,7 @@ bool TCanvas::columnsShortenable() const
 {
     const QPaintEngine* engine = m_painter->paintEngine();
     return !m_vector && engine && engine->type() == QPaintEngine::Raster && pen.style == PenStyle::Solid
-           && pen.width <= 1 && pen.mode == PenMode::Copy && m_painter->transform().isIdentity()
+           && pen.width <= 1 && pen.mode == PenMode::Copy && m_painter->deviceTransform().isIdentity()
            && !m_painter->testRenderHint(QPainter::Antialiasing);
 }
 

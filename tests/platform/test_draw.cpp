@@ -510,7 +510,8 @@ void drawAsBefore(QImage& image, std::span<const QPoint> points, bool outline, T
 } // namespace
 
 // Long lines, open and closed, are drawn to the same pixel as Qt draws every one of their points,
-// however many points share a column, also clipped, at the picture's edges and on a picture drawn on.
+// however many points share a column, also clipped, at the picture's edges, on a picture drawn on and
+// on a high-density one.
 TEST(DrawCanvas, LongPathsDrawTheSamePixelsAsEveryPoint)
 {
     const QSize sizes[] = {{40, 30}, {200, 120}, {645, 230}, {913, 350}, {1200, 400}};
@@ -534,6 +535,12 @@ TEST(DrawCanvas, LongPathsDrawTheSamePixelsAsEveryPoint)
         const TColor colour = 0x00FF00 + seed;
 
         QImage before = newBitmap(size.width(), size.height());
+        // A picture for a high-density screen, on which a point covers several pixels (and Qt draws
+        // the wider line slowly: a short one will do).
+        if (seed % 7 == 0) {
+            before.setDevicePixelRatio(2);
+            points.resize(std::min<std::size_t>(points.size(), 300));
+        }
         QImage after = before;
         // Something drawn already, which the line crosses.
         for (QImage* image : {&before, &after}) {
