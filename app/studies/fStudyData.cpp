@@ -224,6 +224,13 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     figures->addWidget(edIMC);
     patient->addWidget(caption("Peso", Panel1), row, 0);
     patient->addLayout(figures, row++, 1, 1, 3);
+    lbFigureMessage = new QLabel(Panel1);
+    lbFigureMessage->setObjectName(QStringLiteral("lbFigureMessage"));
+    lbFigureMessage->setWordWrap(true);
+    lbFigureMessage->setStyleSheet(QStringLiteral("color: #b00000"));
+    lbFigureMessage->hide();
+    zuvo::ui::keepUntranslated(lbFigureMessage); // its text is translated when shown
+    patient->addWidget(lbFigureMessage, row++, 1, 1, 3);
 
     edPersonID = edit("edPersonID", Panel1);
     edHospitalID = edit("edHospitalID", Panel1);
@@ -460,6 +467,8 @@ void TFormStudyData::FormShow()
                              edState, edCity, edPatientAge, edPatientWeight, edPatientHeight})
             e->clear();
         clearCombo(cbGender);
+        lbFigureMessage->hide();
+        m_shownFigures[0] = m_shownFigures[1] = QString();
         for (QComboBox* c : {cbInstitutionName, cbDoctorName, cbReferringDoctorName})
             clearCombo(c);
         for (QPlainTextEdit* m : {memoIndication, memoTreatment, memoComments})
@@ -486,10 +495,13 @@ void TFormStudyData::FormShow()
     setComboText(cbGender, stored::genderText(patientData.gender));
     edPatientAge->setText(fromLatin1(studyData.patientAge));
 
-    edPatientWeight->setText(toLocaleDecimal(fromLatin1(studyData.patientWeight)));
-    edPatientHeight->setText(toLocaleDecimal(fromLatin1(studyData.patientHeight)));
-    // A stored figure that is no number is shown, and the rest of the study still fills in.
-    zuvo::ui::runGuarded([this] { edPatientWeightExit(); });
+    // Stored with "." (an earlier version wrote the user's separator); shown in the user's form. A
+    // stored text that is no number is shown as it is and told under the figures.
+    edPatientWeight->setText(stored::decimalText(studyData.patientWeight, DecimalSeparator()));
+    edPatientHeight->setText(stored::decimalText(studyData.patientHeight, DecimalSeparator()));
+    m_shownFigures[0] = edPatientWeight->text();
+    m_shownFigures[1] = edPatientHeight->text();
+    showBodyMass();
 
     setComboText(cbInstitutionName, studyData.institutionName);
     setComboText(cbDoctorName, studyData.doctorName);
@@ -787,14 +799,48 @@ void TFormStudyData::edPatientWeightExit()
     edIMC->clear();
 }
 
-QString TFormStudyData::toLocaleDecimal(const QString& text)
+namespace {
+
+// A weight or height the dialog can store: a number, or nothing.
+bool isFigure(const QLineEdit* edit)
 {
-    QString out = text;
-    const bool comma = DecimalSeparator() == QLatin1Char(',');
-    const qsizetype at = out.indexOf(comma ? QLatin1Char('.') : QLatin1Char(','));
-    if (at >= 0)
-        out[at] = comma ? QLatin1Char(',') : QLatin1Char('.');
-    return out;
+    return edit->text().trimmed().isEmpty() || stored::decimalCode(edit->text()).has_value();
+}
+
+} // namespace
+
+void TFormStudyData::showBodyMass()
+{
+    if (isFigure(edPatientWeight) && isFigure(edPatientHeight)) {
+        lbFigureMessage->hide();
+        try {
+            edPatientWeightExit();
+            return;
+        } catch (const EConvertError&) {
+            // Told below, as any text that is no number.
+        }
+    }
+    edIMC->clear();
+    const QChar point = DecimalSeparator();
+    lbFigureMessage->setText(qtr("El peso y la altura deben ser números, por ejemplo %1 y %2.")
+                                 .arg(QStringLiteral("68") + point + QLatin1Char('5'),
+                                      QStringLiteral("1") + point + QStringLiteral("70")));
+    lbFigureMessage->show();
+}
+
+bool TFormStudyData::validateFigures()
+{
+    QLineEdit* const figures[2] = {edPatientWeight, edPatientHeight};
+    for (int k = 0; k < 2; ++k) {
+        if (isFigure(figures[k]) || figures[k]->text() == m_shownFigures[k])
+            continue;
+        showBodyMass();
+        PageControl1->setCurrentWidget(tsDemo);
+        figures[k]->setFocus(Qt::OtherFocusReason);
+        figures[k]->selectAll();
+        return false;
+    }
+    return true;
 }
 
 // ---- Word lists and memos ----------------------------------------------------------------------
@@ -930,9 +976,11 @@ void TFormStudyData::copyKnownPatient(int studyId)
         edName->setText(fromLatin1(patientRow.name));
         showBirthDate(patientRow.birthDate);
         setComboText(cbGender, stored::genderText(patientRow.gender));
-        edPatientWeight->setText(fromLatin1(studyRow.patientWeight));
-        edPatientHeight->setText(fromLatin1(studyRow.patientHeight));
-        edPatientWeightExit();
+        edPatientWeight->setText(stored::decimalText(studyRow.patientWeight, DecimalSeparator()));
+        edPatientHeight->setText(stored::decimalText(studyRow.patientHeight, DecimalSeparator()));
+        m_shownFigures[0] = edPatientWeight->text();
+        m_shownFigures[1] = edPatientHeight->text();
+        showBodyMass();
         edPersonID->setText(fromLatin1(patientRow.personID));
         edHospitalID->setText(fromLatin1(patientRow.hospitalID));
         edSocialSecurity->setText(fromLatin1(patientRow.socialSecurity));
@@ -954,6 +1002,8 @@ bool TFormStudyData::validateData()
         showDemoPage();
         return false;
     }
+    if (!validateFigures())
+        return false;
     if (newStudy && sourceName == "kbn01" && selectedRecording(fAcqFiles->lvMAPAs) < 0) {
         zuvo::ui::showInformation(qtr("Debe seleccionar un estudio para descargar"));
         return false;
@@ -996,8 +1046,13 @@ void TFormStudyData::copyToRecords()
     patientData.city = kept(edCity->text(), 49);
 
     studyData.patientAge = kept(edPatientAge->text(), 9);
-    studyData.patientWeight = kept(edPatientWeight->text(), 9);
-    studyData.patientHeight = kept(edPatientHeight->text(), 9);
+    // Figures with "."; a stored text that is no number, left as it was shown, goes back as it was.
+    const auto figure = [](const QLineEdit* edit) {
+        const std::optional<std::string> code = stored::decimalCode(edit->text());
+        return code ? code->substr(0, 9) : kept(edit->text().trimmed().isEmpty() ? QString() : edit->text(), 9);
+    };
+    studyData.patientWeight = figure(edPatientWeight);
+    studyData.patientHeight = figure(edPatientHeight);
     studyData.institutionName = kept(cbInstitutionName->currentText(), 49);
     studyData.doctorName = kept(cbDoctorName->currentText(), 49);
     studyData.referringDoctorName = kept(cbReferringDoctorName->currentText(), 49);
@@ -1115,7 +1170,7 @@ bool TFormStudyData::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::FocusOut) {
         zuvo::ui::runGuarded([&] {
             if (watched == edPatientWeight || watched == edPatientHeight)
-                edPatientWeightExit();
+                showBodyMass();
             else if (watched == memoIndication)
                 memoIndicationExit();
             else if (watched == memoTreatment)

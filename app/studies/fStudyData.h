@@ -82,8 +82,6 @@ public:
     // is missing, and the copy stops silently at the first field it cannot take.
     void copyKnownPatient(int studyId);
 
-    // The weight or height text with the user's decimal separator in place of the other one.
-    static QString toLocaleDecimal(const QString& text);
     // A date in the user's short date format; 1 January 1900 when the text is empty or no date.
     static TDateTime parseBirthDate(const std::string& text);
     // The stored birth date into the picker; a text that is no date is kept (see keptBirthDate).
@@ -123,6 +121,8 @@ public:
     QLineEdit* edPatientWeight;
     QLineEdit* edPatientHeight;
     QLineEdit* edIMC;
+    // Under weight and height: what is no number there.
+    QLabel* lbFigureMessage;
     QLineEdit* edPersonID;
     QLineEdit* edHospitalID;
     QLineEdit* edSocialSecurity;
@@ -191,6 +191,11 @@ private:
     void limitMemo(QPlainTextEdit* memo);
     void leaveMemo(QPlainTextEdit* memo);
     void copyToRecords();
+    // The body-mass figure from weight and height, or, when either is no number, the rule under them.
+    void showBodyMass();
+    // Whether weight and height are numbers or empty, or as they were shown; when not, tells so under
+    // them and gives the first one the focus.
+    bool validateFigures();
     void readRecording();
     void makeControls(std::shared_ptr<ICardVolumeSource> volumes);
 
@@ -202,6 +207,8 @@ private:
     WordList m_wordLists[6];
     // Whether btOK now closes the dialog with OK ("&Siguiente" closes nothing).
     bool m_okCloses = false;
+    // Weight and height as they were shown: a stored text that is no number goes back as it was.
+    QString m_shownFigures[2];
     // The stored birth date when it is no date (empty, or a text no form reads): written back as it
     // was unless the user picks a date.
     std::optional<std::string> keptBirthDate;
