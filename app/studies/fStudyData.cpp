@@ -1,6 +1,7 @@
 #include "app/studies/fStudyData.h"
 
 #include "app/settings/fAuxConfig.h"
+#include "app/studies/PatientControls.h"
 #include "app/studies/fOpenStudy.h"
 #include "app/settings/frAcqFiles.h"
 #include "app/settings/frConfig.h"
@@ -193,7 +194,7 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     patient->addWidget(SpeedButton3, 0, 3, 2, 1);
     patientRow("Nombre", edName, 2);
 
-    dtBirthDate = new TDateTimePicker(TDateTimePicker::Kind::Date, Panel1);
+    dtBirthDate = new TBirthDatePicker(Panel1);
     dtBirthDate->setObjectName(QStringLiteral("dtBirthDate"));
     dtBirthDate->setValue(EncodeDate(2009, 12, 7));
     edPatientAge = edit("edPatientAge", Panel1);
@@ -203,11 +204,7 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     patient->addWidget(dtBirthDate, row, 1, 1, 2);
     patient->addWidget(edPatientAge, row++, 3);
 
-    cbGender = new QComboBox(Panel1);
-    cbGender->setObjectName(QStringLiteral("cbGender"));
-    cbGender->setEditable(true);
-    cbGender->setInsertPolicy(QComboBox::NoInsert);
-    cbGender->addItems({QStringLiteral("N/C"), QStringLiteral("Femenino"), QStringLiteral("Masculino")});
+    cbGender = makeGenderBox(Panel1, "cbGender");
     patientRow("Sexo", cbGender);
 
     edPatientWeight = edit("edPatientWeight", Panel1);
@@ -492,7 +489,7 @@ void TFormStudyData::FormShow()
     };
     for (const auto& [e, text] : patientTexts)
         e->setText(fromLatin1(*text));
-    setComboText(cbGender, stored::genderText(patientData.gender));
+    showGender(cbGender, patientData.gender);
     edPatientAge->setText(fromLatin1(studyData.patientAge));
 
     // Stored with "." (an earlier version wrote the user's separator); shown in the user's form. A
@@ -591,23 +588,12 @@ TDateTime TFormStudyData::parseBirthDate(const std::string& text)
 
 void TFormStudyData::showBirthDate(const std::string& text)
 {
-    TDateTime date = 0;
-    if (stored::readBirthDate(text, date)) {
-        keptBirthDate.reset();
-        dtBirthDate->setSpecialValueText(QString());
-        dtBirthDate->setValue(date);
-        return;
-    }
-    // No date: the text stays as it is, shown at the picker's first value, and goes back to the
-    // file unless the user picks a date. A default date here would be saved as the patient's.
-    keptBirthDate = text;
-    dtBirthDate->setSpecialValueText(text.empty() ? QStringLiteral(" ") : fromLatin1(text));
-    dtBirthDate->setValue(0);
+    dtBirthDate->showStored(text);
 }
 
 bool TFormStudyData::birthDateKept() const
 {
-    return keptBirthDate && dtBirthDate->value() == 0;
+    return dtBirthDate->isKept();
 }
 
 TDateTime TFormStudyData::parseTime(const std::string& text)
@@ -975,7 +961,7 @@ void TFormStudyData::copyKnownPatient(int studyId)
         edSurname->setText(fromLatin1(patientRow.surname));
         edName->setText(fromLatin1(patientRow.name));
         showBirthDate(patientRow.birthDate);
-        setComboText(cbGender, stored::genderText(patientRow.gender));
+        showGender(cbGender, patientRow.gender);
         edPatientWeight->setText(stored::decimalText(studyRow.patientWeight, DecimalSeparator()));
         edPatientHeight->setText(stored::decimalText(studyRow.patientHeight, DecimalSeparator()));
         m_shownFigures[0] = edPatientWeight->text();
@@ -1035,8 +1021,8 @@ void TFormStudyData::copyToRecords()
     patientData.surname = kept(edSurname->text(), 49);
     patientData.name = kept(edName->text(), 49);
     // Stored in forms that read the same under every locale and language.
-    patientData.birthDate = birthDateKept() ? *keptBirthDate : stored::dateText(dtBirthDate->value());
-    patientData.gender = stored::genderCode(cbGender->currentText()).substr(0, 9);
+    patientData.birthDate = dtBirthDate->storedText();
+    patientData.gender = storedGender(cbGender);
     patientData.personID = kept(edPersonID->text(), 15);
     patientData.hospitalID = kept(edHospitalID->text(), 15);
     patientData.socialSecurity = kept(edSocialSecurity->text(), 30);

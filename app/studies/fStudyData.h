@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/common/DialogControls.h"
+#include "app/studies/PatientControls.h"
 #include "core/MAPADatabase.h"
 #include "platform/core/DateTime.h"
 
@@ -84,7 +85,7 @@ public:
 
     // A date in the user's short date format; 1 January 1900 when the text is empty or no date.
     static TDateTime parseBirthDate(const std::string& text);
-    // The stored birth date into the picker; a text that is no date is kept (see keptBirthDate).
+    // The stored birth date into the picker; a text that is no date is kept (TBirthDatePicker).
     void showBirthDate(const std::string& text);
     // A kept text the user has not replaced by picking a date.
     bool birthDateKept() const;
@@ -115,7 +116,7 @@ public:
     QLineEdit* edSurname;
     QLineEdit* edName;
     QToolButton* SpeedButton3;
-    TDateTimePicker* dtBirthDate;
+    TBirthDatePicker* dtBirthDate;
     QLineEdit* edPatientAge;
     QComboBox* cbGender;
     QLineEdit* edPatientWeight;
@@ -209,9 +210,6 @@ private:
     bool m_okCloses = false;
     // Weight and height as they were shown: a stored text that is no number goes back as it was.
     QString m_shownFigures[2];
-    // The stored birth date when it is no date (empty, or a text no form reads): written back as it
-    // was unless the user picks a date.
-    std::optional<std::string> keptBirthDate;
     // The editor's protocol times as stored and as their pickers first showed them.
     struct StoredTime {
         const TDateTimePicker* picker;

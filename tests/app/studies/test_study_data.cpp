@@ -810,6 +810,39 @@ TEST_F(StudyDataDialog, StoredBirthDateSexAndTimesSurviveAnotherLocale)
     }
 }
 
+TEST_F(StudyDataDialog, ABirthDateTypedOverAKeptTextIsTaken)
+{
+    if (!zuvo::test::inClinicLocalesChild())
+        return;
+    for (const char* kept : {"", "no es fecha"}) {
+        SCOPED_TRACE(kept);
+        PatientData patient;
+        patient.surname = "Ruiz";
+        patient.birthDate = kept;
+        MAPADatabase->addPatient(patient);
+        StudyData study;
+        study.id = study.patientId = patient.id;
+        study.recordingDateTime = "20240302140500";
+        study.wakeupTime = "07:00";
+        study.sleepTime = "23:00";
+        study.awakePS = "135";
+        study.awakePD = "85";
+        study.asleepPS = "120";
+        study.asleepPD = "70";
+        TFormStudyData& d = openEditor(study, false);
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        d.dtBirthDate->setFocus();
+        typeOver(d.dtBirthDate, QLocale::system().toString(QDate(1958, 3, 15), ShortDateFormat()));
+        QTest::keyClick(d.dtBirthDate, Qt::Key_Tab);
+        EXPECT_EQ(d.edPatientAge->text(), "65");
+        d.btOK->click();
+        ASSERT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
+        EXPECT_EQ(d.patientData.birthDate, "1958/03/15");
+        EXPECT_EQ(d.studyData.patientAge, "65");
+    }
+}
+
 TEST_F(StudyDataDialog, ProtocolTimesAreStoredWithAColonUnderADotLocale)
 {
     // da_DK writes times as "22.30"; the stored protocol keeps "HH:nn".
