@@ -7,7 +7,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-TBirthDatePicker::TBirthDatePicker(QWidget* parent) : TDateTimePicker(TDateTimePicker::Kind::Date, parent) {}
+TBirthDatePicker::TBirthDatePicker(QWidget* parent) : TDateTimePicker(TDateTimePicker::Kind::Date, parent)
+{
+    // Nobody is born in the future: "58" is 1958, as a stored two-digit year reads.
+    setPastYears(true);
+}
 
 void TBirthDatePicker::showStored(const std::string& text)
 {

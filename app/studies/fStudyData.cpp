@@ -366,6 +366,10 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     connect(SBRecordEdit, &QToolButton::toggled, this, guarded([this] { SBRecordEditClick(); }));
     connect(DTPRecordTime, &QDateTimeEdit::dateTimeChanged, this, guarded([this] { DTPRecordDateChange(); }));
     connect(SpeedButton3, &QToolButton::clicked, this, guarded([this] { SpeedButton3Click(); }));
+    // Leaving the dates: once the picker has taken what was typed into it (a year typed with two
+    // digits is taken only when the picker is left).
+    connect(dtBirthDate, &QAbstractSpinBox::editingFinished, this, guarded([this] { dtBirthDateChange(); }));
+    connect(DTPRecordDate, &QAbstractSpinBox::editingFinished, this, guarded([this] { DTPRecordDateChange(); }));
     for (int tag = 0; tag < 6; ++tag)
         connect(m_wordLists[tag].button, &QToolButton::clicked, this, guarded([this, tag] { sbPlanClick(tag); }));
     connect(btAddIndication, &QPushButton::clicked, this, guarded([this] { btAddIndicationClick(); }));
@@ -374,7 +378,7 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     for (QPlainTextEdit* m : {memoIndication, memoTreatment, memoComments})
         connect(m, &QPlainTextEdit::textChanged, this, [this, m] { limitMemo(m); });
     for (QObject* o : std::initializer_list<QObject*>{edPatientWeight, edPatientHeight, memoIndication, memoTreatment,
-                                                      memoComments, dtBirthDate, DTPRecordDate, cbIndication->lineEdit(),
+                                                      memoComments, cbIndication->lineEdit(),
                                                       cbTreatment->lineEdit(), cbComments->lineEdit()})
         o->installEventFilter(this);
     connect(fAcqFiles->lvMAPAs, &QTreeWidget::itemSelectionChanged, this,
@@ -990,6 +994,13 @@ bool TFormStudyData::validateData()
     }
     if (!validateFigures())
         return false;
+    // A birth date after the recording gives a negative age.
+    if (!birthDateKept() && DateOf(dtBirthDate->value()) > DateOf(DTPRecordDate->value())) {
+        zuvo::ui::showInformation(qtr("La fecha de nacimiento es posterior a la fecha de la grabación."));
+        PageControl1->setCurrentWidget(tsDemo);
+        dtBirthDate->setFocus();
+        return false;
+    }
     if (newStudy && sourceName == "kbn01" && selectedRecording(fAcqFiles->lvMAPAs) < 0) {
         zuvo::ui::showInformation(qtr("Debe seleccionar un estudio para descargar"));
         return false;
@@ -1163,10 +1174,6 @@ bool TFormStudyData::eventFilter(QObject* watched, QEvent* event)
                 memoTreatmentExit();
             else if (watched == memoComments)
                 memoCommentsExit();
-            else if (watched == dtBirthDate)
-                dtBirthDateChange();
-            else if (watched == DTPRecordDate)
-                DTPRecordDateChange();
         });
     }
     return TModalDialog::eventFilter(watched, event);

@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <memory>
@@ -810,11 +811,14 @@ TEST_F(StudyDataDialog, StoredBirthDateSexAndTimesSurviveAnotherLocale)
     }
 }
 
-TEST_F(StudyDataDialog, ABirthDateTypedOverAKeptTextIsTaken)
+TEST_F(StudyDataDialog, ABirthDateIsTakenAsTypedOverAKeptTextOrWithATwoDigitYear)
 {
     if (!zuvo::test::inClinicLocalesChild())
         return;
-    for (const char* kept : {"", "no es fecha"}) {
+    // A two-digit year typed into a birth date is a past year, as a stored one is: "58" is 1958.
+    QString twoDigitYear = ShortDateFormat();
+    twoDigitYear.replace(QLatin1String("yyyy"), QLatin1String("yy"));
+    for (const char* kept : {"", "no es fecha", "1990/01/01"}) {
         SCOPED_TRACE(kept);
         PatientData patient;
         patient.surname = "Ruiz";
@@ -833,7 +837,8 @@ TEST_F(StudyDataDialog, ABirthDateTypedOverAKeptTextIsTaken)
         d.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
         d.dtBirthDate->setFocus();
-        typeOver(d.dtBirthDate, QLocale::system().toString(QDate(1958, 3, 15), ShortDateFormat()));
+        typeOver(d.dtBirthDate, QLocale::system().toString(QDate(1958, 3, 15),
+                                                           *kept == '1' ? twoDigitYear : ShortDateFormat()));
         QTest::keyClick(d.dtBirthDate, Qt::Key_Tab);
         EXPECT_EQ(d.edPatientAge->text(), "65");
         d.btOK->click();
@@ -841,6 +846,49 @@ TEST_F(StudyDataDialog, ABirthDateTypedOverAKeptTextIsTaken)
         EXPECT_EQ(d.patientData.birthDate, "1958/03/15");
         EXPECT_EQ(d.studyData.patientAge, "65");
     }
+}
+
+TEST_F(StudyDataDialog, ADigitThatMakesNoHourOrDayAndABirthAfterTheRecordingAreRefused)
+{
+    if (!zuvo::test::inClinicLocalesChild())
+        return;
+    TFormStudyData& d = open(true);
+    // "25" as an hour: the "5" is refused and told, never clamped into 23.
+    d.SBRecordEdit->click();
+    d.DTPRecordTime->setFocus();
+    QTest::keyClick(d.DTPRecordTime, Qt::Key_Home);
+    QTest::keyClicks(d.DTPRecordTime, QStringLiteral("25"));
+    EXPECT_EQ(QToolTip::text(), "La hora no es válida");
+    QTest::keyClicks(d.DTPRecordTime, QStringLiteral("1"));
+    QTest::keyClick(d.DTPRecordTime, Qt::Key_Tab);
+    EXPECT_EQ(timeShown(d.DTPRecordTime).left(2), "21");
+    // "32" as a day and "13" as a month likewise.
+    QToolTip::hideText();
+    d.dtBirthDate->setFocus();
+    d.dtBirthDate->setValue(EncodeDate(1970, 6, 10));
+    const bool monthFirst = ShortDateFormat().indexOf(QLatin1Char('M')) < ShortDateFormat().indexOf(QLatin1Char('d'));
+    typeOver(d.dtBirthDate, monthFirst ? QStringLiteral("13") : QStringLiteral("32"));
+    EXPECT_EQ(QToolTip::text(), "La fecha no es válida");
+    int year = 0, month = 0, day = 0;
+    DecodeDate(d.dtBirthDate->value(), year, month, day);
+    EXPECT_EQ(monthFirst ? month : day, monthFirst ? 1 : 3);
+
+    // A four-digit slip into the future ("2058") would give a negative age: refused on accepting.
+    MAPADatabase->writeConfigString("acquisition/sourceName", "kbn02");
+    dialog.reset();
+    TFormStudyData& w = open(true);
+    w.edSurname->setText(QStringLiteral("Paz"));
+    w.dtBirthDate->setValue(EncodeDate(2058, 3, 15));
+    w.btOK->click();
+    boxes.clear();
+    w.btOK->click();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(boxes.texts(), QStringList({"La fecha de nacimiento es posterior a la fecha de la grabación."}));
+    EXPECT_EQ(w.PageControl1->currentWidget(), w.tsDemo);
+    w.dtBirthDate->setValue(EncodeDate(1958, 3, 15));
+    w.btOK->click();
+    w.btOK->click();
+    EXPECT_EQ(w.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
 }
 
 TEST_F(StudyDataDialog, ProtocolTimesAreStoredWithAColonUnderADotLocale)
