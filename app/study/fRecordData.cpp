@@ -237,6 +237,16 @@ bool TFormRecordData::validateValues()
             boxes[k]->check();
             return false;
         }
+    // A changed value rewrites the derived ones from all three: a value the recorder stored outside
+    // the range (a rate of 250) would make a double product past the reading's 16 bits.
+    if (valuesChanged())
+        for (int k = 0; k < 3; ++k) {
+            const int value = *fieldValue(k);
+            if (value < boxes[k]->minimum() || value > boxes[k]->maximum()) {
+                boxes[k]->check();
+                return false;
+            }
+        }
     // Both pressures as they will be stored: a diastolic above the systolic has no pulse pressure.
     if ((edPS->text() != shown[0] || edPD->text() != shown[1]) && *fieldValue(1) > *fieldValue(0)) {
         lbValueMessage->setText(qtr("La presión diastólica no puede ser mayor que la sistólica."));

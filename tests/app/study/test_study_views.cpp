@@ -555,6 +555,25 @@ TEST(MeasurementEditor, TypingSlipsInTheValuesAreRefusedWhereTyped)
     ASSERT_FALSE(editor.isVisible());
     const TSignal::dataStruct& r = s.reading(3);
     EXPECT_EQ(std::vector<int>({r.PS, r.PD, r.FC, r.PAM, r.PP, r.DP}), std::vector<int>({135, 80, 70, 98, 55, 9450}));
+
+    // A rate the recorder stored past the range, left as it is, would make the new double product
+    // wrap in 16 bits (300 x 250): the editor asks for it too once another value changes.
+    s.reading(3).FC = 250;
+    TFormRecordData again(&frame, &s.study);
+    again.show();
+    again.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&again));
+    again.edNote->setText("nota");
+    typeOver(again.edPS, QStringLiteral("300"));
+    again.btOK->click();
+    EXPECT_TRUE(again.isVisible());
+    EXPECT_TRUE(again.edFC->hasFocus());
+    EXPECT_EQ(again.findChild<QLabel*>(QStringLiteral("lbValueMessage"))->text(), "Escriba un número entero entre 20 y 200.");
+    EXPECT_EQ(s.reading(3).PS, 135);
+    typeOver(again.edFC, QStringLiteral("72"));
+    again.btOK->click();
+    ASSERT_FALSE(again.isVisible());
+    EXPECT_EQ(s.reading(3).DP, 21600);
 }
 
 TEST(MeasurementEditor, CancelOrCloseBoxChangesNothing)
