@@ -115,4 +115,25 @@ QString genderText(const std::string& stored)
     return fromLatin1(stored);
 }
 
+std::optional<std::string> decimalCode(const QString& shown)
+{
+    static const QRegularExpression figure(QStringLiteral("^\\s*([0-9]*)[.,]?([0-9]*)\\s*$"));
+    const QRegularExpressionMatch m = figure.match(shown);
+    if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty()))
+        return std::nullopt;
+    const QString text = shown.trimmed();
+    QString code = m.captured(1);
+    if (text.size() > code.size())
+        code += QLatin1Char('.') + m.captured(2);
+    return code.toStdString();
+}
+
+QString decimalText(const std::string& stored, QChar separator)
+{
+    const std::optional<std::string> code = decimalCode(fromLatin1(stored));
+    if (!code)
+        return fromLatin1(stored);
+    return QString::fromStdString(*code).replace(QLatin1Char('.'), separator);
+}
+
 } // namespace stored

@@ -3,6 +3,7 @@
 #include "platform/core/DateTime.h"
 
 #include <QString>
+#include <optional>
 #include <string>
 
 // The forms in which the data folder keeps dates, times of day and coded choices: one form whatever
@@ -34,5 +35,12 @@ std::string colonTime(const std::string& text);
 // translation of it, in the interface language, and any other stored text as it is.
 std::string genderCode(const QString& shown);
 QString genderText(const std::string& stored);
+
+// A patient's weight or height: its digits with "." as the decimal point. decimalCode takes a figure
+// as the user typed it or an earlier version stored it (digits with at most one "," or "." between
+// them, under any locale) to that form, and answers none for any other text. decimalText shows a
+// stored figure with the given decimal separator, and any other stored text as it is.
+std::optional<std::string> decimalCode(const QString& shown);
+QString decimalText(const std::string& stored, QChar separator);
 
 } // namespace stored

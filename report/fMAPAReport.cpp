@@ -609,6 +609,9 @@ QString TFormMAPAReport::variableValue(const QString& name)
         // The sex is stored as the system's own word: shown in the interface language.
         if (name == QLatin1String("demo/patient/gender"))
             return stored::genderText(property);
+        // Weight and height are stored with "."; printed with the report language's separator.
+        if (name == QLatin1String("demo/patient/weight") || name == QLatin1String("demo/patient/height"))
+            return stored::decimalText(property, DecimalSeparatorOf(reportLanguage));
         return cText(property);
     }
 

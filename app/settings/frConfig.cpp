@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -239,6 +240,15 @@ void TDateTimePicker::typeDigit(QChar digit)
     t.digits += digit;
     const Section section = sectionAt(t.section);
     const int value = t.digits.toInt();
+    // A digit that makes no hour, minute, day or month ("25" as an hour, "00" as a month) is refused
+    // and told where it was typed, never clamped into another value.
+    const bool dayOrMonth = section == DaySection || section == MonthSection;
+    if (value > highestValue(section) || (dayOrMonth && t.digits.size() >= fieldWidth(t.section) && value == 0)) {
+        t.digits.chop(1);
+        QToolTip::showText(mapToGlobal(QPoint(0, height())),
+                           dayOrMonth ? qtr("La fecha no es válida") : qtr("La hora no es válida"), this);
+        return;
+    }
     // Full when it has all its digits or when no further digit would fit ("4" as a day, "3" as an hour).
     const bool full = t.digits.size() >= fieldWidth(t.section) || value * 10 > highestValue(section);
     // A year is taken once it is whole: its first digits alone would be a year of the first centuries.
@@ -271,12 +281,19 @@ void TDateTimePicker::storeField()
     int value = t.digits.toInt();
     switch (sectionAt(t.section)) {
     case YearSection:
-        // A two-digit year within fifty years of today, as dates typed elsewhere are read.
+        // A two-digit year within fifty years of today, as dates typed elsewhere are read, or the
+        // latest past one.
         if (t.digits.size() <= 2) {
             const int thisYear = QDate::currentDate().year();
-            value += (thisYear - 50) / 100 * 100;
-            if (value < thisYear - 50)
-                value += 100;
+            if (m_pastYears) {
+                value += thisYear / 100 * 100;
+                if (value > thisYear)
+                    value -= 100;
+            } else {
+                value += (thisYear - 50) / 100 * 100;
+                if (value < thisYear - 50)
+                    value += 100;
+            }
         }
         t.year = value;
         break;

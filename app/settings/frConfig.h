@@ -34,6 +34,9 @@ public:
     void setValue(TDateTime value);
     // Only the time of day; the date part stays.
     void setTimeOfDay(TDateTime fraction);
+    // A two-digit year typed is a past year (the latest not after this year), as for a birth date;
+    // otherwise one within fifty years of this year.
+    void setPastYears(bool past) { m_pastYears = past; }
 
 signals:
     // The picker received the focus.
@@ -65,6 +68,7 @@ private:
     int fieldWidth(int section) const;
 
     std::optional<Typing> m_typing;
+    bool m_pastYears = false;
 };
 
 // The up-down spin control of an edit: its arrows step its position within the range and write it into

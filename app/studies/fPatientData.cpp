@@ -1,9 +1,12 @@
 #include "app/studies/fPatientData.h"
 
+#include "app/studies/PatientControls.h"
+
 #include "platform/core/Text.h"
 #include "platform/ui/ErrorDisplay.h"
 #include "platform/ui/FormTranslation.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +19,8 @@ namespace {
 
 using PatientData = TMAPADatabase::PatientData;
 
-// The edits in tab order with their labels and the record's fields they show.
+// The plain edits in tab order with their labels and the record's fields they show; the sex and
+// the birth date, which have boxes of their own, come after the surname.
 struct EditField {
     const char* name;
     const char* caption;
@@ -24,11 +28,9 @@ struct EditField {
     std::string PatientData::*field;
 };
 
-constexpr std::array<EditField, 11> EditFields{{
+constexpr std::array<EditField, 9> EditFields{{
     {"edName", "Nombre", &TFormPatientData::edName, &PatientData::name},
     {"edSurname", "Apellido", &TFormPatientData::edSurname, &PatientData::surname},
-    {"edGender", "Sexo", &TFormPatientData::edGender, &PatientData::gender},
-    {"edBirthDate", "Fecha de nac.", &TFormPatientData::edBirthDate, &PatientData::birthDate},
     {"edPersonID", "DNI/otro", &TFormPatientData::edPersonID, &PatientData::personID},
     {"edHospitalID", "Historia Clínica", &TFormPatientData::edHospitalID, &PatientData::hospitalID},
     {"edSocialSecurity", "Obra social", &TFormPatientData::edSocialSecurity, &PatientData::socialSecurity},
@@ -55,6 +57,13 @@ void TFormPatientData::makeControls()
         edit->setObjectName(QString::fromLatin1(field.name));
         form->addRow(new QLabel(QString::fromUtf8(field.caption), this), edit);
         this->*field.edit = edit;
+        if (field.edit == &TFormPatientData::edSurname) {
+            edGender = makeGenderBox(this, "edGender");
+            form->addRow(new QLabel(QStringLiteral("Sexo"), this), edGender);
+            edBirthDate = new TBirthDatePicker(this);
+            edBirthDate->setObjectName(QStringLiteral("edBirthDate"));
+            form->addRow(new QLabel(QStringLiteral("Fecha de nac."), this), edBirthDate);
+        }
     }
     layout->addLayout(form);
     layout->addStretch();
@@ -72,12 +81,17 @@ void TFormPatientData::FormShow()
 {
     for (const EditField& field : EditFields)
         (this->*field.edit)->setText(isNew ? QString() : fromLatin1(patient.*field.field));
+    // A new patient starts with no sex and no birth date, as an empty record would show them.
+    showGender(edGender, isNew ? std::string() : patient.gender);
+    edBirthDate->showStored(isNew ? std::string() : patient.birthDate);
 }
 
 void TFormPatientData::btOKClick()
 {
     for (const EditField& field : EditFields)
         patient.*field.field = toLatin1((this->*field.edit)->text());
+    patient.gender = storedGender(edGender);
+    patient.birthDate = edBirthDate->storedText();
     // The edits set no limit; the record holds what its stored row will hold.
     patient.fitToWidths();
     accept();

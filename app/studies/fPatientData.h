@@ -1,12 +1,17 @@
 #pragma once
 
 #include "app/common/DialogControls.h"
+#include "app/studies/PatientControls.h"
 #include "core/MAPADatabase.h"
 
+class QComboBox;
 class QLineEdit;
 
-// "Datos del paciente": one patient record in eleven edits, for the patient list's new and edit
-// commands. The caller sets isNew and patient before showing and reads patient after OK.
+// "Datos del paciente": one patient record in eleven boxes, for the patient list's new and edit
+// commands. The caller sets isNew and patient before showing and reads patient after OK. The birth
+// date and the sex show and are stored as in the study data dialog: the date in the user's order and
+// stored in the one form every locale reads, the sex in the interface language and stored as the
+// system's word.
 class TFormPatientData : public TModalDialog {
     Q_OBJECT
 public:
@@ -23,8 +28,8 @@ public:
 
     QLineEdit* edName;
     QLineEdit* edSurname;
-    QLineEdit* edGender;
-    QLineEdit* edBirthDate;
+    QComboBox* edGender;
+    TBirthDatePicker* edBirthDate;
     QLineEdit* edPersonID;
     QLineEdit* edHospitalID;
     QLineEdit* edSocialSecurity;

@@ -1,6 +1,7 @@
 #include "app/studies/fStudyData.h"
 
 #include "app/settings/fAuxConfig.h"
+#include "app/studies/PatientControls.h"
 #include "app/studies/fOpenStudy.h"
 #include "app/settings/frAcqFiles.h"
 #include "app/settings/frConfig.h"
@@ -193,7 +194,7 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     patient->addWidget(SpeedButton3, 0, 3, 2, 1);
     patientRow("Nombre", edName, 2);
 
-    dtBirthDate = new TDateTimePicker(TDateTimePicker::Kind::Date, Panel1);
+    dtBirthDate = new TBirthDatePicker(Panel1);
     dtBirthDate->setObjectName(QStringLiteral("dtBirthDate"));
     dtBirthDate->setValue(EncodeDate(2009, 12, 7));
     edPatientAge = edit("edPatientAge", Panel1);
@@ -203,11 +204,7 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     patient->addWidget(dtBirthDate, row, 1, 1, 2);
     patient->addWidget(edPatientAge, row++, 3);
 
-    cbGender = new QComboBox(Panel1);
-    cbGender->setObjectName(QStringLiteral("cbGender"));
-    cbGender->setEditable(true);
-    cbGender->setInsertPolicy(QComboBox::NoInsert);
-    cbGender->addItems({QStringLiteral("N/C"), QStringLiteral("Femenino"), QStringLiteral("Masculino")});
+    cbGender = makeGenderBox(Panel1, "cbGender");
     patientRow("Sexo", cbGender);
 
     edPatientWeight = edit("edPatientWeight", Panel1);
@@ -224,6 +221,13 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     figures->addWidget(edIMC);
     patient->addWidget(caption("Peso", Panel1), row, 0);
     patient->addLayout(figures, row++, 1, 1, 3);
+    lbFigureMessage = new QLabel(Panel1);
+    lbFigureMessage->setObjectName(QStringLiteral("lbFigureMessage"));
+    lbFigureMessage->setWordWrap(true);
+    lbFigureMessage->setStyleSheet(QStringLiteral("color: #b00000"));
+    lbFigureMessage->hide();
+    zuvo::ui::keepUntranslated(lbFigureMessage); // its text is translated when shown
+    patient->addWidget(lbFigureMessage, row++, 1, 1, 3);
 
     edPersonID = edit("edPersonID", Panel1);
     edHospitalID = edit("edHospitalID", Panel1);
@@ -362,6 +366,10 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     connect(SBRecordEdit, &QToolButton::toggled, this, guarded([this] { SBRecordEditClick(); }));
     connect(DTPRecordTime, &QDateTimeEdit::dateTimeChanged, this, guarded([this] { DTPRecordDateChange(); }));
     connect(SpeedButton3, &QToolButton::clicked, this, guarded([this] { SpeedButton3Click(); }));
+    // Leaving the dates: once the picker has taken what was typed into it (a year typed with two
+    // digits is taken only when the picker is left).
+    connect(dtBirthDate, &QAbstractSpinBox::editingFinished, this, guarded([this] { dtBirthDateChange(); }));
+    connect(DTPRecordDate, &QAbstractSpinBox::editingFinished, this, guarded([this] { DTPRecordDateChange(); }));
     for (int tag = 0; tag < 6; ++tag)
         connect(m_wordLists[tag].button, &QToolButton::clicked, this, guarded([this, tag] { sbPlanClick(tag); }));
     connect(btAddIndication, &QPushButton::clicked, this, guarded([this] { btAddIndicationClick(); }));
@@ -370,7 +378,7 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     for (QPlainTextEdit* m : {memoIndication, memoTreatment, memoComments})
         connect(m, &QPlainTextEdit::textChanged, this, [this, m] { limitMemo(m); });
     for (QObject* o : std::initializer_list<QObject*>{edPatientWeight, edPatientHeight, memoIndication, memoTreatment,
-                                                      memoComments, dtBirthDate, DTPRecordDate, cbIndication->lineEdit(),
+                                                      memoComments, cbIndication->lineEdit(),
                                                       cbTreatment->lineEdit(), cbComments->lineEdit()})
         o->installEventFilter(this);
     connect(fAcqFiles->lvMAPAs, &QTreeWidget::itemSelectionChanged, this,
@@ -460,6 +468,8 @@ void TFormStudyData::FormShow()
                              edState, edCity, edPatientAge, edPatientWeight, edPatientHeight})
             e->clear();
         clearCombo(cbGender);
+        lbFigureMessage->hide();
+        m_shownFigures[0] = m_shownFigures[1] = QString();
         for (QComboBox* c : {cbInstitutionName, cbDoctorName, cbReferringDoctorName})
             clearCombo(c);
         for (QPlainTextEdit* m : {memoIndication, memoTreatment, memoComments})
@@ -483,13 +493,16 @@ void TFormStudyData::FormShow()
     };
     for (const auto& [e, text] : patientTexts)
         e->setText(fromLatin1(*text));
-    setComboText(cbGender, stored::genderText(patientData.gender));
+    showGender(cbGender, patientData.gender);
     edPatientAge->setText(fromLatin1(studyData.patientAge));
 
-    edPatientWeight->setText(toLocaleDecimal(fromLatin1(studyData.patientWeight)));
-    edPatientHeight->setText(toLocaleDecimal(fromLatin1(studyData.patientHeight)));
-    // A stored figure that is no number is shown, and the rest of the study still fills in.
-    zuvo::ui::runGuarded([this] { edPatientWeightExit(); });
+    // Stored with "." (an earlier version wrote the user's separator); shown in the user's form. A
+    // stored text that is no number is shown as it is and told under the figures.
+    edPatientWeight->setText(stored::decimalText(studyData.patientWeight, DecimalSeparator()));
+    edPatientHeight->setText(stored::decimalText(studyData.patientHeight, DecimalSeparator()));
+    m_shownFigures[0] = edPatientWeight->text();
+    m_shownFigures[1] = edPatientHeight->text();
+    showBodyMass();
 
     setComboText(cbInstitutionName, studyData.institutionName);
     setComboText(cbDoctorName, studyData.doctorName);
@@ -579,23 +592,12 @@ TDateTime TFormStudyData::parseBirthDate(const std::string& text)
 
 void TFormStudyData::showBirthDate(const std::string& text)
 {
-    TDateTime date = 0;
-    if (stored::readBirthDate(text, date)) {
-        keptBirthDate.reset();
-        dtBirthDate->setSpecialValueText(QString());
-        dtBirthDate->setValue(date);
-        return;
-    }
-    // No date: the text stays as it is, shown at the picker's first value, and goes back to the
-    // file unless the user picks a date. A default date here would be saved as the patient's.
-    keptBirthDate = text;
-    dtBirthDate->setSpecialValueText(text.empty() ? QStringLiteral(" ") : fromLatin1(text));
-    dtBirthDate->setValue(0);
+    dtBirthDate->showStored(text);
 }
 
 bool TFormStudyData::birthDateKept() const
 {
-    return keptBirthDate && dtBirthDate->value() == 0;
+    return dtBirthDate->isKept();
 }
 
 TDateTime TFormStudyData::parseTime(const std::string& text)
@@ -787,14 +789,48 @@ void TFormStudyData::edPatientWeightExit()
     edIMC->clear();
 }
 
-QString TFormStudyData::toLocaleDecimal(const QString& text)
+namespace {
+
+// A weight or height the dialog can store: a number, or nothing.
+bool isFigure(const QLineEdit* edit)
 {
-    QString out = text;
-    const bool comma = DecimalSeparator() == QLatin1Char(',');
-    const qsizetype at = out.indexOf(comma ? QLatin1Char('.') : QLatin1Char(','));
-    if (at >= 0)
-        out[at] = comma ? QLatin1Char(',') : QLatin1Char('.');
-    return out;
+    return edit->text().trimmed().isEmpty() || stored::decimalCode(edit->text()).has_value();
+}
+
+} // namespace
+
+void TFormStudyData::showBodyMass()
+{
+    if (isFigure(edPatientWeight) && isFigure(edPatientHeight)) {
+        lbFigureMessage->hide();
+        try {
+            edPatientWeightExit();
+            return;
+        } catch (const EConvertError&) {
+            // Told below, as any text that is no number.
+        }
+    }
+    edIMC->clear();
+    const QChar point = DecimalSeparator();
+    lbFigureMessage->setText(qtr("El peso y la altura deben ser números, por ejemplo %1 y %2.")
+                                 .arg(QStringLiteral("68") + point + QLatin1Char('5'),
+                                      QStringLiteral("1") + point + QStringLiteral("70")));
+    lbFigureMessage->show();
+}
+
+bool TFormStudyData::validateFigures()
+{
+    QLineEdit* const figures[2] = {edPatientWeight, edPatientHeight};
+    for (int k = 0; k < 2; ++k) {
+        if (isFigure(figures[k]) || figures[k]->text() == m_shownFigures[k])
+            continue;
+        showBodyMass();
+        PageControl1->setCurrentWidget(tsDemo);
+        figures[k]->setFocus(Qt::OtherFocusReason);
+        figures[k]->selectAll();
+        return false;
+    }
+    return true;
 }
 
 // ---- Word lists and memos ----------------------------------------------------------------------
@@ -929,10 +965,12 @@ void TFormStudyData::copyKnownPatient(int studyId)
         edSurname->setText(fromLatin1(patientRow.surname));
         edName->setText(fromLatin1(patientRow.name));
         showBirthDate(patientRow.birthDate);
-        setComboText(cbGender, stored::genderText(patientRow.gender));
-        edPatientWeight->setText(fromLatin1(studyRow.patientWeight));
-        edPatientHeight->setText(fromLatin1(studyRow.patientHeight));
-        edPatientWeightExit();
+        showGender(cbGender, patientRow.gender);
+        edPatientWeight->setText(stored::decimalText(studyRow.patientWeight, DecimalSeparator()));
+        edPatientHeight->setText(stored::decimalText(studyRow.patientHeight, DecimalSeparator()));
+        m_shownFigures[0] = edPatientWeight->text();
+        m_shownFigures[1] = edPatientHeight->text();
+        showBodyMass();
         edPersonID->setText(fromLatin1(patientRow.personID));
         edHospitalID->setText(fromLatin1(patientRow.hospitalID));
         edSocialSecurity->setText(fromLatin1(patientRow.socialSecurity));
@@ -952,6 +990,15 @@ bool TFormStudyData::validateData()
     if (edSurname->text().isEmpty() && edName->text().isEmpty()) {
         zuvo::ui::showInformation(qtr("Debe ingresar los datos del paciente"));
         showDemoPage();
+        return false;
+    }
+    if (!validateFigures())
+        return false;
+    // A birth date after the recording gives a negative age.
+    if (!birthDateKept() && DateOf(dtBirthDate->value()) > DateOf(DTPRecordDate->value())) {
+        zuvo::ui::showInformation(qtr("La fecha de nacimiento es posterior a la fecha de la grabación."));
+        PageControl1->setCurrentWidget(tsDemo);
+        dtBirthDate->setFocus();
         return false;
     }
     if (newStudy && sourceName == "kbn01" && selectedRecording(fAcqFiles->lvMAPAs) < 0) {
@@ -985,8 +1032,8 @@ void TFormStudyData::copyToRecords()
     patientData.surname = kept(edSurname->text(), 49);
     patientData.name = kept(edName->text(), 49);
     // Stored in forms that read the same under every locale and language.
-    patientData.birthDate = birthDateKept() ? *keptBirthDate : stored::dateText(dtBirthDate->value());
-    patientData.gender = stored::genderCode(cbGender->currentText()).substr(0, 9);
+    patientData.birthDate = dtBirthDate->storedText();
+    patientData.gender = storedGender(cbGender);
     patientData.personID = kept(edPersonID->text(), 15);
     patientData.hospitalID = kept(edHospitalID->text(), 15);
     patientData.socialSecurity = kept(edSocialSecurity->text(), 30);
@@ -996,8 +1043,13 @@ void TFormStudyData::copyToRecords()
     patientData.city = kept(edCity->text(), 49);
 
     studyData.patientAge = kept(edPatientAge->text(), 9);
-    studyData.patientWeight = kept(edPatientWeight->text(), 9);
-    studyData.patientHeight = kept(edPatientHeight->text(), 9);
+    // Figures with "."; a stored text that is no number, left as it was shown, goes back as it was.
+    const auto figure = [](const QLineEdit* edit) {
+        const std::optional<std::string> code = stored::decimalCode(edit->text());
+        return code ? code->substr(0, 9) : kept(edit->text().trimmed().isEmpty() ? QString() : edit->text(), 9);
+    };
+    studyData.patientWeight = figure(edPatientWeight);
+    studyData.patientHeight = figure(edPatientHeight);
     studyData.institutionName = kept(cbInstitutionName->currentText(), 49);
     studyData.doctorName = kept(cbDoctorName->currentText(), 49);
     studyData.referringDoctorName = kept(cbReferringDoctorName->currentText(), 49);
@@ -1115,17 +1167,13 @@ bool TFormStudyData::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::FocusOut) {
         zuvo::ui::runGuarded([&] {
             if (watched == edPatientWeight || watched == edPatientHeight)
-                edPatientWeightExit();
+                showBodyMass();
             else if (watched == memoIndication)
                 memoIndicationExit();
             else if (watched == memoTreatment)
                 memoTreatmentExit();
             else if (watched == memoComments)
                 memoCommentsExit();
-            else if (watched == dtBirthDate)
-                dtBirthDateChange();
-            else if (watched == DTPRecordDate)
-                DTPRecordDateChange();
         });
     }
     return TModalDialog::eventFilter(watched, event);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/common/DialogControls.h"
+#include "app/studies/PatientControls.h"
 #include "core/MAPADatabase.h"
 #include "platform/core/DateTime.h"
 
@@ -82,11 +83,9 @@ public:
     // is missing, and the copy stops silently at the first field it cannot take.
     void copyKnownPatient(int studyId);
 
-    // The weight or height text with the user's decimal separator in place of the other one.
-    static QString toLocaleDecimal(const QString& text);
     // A date in the user's short date format; 1 January 1900 when the text is empty or no date.
     static TDateTime parseBirthDate(const std::string& text);
-    // The stored birth date into the picker; a text that is no date is kept (see keptBirthDate).
+    // The stored birth date into the picker; a text that is no date is kept (TBirthDatePicker).
     void showBirthDate(const std::string& text);
     // A kept text the user has not replaced by picking a date.
     bool birthDateKept() const;
@@ -117,12 +116,14 @@ public:
     QLineEdit* edSurname;
     QLineEdit* edName;
     QToolButton* SpeedButton3;
-    TDateTimePicker* dtBirthDate;
+    TBirthDatePicker* dtBirthDate;
     QLineEdit* edPatientAge;
     QComboBox* cbGender;
     QLineEdit* edPatientWeight;
     QLineEdit* edPatientHeight;
     QLineEdit* edIMC;
+    // Under weight and height: what is no number there.
+    QLabel* lbFigureMessage;
     QLineEdit* edPersonID;
     QLineEdit* edHospitalID;
     QLineEdit* edSocialSecurity;
@@ -191,6 +192,11 @@ private:
     void limitMemo(QPlainTextEdit* memo);
     void leaveMemo(QPlainTextEdit* memo);
     void copyToRecords();
+    // The body-mass figure from weight and height, or, when either is no number, the rule under them.
+    void showBodyMass();
+    // Whether weight and height are numbers or empty, or as they were shown; when not, tells so under
+    // them and gives the first one the focus.
+    bool validateFigures();
     void readRecording();
     void makeControls(std::shared_ptr<ICardVolumeSource> volumes);
 
@@ -202,9 +208,8 @@ private:
     WordList m_wordLists[6];
     // Whether btOK now closes the dialog with OK ("&Siguiente" closes nothing).
     bool m_okCloses = false;
-    // The stored birth date when it is no date (empty, or a text no form reads): written back as it
-    // was unless the user picks a date.
-    std::optional<std::string> keptBirthDate;
+    // Weight and height as they were shown: a stored text that is no number goes back as it was.
+    QString m_shownFigures[2];
     // The editor's protocol times as stored and as their pickers first showed them.
     struct StoredTime {
         const TDateTimePicker* picker;

@@ -35,11 +35,13 @@ const QString RecordDateTimePattern = QStringLiteral("ddddd hh:nn");
 // The six value channels in the order the dialog shows and writes them.
 const char* const ValueChannels[6] = {"PS", "PD", "FC", "PAM", "PP", "DP"};
 
-// A field as a whole number; a text that is not one counts as 0.
-int fieldNumber(const QLineEdit* edit)
-{
-    return StrToIntDef(edit->text(), 0);
-}
+// The values a reading can hold so that every figure derived from it stays right: pressures within
+// a cuff's range, heart rates within a recorder's, which keeps the double product (systolic times
+// rate) within the reading's 16 bits: 300 x 200 = 60 000.
+constexpr int LowestPressure = 20;
+constexpr int HighestPressure = 300;
+constexpr int LowestRate = 20;
+constexpr int HighestRate = 200;
 
 // The record field's text back as a date and time: the date in the user's short date format, then
 // hours and minutes with the user's time separator, so every text the dialog wrote passes.
@@ -113,13 +115,28 @@ void TFormRecordData::makeControls()
     auto* pressures = new QWidget(pnStudy);
     auto* pair = new QHBoxLayout(pressures);
     pair->setContentsMargins(0, 0, 0, 0);
-    edPS = makeEdit(pressures, "edPS", true);
-    edPD = makeEdit(pressures, "edPD", true);
+    const auto valueBox = [](QWidget* parent, const char* name, int minimum, int maximum) {
+        auto* box = new TNumberBox(minimum, maximum, parent);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setMaxLength(50);
+        return box;
+    };
+    edPS = valueBox(pressures, "edPS", LowestPressure, HighestPressure);
+    edPD = valueBox(pressures, "edPD", LowestPressure, HighestPressure);
     pair->addWidget(edPS);
     pair->addWidget(edPD);
     addRow("Presión arterial (PS/PD)", pressures);
-    edFC = makeEdit(pnStudy, "edFC", true);
+    edFC = valueBox(pnStudy, "edFC", LowestRate, HighestRate);
     addRow("Frecuencia cardíaca", edFC);
+    lbValueMessage = new QLabel(pnStudy);
+    lbValueMessage->setObjectName(QStringLiteral("lbValueMessage"));
+    lbValueMessage->setWordWrap(true);
+    lbValueMessage->setStyleSheet(QStringLiteral("color: #b00000"));
+    lbValueMessage->hide();
+    zuvo::ui::keepUntranslated(lbValueMessage); // its texts are translated when shown
+    grid->addWidget(lbValueMessage, row++, 0, 1, 2);
+    for (TNumberBox* box : {edPS, edPD, edFC})
+        box->setMessageLabel(lbValueMessage);
     edPAM = makeEdit(pnStudy, "edPAM", false);
     addRow("Presión arterial media", edPAM);
     edPP = makeEdit(pnStudy, "edPP", false);
@@ -172,21 +189,74 @@ void TFormRecordData::FormShow()
         fields[k]->setText(fromLatin1(signal->getText(channels[k], i)));
     for (int k = 0; k < 6; ++k)
         shown[k] = fields[k]->text();
+    for (int k = 0; k < 3; ++k)
+        stored[k] = signal->getValue(ValueChannels[k], i);
     cbReject->setChecked(signal->getValue(SignalChannel::Rejected, i) != 0);
     edNote->setFocus();
 }
 
+std::optional<int> TFormRecordData::fieldValue(int k) const
+{
+    const TNumberBox* const boxes[3] = {edPS, edPD, edFC};
+    if (stored[k] && boxes[k]->text() == shown[k])
+        return stored[k];
+    return boxes[k]->number();
+}
+
+bool TFormRecordData::valuesChanged() const
+{
+    const QLineEdit* const boxes[3] = {edPS, edPD, edFC};
+    for (int k = 0; k < 3; ++k)
+        if (boxes[k]->text() != shown[k])
+            return true;
+    return false;
+}
+
 void TFormRecordData::edPSChange()
 {
-    const int ps = fieldNumber(edPS);
-    const int pd = fieldNumber(edPD);
-    const int fc = fieldNumber(edFC);
-    // Half up in floating point, as the readings' own mean pressure; shown unclipped while typing, so
-    // in 64 bits: any whole number can be typed, and the product of two of them is past an int.
-    const qint64 wide = ps;
-    edPAM->setText(QString::number(static_cast<qint64>(std::floor(pd + (wide - pd) / 3.0 + 0.5))));
-    edPP->setText(QString::number(wide - pd));
-    edDP->setText(QString::number(wide * fc));
+    const std::optional<int> ps = fieldValue(0), pd = fieldValue(1), fc = fieldValue(2);
+    // A value that is no reading's gives no figure: an empty field, never one worked out from 0.
+    if (!ps || !pd || !fc) {
+        for (QLineEdit* edit : {edPAM, edPP, edDP})
+            edit->clear();
+        return;
+    }
+    // Half up in floating point, as the readings' own mean pressure.
+    edPAM->setText(QString::number(static_cast<int>(std::floor(*pd + (*ps - *pd) / 3.0 + 0.5))));
+    edPP->setText(QString::number(*ps - *pd));
+    edDP->setText(QString::number(*ps * *fc));
+}
+
+bool TFormRecordData::validateValues()
+{
+    if (!study || !study->getSignal())
+        return true;
+    TNumberBox* const boxes[3] = {edPS, edPD, edFC};
+    for (int k = 0; k < 3; ++k)
+        if (!fieldValue(k)) {
+            boxes[k]->check();
+            return false;
+        }
+    // A changed value rewrites the derived ones from all three: a value the recorder stored outside
+    // the range (a rate of 250) would make a double product past the reading's 16 bits.
+    if (valuesChanged())
+        for (int k = 0; k < 3; ++k) {
+            const int value = *fieldValue(k);
+            if (value < boxes[k]->minimum() || value > boxes[k]->maximum()) {
+                boxes[k]->check();
+                return false;
+            }
+        }
+    // Both pressures as they will be stored: a diastolic above the systolic has no pulse pressure.
+    if ((edPS->text() != shown[0] || edPD->text() != shown[1]) && *fieldValue(1) > *fieldValue(0)) {
+        lbValueMessage->setText(qtr("La presión diastólica no puede ser mayor que la sistólica."));
+        lbValueMessage->setProperty("box", QVariant::fromValue<QObject*>(edPD));
+        lbValueMessage->show();
+        edPD->setFocus(Qt::OtherFocusReason);
+        edPD->selectAll();
+        return false;
+    }
+    return true;
 }
 
 bool TFormRecordData::validateRecordDateTime()
@@ -208,7 +278,7 @@ void TFormRecordData::done(int result)
         QDialog::done(result);
         return;
     }
-    if (!validateRecordDateTime())
+    if (!validateRecordDateTime() || !validateValues())
         return;
     logGui("Click en fRecordData.Aceptar");
     writeReading();
@@ -221,12 +291,14 @@ void TFormRecordData::writeReading()
     if (!signal)
         return;
     const int i = study->selectedIndex();
-    const QLineEdit* const fields[6] = {edPS, edPD, edFC, edPAM, edPP, edDP};
-    for (int k = 0; k < 6; ++k) {
-        // A reading in error shows "-" in every value field: confirming only a comment or the
-        // reject box must not turn its stored values into zeros.
-        if (fields[k]->text() != shown[k])
-            signal->setValue(ValueChannels[k], i, fieldNumber(fields[k]));
+    // A reading in error shows "-" in every value field: confirming only a comment or the reject
+    // box leaves its stored values as they are. A changed value rewrites the derived ones, worked out
+    // from the values the reading will hold (checked by validateValues).
+    if (valuesChanged()) {
+        const int ps = *fieldValue(0), pd = *fieldValue(1), fc = *fieldValue(2);
+        const int values[6] = {ps, pd, fc, static_cast<int>(std::floor(pd + (ps - pd) / 3.0 + 0.5)), ps - pd, ps * fc};
+        for (int k = 0; k < 6; ++k)
+            signal->setValue(ValueChannels[k], i, values[k]);
     }
     signal->setValue(SignalChannel::Rejected, i, cbReject->isChecked() ? 1 : 0);
     signal->setText(SignalChannel::Note, i, edNote->text());

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <optional>
+
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -33,9 +35,9 @@ public:
     QLabel* lbRecord;
     QFrame* pnStudy;
     QLineEdit* edRecordDateTime;
-    QLineEdit* edPS;
-    QLineEdit* edPD;
-    QLineEdit* edFC;
+    TNumberBox* edPS;
+    TNumberBox* edPD;
+    TNumberBox* edFC;
     QLineEdit* edPAM;
     QLineEdit* edPP;
     QLineEdit* edDP;
@@ -43,6 +45,8 @@ public:
     QLineEdit* edError;
     QLineEdit* edNote;
     QCheckBox* cbReject;
+    // What the value boxes refused, under them.
+    QLabel* lbValueMessage;
     QPushButton* btOK;
     QPushButton* btCancel;
 
@@ -51,9 +55,18 @@ protected:
 
 private:
     void makeControls();
+    // Answers whether every value the user changed is a whole number of its range and the
+    // diastolic pressure is not above the systolic; when not, tells so under the boxes.
+    bool validateValues();
+    // The value a box gives the reading: the stored one while the box shows it as it opened,
+    // otherwise the typed number when it is a whole number of the box's range; none else.
+    std::optional<int> fieldValue(int k) const;
+    bool valuesChanged() const;
     void writeReading();
 
     TMAPAStudy* study; // not owned
     // The value texts as the dialog opened: a field left as it was keeps the stored value.
     QString shown[6];
+    // The reading's systolic, diastolic and heart rate as stored; none without a study.
+    std::optional<int> stored[3];
 };

@@ -95,3 +95,26 @@ TEST(StoredValues, SexIsStoredAsTheSystemsWordAndReadFromAnyLanguage)
     zuvo::i18n::useLanguage("en");
     EXPECT_EQ(stored::genderText("Femenino"), QStringLiteral("Female"));
 }
+
+TEST(StoredValues, WeightsAndHeightsHaveOneFormAndReadEveryOldOne)
+{
+    struct Case {
+        const char* text;
+        const char* code; // null: no figure, kept as it is
+        const char* shownWithComma;
+    };
+    const Case cases[] = {
+        {"1.70", "1.70", "1,70"}, {"1,70", "1.70", "1,70"}, {"68", "68", "68"}, {" 68,5 ", "68.5", "68,5"},
+        {"1.", "1.", "1,"},       {",5", ".5", ",5"},       {"", nullptr, ""},   {",", nullptr, ","},
+        {"1,7,2", nullptr, "1,7,2"}, {"1.234,5", nullptr, "1.234,5"}, {"1e5", nullptr, "1e5"},
+        {"-3", nullptr, "-3"},    {"setenta", nullptr, "setenta"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::string> code = stored::decimalCode(QString::fromLatin1(c.text));
+        EXPECT_EQ(code.has_value(), c.code != nullptr) << c.text;
+        if (code && c.code)
+            EXPECT_EQ(*code, c.code) << c.text;
+        EXPECT_EQ(stored::decimalText(c.text, QLatin1Char(',')), QString::fromLatin1(c.shownWithComma)) << c.text;
+    }
+    EXPECT_EQ(stored::decimalText("1,70", QLatin1Char('.')), "1.70");
+}

@@ -318,15 +318,24 @@ TEST_F(ReportFixture, FiguresAndDurationPrintInTheReportsLanguage)
         const char* percent;
         const char* deviation;
         const char* duration;
-    } cases[] = {{"es", "81,82", "+/- 4,08", "1 d. 00 hs. 30 min."},
-                 {"en", "81.82", "+/- 4.08", "1 d 00 h 30 min"},
-                 {"it", "81,82", "+/- 4,08", "1 g 00 h 30 min"},
-                 {"pt", "81,82", "+/- 4,08", "1 d 00 h 30 min"}};
+        const char* height;
+    } cases[] = {{"es", "81,82", "+/- 4,08", "1 d. 00 hs. 30 min.", "1,70"},
+                 {"en", "81.82", "+/- 4.08", "1 d 00 h 30 min", "1.70"},
+                 {"it", "81,82", "+/- 4,08", "1 g 00 h 30 min", "1,70"},
+                 {"pt", "81,82", "+/- 4,08", "1 d 00 h 30 min", "1,70"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         database->writeConfigString("language/report", c.language);
         form = std::make_unique<TFormMAPAReport>();
         form->setStudy(study);
+        // Weight and height are stored with "." (an earlier version wrote the user's ","); a stored
+        // text that is no number prints as it is.
+        for (const char* stored : {"1.70", "1,70"}) {
+            study->setProperty("patient/height", stored);
+            EXPECT_EQ(form->reportGetValue(QStringLiteral("demo/patient/height")), QLatin1String(c.height)) << stored;
+        }
+        study->setProperty("patient/weight", "setenta");
+        EXPECT_EQ(form->reportGetValue(QStringLiteral("demo/patient/weight")), QStringLiteral("setenta"));
         EXPECT_EQ(form->reportGetValue(QStringLiteral("evPerTotal")), QLatin1String(c.percent));
         EXPECT_EQ(form->reportGetValue(QStringLiteral("sysSdAsleep")), QLatin1String(c.deviation));
         makeStudy({{0, 22, 10, 120, 80, 70}, {1, 22, 40, 121, 81, 71}});

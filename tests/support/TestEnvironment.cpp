@@ -156,6 +156,15 @@ bool inLocaleChild(const char* locale)
     return false;
 }
 
+bool inClinicLocalesChild()
+{
+    if (qEnvironmentVariableIsSet("ZUVO_TEST_LOCALE_CHILD"))
+        return true;
+    for (const char* locale : {"es_ES.UTF-8", "en_US.UTF-8", "de_DE.UTF-8"})
+        inLocaleChild(locale);
+    return false;
+}
+
 bool inEachTimeZoneChild()
 {
     const char* const marker = "ZUVO_TEST_ZONE_CHILD";

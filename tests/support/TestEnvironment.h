@@ -47,6 +47,10 @@ bool inCommaLocaleChild();
 // `if (!inLocaleChild("en_US.UTF-8")) return;` runs the rest of the test in a copy under that locale.
 bool inLocaleChild(const char* locale);
 
+// The same under each of a clinic's locales in turn, es_ES, en_US and de_DE (day-first with "/",
+// month-first, day-first with "." and a decimal comma): the rest of the test runs once in a copy under each.
+bool inClinicLocalesChild();
+
 // Clock readings must come back the same in every time zone, and the zone, like the locale, is read
 // once per process. A test that must hold everywhere starts with `if (!inEachTimeZoneChild()) return;`:
 // in the test run it re-runs the current test in a fresh copy of the binary under each of UTC,

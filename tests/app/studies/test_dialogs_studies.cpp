@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -680,7 +681,7 @@ protected:
         patient.name = name;
         patient.hospitalID = hospitalID;
         patient.gender = "F";
-        patient.birthDate = "01/02/1960";
+        patient.birthDate = "1960/02/01";
         patient.personID = "DNI 1";
         patient.socialSecurity = "OS";
         patient.address = "Calle 1";
@@ -761,6 +762,13 @@ TEST_F(Patients, NewPatientThroughThePatientDialog)
     EXPECT_EQ(stored.name, std::string(49, 'a')) << "cut to the field";
 }
 
+// What a patient dialog's box shows: an edit's text, a combo box's or a picker's.
+QString shownText(const QWidget* box)
+{
+    const QVariant combo = box->property("currentText");
+    return combo.isValid() ? combo.toString() : box->property("text").toString();
+}
+
 TEST_F(Patients, EditRewritesOnlyWhatChanged)
 {
     addPatient("Uno");
@@ -773,15 +781,15 @@ TEST_F(Patients, EditRewritesOnlyWhatChanged)
     selectRows(list.listPatients, {QString::number(id)});
 
     whenShown(patientForm, [&] {
-        const QLineEdit* edits[] = {patientForm->edName, patientForm->edSurname, patientForm->edGender,
-                                    patientForm->edBirthDate, patientForm->edPersonID, patientForm->edHospitalID,
-                                    patientForm->edSocialSecurity, patientForm->edAddress, patientForm->edCity,
-                                    patientForm->edState, patientForm->edPhoneNumber};
+        const QWidget* boxes[] = {patientForm->edName, patientForm->edSurname, patientForm->edGender,
+                                  patientForm->edBirthDate, patientForm->edPersonID, patientForm->edHospitalID,
+                                  patientForm->edSocialSecurity, patientForm->edAddress, patientForm->edCity,
+                                  patientForm->edState, patientForm->edPhoneNumber};
         QStringList shown;
-        for (const QLineEdit* edit : edits)
-            shown.append(edit->text());
-        EXPECT_EQ(shown, (QStringList{"Eva", "Dos", "F", "01/02/1960", "DNI 1", "HC-7", "OS", "Calle 1", "Ciudad",
-                                      "Provincia", "555"}));
+        for (const QWidget* box : boxes)
+            shown.append(shownText(box));
+        EXPECT_EQ(shown, (QStringList{"Eva", "Dos", "F", DateToStr(EncodeDate(1960, 2, 1)), "DNI 1", "HC-7", "OS",
+                                      "Calle 1", "Ciudad", "Provincia", "555"}));
         patientForm->edPhoneNumber->setText(QStringLiteral("4444-1234"));
         patientForm->btOK->click();
     });
@@ -793,6 +801,80 @@ TEST_F(Patients, EditRewritesOnlyWhatChanged)
                        &PatientData::personID, &PatientData::hospitalID, &PatientData::socialSecurity,
                        &PatientData::address, &PatientData::city, &PatientData::state, &PatientData::phoneNumber})
         EXPECT_EQ(after.*field, before.*field);
+}
+
+TEST_F(Patients, BirthDateAndSexShowInTheUsersFormsAndGoBackInTheStoredOnes)
+{
+    if (!zuvo::test::inClinicLocalesChild())
+        return;
+    // An English interface: the sex shows in English and is stored as the system's word.
+    const zuvo::i18n::Scope restore;
+    zuvo::i18n::initialize(zuvo::test::localeDir());
+    zuvo::i18n::useLanguage("en");
+    struct Case {
+        const char* birthDate;
+        const char* gender;
+        TDateTime shownDate; // 0: shown as stored
+        const char* shownGender;
+        const char* savedDate;
+        const char* savedGender;
+    };
+    const Case cases[] = {
+        {"1975/12/25", "Masculino", EncodeDate(1975, 12, 25), "Male", "1975/12/25", "Masculino"},
+        {"25/12/1975", "Male", EncodeDate(1975, 12, 25), "Male", "1975/12/25", "Masculino"}, // an earlier version's
+        {"1975/03/07", "Femenino", EncodeDate(1975, 3, 7), "Female", "1975/03/07", "Femenino"},
+        {"no es fecha", "X", 0, "X", "no es fecha", "X"},
+        {"", "", 0, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.birthDate);
+        PatientData patient;
+        patient.surname = "Ruiz";
+        patient.birthDate = c.birthDate;
+        patient.gender = c.gender;
+        db->addPatient(patient);
+        TFormPatientList list;
+        list.show();
+        TFormPatientData* form = &list.patientDialog();
+        selectRows(list.listPatients, {QString::number(patient.id)});
+        whenShown(form, [&] {
+            const QString date = c.shownDate != 0 ? DateToStr(c.shownDate) : QString::fromLatin1(c.birthDate);
+            EXPECT_EQ(shownText(form->edBirthDate).trimmed(), date);
+            EXPECT_EQ(shownText(form->edGender), QString::fromLatin1(c.shownGender));
+            form->btOK->click();
+        });
+        list.Button4->click();
+        PatientData after;
+        ASSERT_TRUE(db->findPatient(patient.id, after));
+        EXPECT_EQ(after.birthDate, c.savedDate);
+        EXPECT_EQ(after.gender, c.savedGender);
+    }
+
+    // Typed as the user writes a date, chosen in the interface language.
+    TFormPatientList list;
+    list.show();
+    TFormPatientData* form = &list.patientDialog();
+    whenShown(form, [&] {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        form->edSurname->setText(QStringLiteral("Paz"));
+        form->edBirthDate->setFocus();
+        QTest::keyClick(form->edBirthDate, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(form->edBirthDate, QLocale::system().toString(QDate(1958, 3, 15), ShortDateFormat()));
+        form->edGender->setFocus();
+        QTest::keyClick(form->edGender, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(form->edGender, QStringLiteral("Female"));
+        zuvo::test::keepPicture(form, QStringLiteral("patient-dialog"));
+        form->btOK->click();
+    });
+    list.Button3->click();
+    PatientData added;
+    bool found = false;
+    for (bool more = db->firstPatient(added); more && !found; more = !found && db->nextPatient(added))
+        found = added.surname == "Paz";
+    ASSERT_TRUE(found);
+    EXPECT_EQ(added.birthDate, "1958/03/15");
+    EXPECT_EQ(added.gender, "Femenino");
 }
 
 TEST_F(Patients, DeleteAsksFirst)

@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <memory>
@@ -595,15 +596,16 @@ TEST_F(StudyDataDialog, EditorWithUnreadableStoredValues)
 
     TFormStudyData& d = openEditor(study, false);
 
-    // The figure that is no number is reported; the rest of the study still comes in.
-    ASSERT_EQ(boxes.shown().size(), 2);
-    EXPECT_EQ(boxes.shown()[0].kind, MessageKind::Error);
+    // The figure that is no number is told under the figures; the rest of the study still comes in.
+    EXPECT_FALSE(d.lbFigureMessage->isHidden());
+    EXPECT_EQ(d.edPatientWeight->text(), "setenta");
+    ASSERT_EQ(boxes.shown().size(), 1);
     // A limit that is no number is a missing one: the default is shown, never 0, and the user is told.
     EXPECT_EQ(d.FraConfig1->edPSAwake->text(), "140");
     EXPECT_EQ(d.FraConfig1->edPDAwake->text(), "90");
     EXPECT_EQ(d.FraConfig1->edPSAsleep->text(), "135");
     EXPECT_EQ(d.FraConfig1->edPDAsleep->text(), "80");
-    const QString told = boxes.shown()[1].text;
+    const QString told = boxes.shown()[0].text;
     EXPECT_TRUE(told.contains(QStringLiteral("Vigilia sístole: \"HC-\" -> 140"))) << told.toStdString();
     EXPECT_TRUE(told.contains(QStringLiteral("Vigilia diástole: \"1e5\" -> 90"))) << told.toStdString();
     EXPECT_TRUE(told.contains(QStringLiteral("Sueño diástole: \"\" -> 80"))) << told.toStdString();
@@ -617,8 +619,8 @@ TEST_F(StudyDataDialog, EditorWithUnreadableStoredValues)
 
     // With no recording date-time the user is asked for one.
     d.btOK->click();
-    ASSERT_EQ(boxes.shown().size(), 3);
-    EXPECT_TRUE(boxes.shown()[2].text.startsWith("La fecha/hora de inicio de la grabación no es válida."));
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(boxes.shown()[1].text.startsWith("La fecha/hora de inicio de la grabación no es válida."));
     EXPECT_TRUE(d.isVisible());
 }
 
@@ -809,6 +811,86 @@ TEST_F(StudyDataDialog, StoredBirthDateSexAndTimesSurviveAnotherLocale)
     }
 }
 
+TEST_F(StudyDataDialog, ABirthDateIsTakenAsTypedOverAKeptTextOrWithATwoDigitYear)
+{
+    if (!zuvo::test::inClinicLocalesChild())
+        return;
+    // A two-digit year typed into a birth date is a past year, as a stored one is: "58" is 1958.
+    QString twoDigitYear = ShortDateFormat();
+    twoDigitYear.replace(QLatin1String("yyyy"), QLatin1String("yy"));
+    for (const char* kept : {"", "no es fecha", "1990/01/01"}) {
+        SCOPED_TRACE(kept);
+        PatientData patient;
+        patient.surname = "Ruiz";
+        patient.birthDate = kept;
+        MAPADatabase->addPatient(patient);
+        StudyData study;
+        study.id = study.patientId = patient.id;
+        study.recordingDateTime = "20240302140500";
+        study.wakeupTime = "07:00";
+        study.sleepTime = "23:00";
+        study.awakePS = "135";
+        study.awakePD = "85";
+        study.asleepPS = "120";
+        study.asleepPD = "70";
+        TFormStudyData& d = openEditor(study, false);
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        d.dtBirthDate->setFocus();
+        typeOver(d.dtBirthDate, QLocale::system().toString(QDate(1958, 3, 15),
+                                                           *kept == '1' ? twoDigitYear : ShortDateFormat()));
+        QTest::keyClick(d.dtBirthDate, Qt::Key_Tab);
+        EXPECT_EQ(d.edPatientAge->text(), "65");
+        d.btOK->click();
+        ASSERT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
+        EXPECT_EQ(d.patientData.birthDate, "1958/03/15");
+        EXPECT_EQ(d.studyData.patientAge, "65");
+    }
+}
+
+TEST_F(StudyDataDialog, ADigitThatMakesNoHourOrDayAndABirthAfterTheRecordingAreRefused)
+{
+    if (!zuvo::test::inClinicLocalesChild())
+        return;
+    TFormStudyData& d = open(true);
+    // "25" as an hour: the "5" is refused and told, never clamped into 23.
+    d.SBRecordEdit->click();
+    d.DTPRecordTime->setFocus();
+    QTest::keyClick(d.DTPRecordTime, Qt::Key_Home);
+    QTest::keyClicks(d.DTPRecordTime, QStringLiteral("25"));
+    EXPECT_EQ(QToolTip::text(), "La hora no es válida");
+    QTest::keyClicks(d.DTPRecordTime, QStringLiteral("1"));
+    QTest::keyClick(d.DTPRecordTime, Qt::Key_Tab);
+    EXPECT_EQ(timeShown(d.DTPRecordTime).left(2), "21");
+    // "32" as a day and "13" as a month likewise.
+    QToolTip::hideText();
+    d.dtBirthDate->setFocus();
+    d.dtBirthDate->setValue(EncodeDate(1970, 6, 10));
+    const bool monthFirst = ShortDateFormat().indexOf(QLatin1Char('M')) < ShortDateFormat().indexOf(QLatin1Char('d'));
+    typeOver(d.dtBirthDate, monthFirst ? QStringLiteral("13") : QStringLiteral("32"));
+    EXPECT_EQ(QToolTip::text(), "La fecha no es válida");
+    int year = 0, month = 0, day = 0;
+    DecodeDate(d.dtBirthDate->value(), year, month, day);
+    EXPECT_EQ(monthFirst ? month : day, monthFirst ? 1 : 3);
+
+    // A four-digit slip into the future ("2058") would give a negative age: refused on accepting.
+    MAPADatabase->writeConfigString("acquisition/sourceName", "kbn02");
+    dialog.reset();
+    TFormStudyData& w = open(true);
+    w.edSurname->setText(QStringLiteral("Paz"));
+    w.dtBirthDate->setValue(EncodeDate(2058, 3, 15));
+    w.btOK->click();
+    boxes.clear();
+    w.btOK->click();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(boxes.texts(), QStringList({"La fecha de nacimiento es posterior a la fecha de la grabación."}));
+    EXPECT_EQ(w.PageControl1->currentWidget(), w.tsDemo);
+    w.dtBirthDate->setValue(EncodeDate(1958, 3, 15));
+    w.btOK->click();
+    w.btOK->click();
+    EXPECT_EQ(w.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
+}
+
 TEST_F(StudyDataDialog, ProtocolTimesAreStoredWithAColonUnderADotLocale)
 {
     // da_DK writes times as "22.30"; the stored protocol keeps "HH:nn".
@@ -904,6 +986,98 @@ TEST_F(StudyDataDialog, BodyMassFigureAndTheDecimalKeyFilter)
     d.edPatientHeight->setFocus();
     QTest::keyClicks(d.edPatientHeight, QStringLiteral("1x,7.0"));
     EXPECT_EQ(d.edPatientHeight->text(), "1.70");
+}
+
+TEST_F(StudyDataDialog, WeightAndHeightAreStoredInOneFormAndTypedInTheUsersLocale)
+{
+    if (!zuvo::test::inClinicLocalesChild())
+        return;
+    const QChar point = DecimalSeparator();
+    const auto local = [&](const char* text) { return QString::fromLatin1(text).replace(QLatin1Char('.'), point); };
+    PatientData patient;
+    patient.surname = "Ruiz";
+    MAPADatabase->addPatient(patient);
+    StudyData study;
+    study.id = study.patientId = patient.id;
+    study.recordingDateTime = "20240302140500";
+    study.wakeupTime = "07:00";
+    study.sleepTime = "23:00";
+    study.awakePS = "135";
+    study.awakePD = "85";
+    study.asleepPS = "120";
+    study.asleepPD = "70";
+
+    // Written by an earlier version under es_ES ("68,5"), and in the stored form ("1.70"): both show
+    // in the user's own form and go back in the stored one.
+    study.patientWeight = "68,5";
+    study.patientHeight = "1.70";
+    {
+        TFormStudyData& d = openEditor(study, false);
+        EXPECT_EQ(d.edPatientWeight->text(), local("68.5"));
+        EXPECT_EQ(d.edPatientHeight->text(), local("1.70"));
+        EXPECT_EQ(d.edIMC->text(), local("23.70"));
+        d.btOK->click();
+        ASSERT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
+        EXPECT_EQ(d.studyData.patientWeight, "68.5");
+        EXPECT_EQ(d.studyData.patientHeight, "1.70");
+    }
+    // Typed as a user types: either point key gives the locale's separator; a second one is dropped.
+    {
+        TFormStudyData& d = openEditor(study, false);
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        for (const auto& [box, keys] : {std::pair{d.edPatientHeight, "1,,72"}, std::pair{d.edPatientWeight, "70.25"}}) {
+            box->setFocus();
+            typeOver(box, QString::fromLatin1(keys));
+        }
+        EXPECT_EQ(d.edPatientHeight->text(), local("1.72"));
+        EXPECT_EQ(d.edPatientWeight->text(), local("70.25"));
+        d.btOK->click();
+        ASSERT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
+        EXPECT_EQ(d.studyData.patientWeight, "70.25");
+        EXPECT_EQ(d.studyData.patientHeight, "1.72");
+    }
+    // A stored text that is no number is kept as it is, shown as it is and told under the figures,
+    // never replaced; a changed one that is no number is refused there, with no box.
+    study.patientWeight = "setenta";
+    {
+        TFormStudyData& d = openEditor(study, false);
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        const auto* message = d.findChild<QLabel*>(QStringLiteral("lbFigureMessage"));
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(d.edPatientWeight->text(), "setenta");
+        EXPECT_FALSE(message->isHidden());
+        EXPECT_EQ(message->text(), "El peso y la altura deben ser números, por ejemplo " + local("68.5") + " y " + local("1.70") + ".");
+        EXPECT_EQ(d.edIMC->text(), "");
+        d.btOK->click();
+        ASSERT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
+        EXPECT_EQ(d.studyData.patientWeight, "setenta");
+        EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join('\n').toStdString();
+    }
+    {
+        TFormStudyData& d = openEditor(study, false);
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        const auto* message = d.findChild<QLabel*>(QStringLiteral("lbFigureMessage"));
+        ASSERT_NE(message, nullptr);
+        for (const char* pasted : {"1,7,2", "sesenta", ",", "1e5"}) {
+            SCOPED_TRACE(pasted);
+            d.edPatientHeight->setText(QString::fromLatin1(pasted));
+            d.btOK->click();
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_NE(d.result(), QDialog::Accepted);
+            EXPECT_FALSE(message->isHidden());
+            EXPECT_TRUE(d.edPatientHeight->hasFocus());
+        }
+        zuvo::test::keepPicture(&d, QStringLiteral("study-data-figure-refused"));
+        EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join('\n').toStdString();
+        d.edPatientHeight->setText(local("1.6"));
+        d.btOK->click();
+        ASSERT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
+        EXPECT_EQ(d.studyData.patientHeight, "1.6");
+        EXPECT_EQ(d.studyData.patientWeight, "setenta");
+    }
 }
 
 TEST(StudyDataMemos, OnlyTheFirstLineBreakStays)
@@ -1070,7 +1244,6 @@ TEST_F(StudyDataDialog, CommaLocaleDecimalsAndShortDates)
     d.edPatientWeight->setText(QStringLiteral("68"));
     d.edPatientWeightExit();
     EXPECT_EQ(d.edIMC->text(), "23,53");
-    EXPECT_EQ(TFormStudyData::toLocaleDecimal(QStringLiteral("1.70")), "1,70");
 
     d.dtBirthDate->setValue(EncodeDate(1970, 3, 10));
     d.btOK->click();
@@ -1079,7 +1252,7 @@ TEST_F(StudyDataDialog, CommaLocaleDecimalsAndShortDates)
     // Spanish short dates: day and month without leading zeros, the year widened to four digits.
     // Stored in the one form every locale reads, not as the Spanish short date "10/3/1970".
     EXPECT_EQ(d.patientData.birthDate, "1970/03/10");
-    EXPECT_EQ(d.studyData.patientHeight, "1,70");
+    EXPECT_EQ(d.studyData.patientHeight, "1.70");
 }
 
 TEST_F(StudyDataDialog, TraceLinesOfAgeAcceptAndCancel)

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -463,22 +464,116 @@ TEST(MeasurementEditor, DerivedFieldsFollowTheTypedValues)
     };
     const Case cases[] = {
         {"121", "80", "70", "94", "41", "8470"},
-        {"12a", "80", "70", "53", "-80", "0"}, // not a number: 0
-        {"", "", "", "0", "0", "0"},
-        {" 95", "60 ", "x", "72", "35", "0"},
-        {"300", "40", "250", "127", "260", "75000"}, // shown unclipped; stored in 16 bits
-        {"99999", "-99999", "99999", "-33333", "199998", "9999800001"}, // past a 32-bit int
-        {"2147483647", "-2147483648", "2147483647", "-715827883", "4294967295", "4611686014132420609"},
+        {" 95", "60 ", "72", "72", "35", "6840"},
+        {"300", "20", "200", "113", "280", "60000"},
+        // A value that is no reading's gives no figure at all, never one worked out from 0.
+        {"12a", "80", "70", "", "", ""},
+        {"", "80", "70", "", "", ""},
+        {"1350", "80", "70", "", "", ""},
+        {"121", "80", "250", "", "", ""},
+        {"121", "-80", "70", "", "", ""},
     };
     for (const Case& c : cases) {
         editor.edPS->setText(c.ps);
         editor.edPD->setText(c.pd);
         editor.edFC->setText(c.fc);
-        EXPECT_EQ(editor.edPAM->text(), c.pam) << c.ps << "/" << c.pd;
-        EXPECT_EQ(editor.edPP->text(), c.pp) << c.ps << "/" << c.pd;
-        EXPECT_EQ(editor.edDP->text(), c.dp) << c.ps << "*" << c.fc;
+        EXPECT_EQ(editor.edPAM->text(), c.pam) << c.ps << "/" << c.pd << " " << c.fc;
+        EXPECT_EQ(editor.edPP->text(), c.pp) << c.ps << "/" << c.pd << " " << c.fc;
+        EXPECT_EQ(editor.edDP->text(), c.dp) << c.ps << "/" << c.pd << " " << c.fc;
     }
     editor.reject();
+}
+
+// Selects the whole text of a box as the user does, then types keys into it.
+void typeOver(QWidget* box, const QString& keys)
+{
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    if (keys.isEmpty())
+        QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, keys);
+}
+
+TEST(MeasurementEditor, TypingSlipsInTheValuesAreRefusedWhereTyped)
+{
+    if (!zuvo::test::inClinicLocalesChild())
+        return;
+    Study s(dayReadings());
+    TFrameTables frame;
+    frame.setStudy(&s.study);
+    frame.table->selectRow(3); // 121/80, 70 a minute
+    zuvo::test::ScriptedMessages boxes;
+    TFormRecordData editor(&frame, &s.study);
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    const auto* message = editor.findChild<QLabel*>(QStringLiteral("lbValueMessage"));
+    ASSERT_NE(message, nullptr);
+    QLineEdit* const ps = editor.edPS;
+    QLineEdit* const pd = editor.edPD;
+    QLineEdit* const fc = editor.edFC;
+
+    struct Case {
+        QLineEdit* box;
+        const char* typed;
+        const char* kept;    // what the box holds
+        const char* told;    // under the boxes
+    };
+    const Case cases[] = {
+        {ps, "12O", "12", "Escriba un número entero entre 20 y 300."},  // the letter O, and too low
+        {ps, "1350", "1350", "Escriba un número entero entre 20 y 300."}, // one key too many
+        {ps, "", "", "Escriba un número entero entre 20 y 300."},
+        {pd, "-8", "8", "Escriba un número entero entre 20 y 300."},   // the sign is refused as typed
+        {pd, "1,5", "15", "Escriba un número entero entre 20 y 300."},
+        {pd, "130", "130", "La presión diastólica no puede ser mayor que la sistólica."},
+        {fc, "7O", "7", "Escriba un número entero entre 20 y 200."},
+        {fc, "700", "700", "Escriba un número entero entre 20 y 200."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        for (QLineEdit* box : {ps, pd, fc})
+            typeOver(box, box == ps ? QStringLiteral("121") : box == pd ? QStringLiteral("80") : QStringLiteral("70"));
+        c.box->setFocus();
+        typeOver(c.box, QString::fromLatin1(c.typed));
+        EXPECT_EQ(c.box->text(), c.kept);
+        editor.btOK->click();
+        // Refused where it was typed: the dialog stays open on the box and the reading is as it was.
+        EXPECT_TRUE(editor.isVisible());
+        EXPECT_FALSE(message->isHidden());
+        EXPECT_EQ(message->text(), QString::fromUtf8(c.told));
+        EXPECT_TRUE(c.box->hasFocus());
+        const TSignal::dataStruct& r = s.reading(3);
+        EXPECT_EQ(std::vector<int>({r.PS, r.PD, r.FC, r.PAM, r.PP, r.DP}), std::vector<int>({121, 80, 70, 94, 41, 8470}));
+    }
+    zuvo::test::keepPicture(&editor, QStringLiteral("record-value-refused"));
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join('\n').toStdString();
+
+    typeOver(fc, QStringLiteral("70"));
+    typeOver(pd, QStringLiteral("80"));
+    EXPECT_TRUE(message->isHidden());
+    typeOver(ps, QStringLiteral("135"));
+    editor.btOK->click();
+    ASSERT_FALSE(editor.isVisible());
+    const TSignal::dataStruct& r = s.reading(3);
+    EXPECT_EQ(std::vector<int>({r.PS, r.PD, r.FC, r.PAM, r.PP, r.DP}), std::vector<int>({135, 80, 70, 98, 55, 9450}));
+
+    // A rate the recorder stored past the range, left as it is, would make the new double product
+    // wrap in 16 bits (300 x 250): the editor asks for it too once another value changes.
+    s.reading(3).FC = 250;
+    TFormRecordData again(&frame, &s.study);
+    again.show();
+    again.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&again));
+    again.edNote->setText("nota");
+    typeOver(again.edPS, QStringLiteral("300"));
+    again.btOK->click();
+    EXPECT_TRUE(again.isVisible());
+    EXPECT_TRUE(again.edFC->hasFocus());
+    EXPECT_EQ(again.findChild<QLabel*>(QStringLiteral("lbValueMessage"))->text(), "Escriba un número entero entre 20 y 200.");
+    EXPECT_EQ(s.reading(3).PS, 135);
+    typeOver(again.edFC, QStringLiteral("72"));
+    again.btOK->click();
+    ASSERT_FALSE(again.isVisible());
+    EXPECT_EQ(s.reading(3).DP, 21600);
 }
 
 TEST(MeasurementEditor, CancelOrCloseBoxChangesNothing)
