@@ -609,6 +609,15 @@ QString TFormMAPAReport::variableValue(const QString& name)
         // The sex is stored as the system's own word: shown in the interface language.
         if (name == QLatin1String("demo/patient/gender"))
             return stored::genderText(property);
+        // Weight and height are stored with a point (older studies may hold the comma they were typed with).
+        if (name == QLatin1String("demo/patient/weight") || name == QLatin1String("demo/patient/height")) {
+            QString figure = cText(property);
+            const QChar separator = DecimalSeparatorOf(reportLanguage);
+            for (QChar& c : figure)
+                if (c == QLatin1Char('.') || c == QLatin1Char(','))
+                    c = separator;
+            return figure;
+        }
         return cText(property);
     }
 

@@ -797,6 +797,15 @@ QString TFormStudyData::toLocaleDecimal(const QString& text)
     return out;
 }
 
+QString TFormStudyData::toStoredDecimal(const QString& text)
+{
+    QString out = text;
+    const qsizetype at = out.indexOf(QLatin1Char(','));
+    if (at >= 0)
+        out[at] = QLatin1Char('.');
+    return out;
+}
+
 // ---- Word lists and memos ----------------------------------------------------------------------
 
 void TFormStudyData::sbPlanClick(int tag)
@@ -930,8 +939,8 @@ void TFormStudyData::copyKnownPatient(int studyId)
         edName->setText(fromLatin1(patientRow.name));
         showBirthDate(patientRow.birthDate);
         setComboText(cbGender, stored::genderText(patientRow.gender));
-        edPatientWeight->setText(fromLatin1(studyRow.patientWeight));
-        edPatientHeight->setText(fromLatin1(studyRow.patientHeight));
+        edPatientWeight->setText(toLocaleDecimal(fromLatin1(studyRow.patientWeight)));
+        edPatientHeight->setText(toLocaleDecimal(fromLatin1(studyRow.patientHeight)));
         edPatientWeightExit();
         edPersonID->setText(fromLatin1(patientRow.personID));
         edHospitalID->setText(fromLatin1(patientRow.hospitalID));
@@ -996,8 +1005,8 @@ void TFormStudyData::copyToRecords()
     patientData.city = kept(edCity->text(), 49);
 
     studyData.patientAge = kept(edPatientAge->text(), 9);
-    studyData.patientWeight = kept(edPatientWeight->text(), 9);
-    studyData.patientHeight = kept(edPatientHeight->text(), 9);
+    studyData.patientWeight = kept(toStoredDecimal(edPatientWeight->text()), 9);
+    studyData.patientHeight = kept(toStoredDecimal(edPatientHeight->text()), 9);
     studyData.institutionName = kept(cbInstitutionName->currentText(), 49);
     studyData.doctorName = kept(cbDoctorName->currentText(), 49);
     studyData.referringDoctorName = kept(cbReferringDoctorName->currentText(), 49);

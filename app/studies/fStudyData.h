@@ -84,6 +84,8 @@ public:
 
     // The weight or height text with the user's decimal separator in place of the other one.
     static QString toLocaleDecimal(const QString& text);
+    // The stored form of a typed weight or height: "." as its decimal point, whatever the language.
+    static QString toStoredDecimal(const QString& text);
     // A date in the user's short date format; 1 January 1900 when the text is empty or no date.
     static TDateTime parseBirthDate(const std::string& text);
     // The stored birth date into the picker; a text that is no date is kept (see keptBirthDate).

@@ -11,6 +11,7 @@
 #include "charts/MAPAGraphic.h"
 #include "core/MAPAStudy.h"
 #include "core/Signal.h"
+#include "platform/core/Text.h"
 #include "platform/core/I18n.h"
 #include "platform/draw/Canvas.h"
 #include "platform/draw/Color.h"
@@ -657,7 +658,7 @@ TEST(HistogramsView, EachValueAxisReadsInItsChannelsOwnValuesAndUnit)
         double largest = 0;
         for (const QString& text : written) {
             bool number = false;
-            const double v = text.toDouble(&number);
+            const double v = QString(text).replace(DecimalSeparator(), QLatin1Char('.')).toDouble(&number);
             if (number)
                 largest = std::max(largest, v);
         }
