@@ -1,6 +1,13 @@
 // The interface in the chosen language, Qt's own dialogs included, and the help command.
 #include "tests/app/main/MainWindowFixture.h"
 
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
+
 namespace {
 
 // ---- Texts in the interface language ------------------------------------------------------------
@@ -90,7 +97,9 @@ std::vector<std::unique_ptr<QDialog>> everyCommandsDialog()
 {
     std::vector<std::unique_ptr<QDialog>> dialogs;
     dialogs.emplace_back(new TFormStudyData(MainForm, false));
-    dialogs.emplace_back(new TFormConfig(MainForm));
+    auto* config = new TFormConfig(MainForm);
+    config->FraConfig1->PageControl1->setCurrentWidget(config->FraConfig1->tsValues);
+    dialogs.emplace_back(config);
     dialogs.emplace_back(new TFormRecordData(MainForm));
     dialogs.emplace_back(new TFormPatientList(MainForm));
     dialogs.emplace_back(new TFormPatientData(MainForm));
@@ -402,6 +411,116 @@ TEST_F(MainWindowTest, EveryWindowOpensWithinASmallScreen)
         check(&MainForm->studyOrganizer());
         for (const auto& dialog : everyCommandsDialog())
             check(dialog.get());
+        destroyForms();
+        delete MAPADatabase;
+        MAPADatabase = nullptr;
+    }
+}
+
+// ---- Texts that fit -----------------------------------------------------------------------------
+
+namespace {
+
+// The visible texts of a window that its widget cuts: a label or button narrower than its text, a
+// group box narrower than its title, a combo box's field narrower than one of its entries, a date or
+// time box narrower than what it shows.
+QStringList cutTexts(QWidget* root)
+{
+    QStringList cut;
+    const auto describe = [](const QWidget* w, const QString& text) {
+        return QStringLiteral("%1 \"%2\" (%3 px)").arg(w->objectName(), text).arg(w->width());
+    };
+    QList<QWidget*> widgets{root};
+    widgets << root->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        if (!w->isVisibleTo(root) || w->width() <= 0)
+            continue;
+        const QFontMetrics metrics = w->fontMetrics();
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (!label->wordWrap() && !label->text().isEmpty() && label->pixmap().isNull() && label->width() < label->sizeHint().width())
+                cut << describe(w, label->text());
+        } else if (auto* box = qobject_cast<QAbstractButton*>(w); box && (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))) {
+            if (box->width() < box->sizeHint().width())
+                cut << describe(w, box->text());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            // A push button's frame needs a few pixels either side of its text.
+            const QString text = QString(button->text()).remove(QLatin1Char('&'));
+            const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+            if (!text.isEmpty() && button->width() < metrics.horizontalAdvance(text) + icon + 8)
+                cut << describe(w, button->text());
+        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            if (group->width() < metrics.horizontalAdvance(group->title()) + 16)
+                cut << describe(w, group->title());
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = combo->isEditable();
+            const int room = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+            // A short list of choices shows each of them whole once chosen; a long list (the system's
+            // fonts) at least the one chosen.
+            QStringList shown{combo->currentText()};
+            if (combo->count() <= 12)
+                for (int i = 0; i < combo->count(); ++i)
+                    shown << combo->itemText(i);
+            for (const QString& text : shown)
+                if (metrics.horizontalAdvance(text) > room && !cut.contains(describe(w, text)))
+                    cut << describe(w, text);
+        } else if (auto* box = qobject_cast<QDateTimeEdit*>(w)) {
+            QStyleOptionSpinBox option;
+            option.initFrom(box);
+            option.subControls = QStyle::SC_SpinBoxEditField;
+            const int room = box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, box).width();
+            // The line edit inside keeps a little margin of its own on each side.
+            if (metrics.horizontalAdvance(box->text()) + 4 > room)
+                cut << describe(w, box->text());
+        }
+    }
+    return cut;
+}
+
+} // namespace
+
+// On a 1024 x 768 screen every dialog, each of its pages, shows its texts whole in each language.
+TEST_F(MainWindowTest, NoDialogCutsItsTextsAt1024x768)
+{
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    if (room.width() != 1024 || room.height() != 768)
+        GTEST_SKIP() << "needs a screen of 1024 x 768, as the dialogs_show_their_texts_whole test gives";
+    for (const char* language : {"es", "en", "it", "pt"}) {
+        SCOPED_TRACE(language);
+        {
+            TRawFileMAPADatabase settings;
+            settings.writeConfigString("language/application", language);
+        }
+        start();
+        const auto check = [&](QDialog* dialog) {
+            dialog->show();
+            QApplication::processEvents();
+            const auto look = [&](const QString& name) {
+                const QStringList cut = cutTexts(dialog);
+                EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << ":\n" << cut.join(QLatin1Char('\n')).toStdString();
+                zuvo::test::keepPicture(dialog, name);
+            };
+            const QString name = QStringLiteral("fit-%1-%2").arg(dialog->objectName(), QLatin1String(language));
+            look(name);
+            if (auto* pages = dialog->findChild<QTabWidget*>()) {
+                for (int page = 1; page < pages->count(); ++page) {
+                    pages->setCurrentIndex(page);
+                    QApplication::processEvents();
+                    look(name + QLatin1Char('-') + QString::number(page));
+                }
+                pages->setCurrentIndex(0);
+            }
+            dialog->hide();
+        };
+        check(&MainForm->openStudyDialog());
+        check(&MainForm->studyOrganizer());
+        for (const auto& dialog : everyCommandsDialog())
+            check(dialog.get());
+        {
+            TFormAcquire acquire(MainForm);
+            check(&acquire);
+        }
         destroyForms();
         delete MAPADatabase;
         MAPADatabase = nullptr;
