@@ -5,6 +5,7 @@
 #include <QDateTimeEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionSpinBox>
 
@@ -443,6 +444,10 @@ QStringList cutTexts(QWidget* root)
             if (box->width() < box->sizeHint().width())
                 cut << describe(w, box->text());
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            // A tool button that shows only its icon tells its text as a tip.
+            if (const auto* tool = qobject_cast<QToolButton*>(w);
+                tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+                continue;
             // A push button's frame needs a few pixels either side of its text.
             const QString text = QString(button->text()).remove(QLatin1Char('&'));
             const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
@@ -521,6 +526,51 @@ TEST_F(MainWindowTest, NoDialogCutsItsTextsAt1024x768)
             TFormAcquire acquire(MainForm);
             check(&acquire);
         }
+        destroyForms();
+        delete MAPADatabase;
+        MAPADatabase = nullptr;
+    }
+}
+
+// A card that starts at night and runs 48 hours, as a clinic opens it on a 1024 x 768 screen: no
+// view of its window cuts a text, in any language.
+TEST_F(MainWindowTest, ANightStartedTwoDayStudyShowsEveryViewWholeAt1024x768)
+{
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    if (room.width() != 1024 || room.height() != 768)
+        GTEST_SKIP() << "needs a screen of 1024 x 768, as the dialogs_show_their_texts_whole test gives";
+    std::vector<zuvo::test::Reading> rows;
+    // From 21:30 on the first day, every 30 minutes for two days, with a night dip.
+    for (int i = 0; i < 96; ++i) {
+        const int minutes = 21 * 60 + 30 + 30 * i;
+        const int hour = (minutes / 60) % 24;
+        const bool night = hour >= 23 || hour < 7;
+        rows.push_back({minutes / (24 * 60), hour, minutes % 60, (night ? 112 : 138) + i % 9, (night ? 68 : 88) - i % 6,
+                        night ? 58 : 76, i % 23 == 5 ? 1 : 0});
+    }
+    for (const char* language : {"es", "en", "it", "pt"}) {
+        SCOPED_TRACE(language);
+        {
+            TRawFileMAPADatabase settings;
+            settings.writeConfigString("language/application", language);
+            settings.writeConfigString("language/report", language);
+        }
+        start();
+        MainForm->showMaximized();
+        QApplication::processEvents();
+        TMDIChild* window = openWindow(addStudy(rows));
+        ASSERT_NE(window, nullptr);
+        for (const char* view : {"graphics", "curves", "histograms", "dispersion", "cosinor", "conclusion", "data",
+                                 "tables", "report"}) {
+            window->showView(QString::fromLatin1(view));
+            QApplication::processEvents();
+            const QStringList cut = cutTexts(window);
+            EXPECT_TRUE(cut.isEmpty()) << view << ":\n" << cut.join(QLatin1Char('\n')).toStdString();
+            zuvo::test::keepPicture(MainForm, QStringLiteral("night48-%1-%2").arg(QLatin1String(view), QLatin1String(language)));
+        }
+        const QString keep = qEnvironmentVariable("ZUVO_SCREENSHOT_DIR");
+        if (auto* report = window->findChild<TFrameReport*>(); report && report->frxPreview1 && !keep.isEmpty())
+            ReportPdfExport::write(report->frxPreview1->report(), QStringLiteral("%1/night48-%2.pdf").arg(keep, QLatin1String(language)), {});
         destroyForms();
         delete MAPADatabase;
         MAPADatabase = nullptr;

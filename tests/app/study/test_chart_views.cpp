@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QToolTip>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPushButton>
@@ -580,8 +581,19 @@ TEST(DotsView, TitlesEndInsideTheirCharts)
         EXPECT_LE(metrics.horizontalAdvance(shown), room);
         if (metrics.horizontalAdvance(chart->title()) <= room)
             EXPECT_EQ(shown, chart->title());
-        else
+        else {
             EXPECT_TRUE(shown.contains(QChar(0x2026)));
+            // Pointing at the shortened title tells it whole; pointing at the chart below does not.
+            auto* panel = const_cast<TDispersionGraphic*>(chart);
+            QHelpEvent onTitle(QEvent::ToolTip, QPoint(10, 5), panel->mapToGlobal(QPoint(10, 5)));
+            QApplication::sendEvent(panel, &onTitle);
+            EXPECT_TRUE(onTitle.isAccepted());
+            EXPECT_EQ(QToolTip::text(), chart->title());
+            QHelpEvent below(QEvent::ToolTip, QPoint(10, chart->height() / 2), panel->mapToGlobal(QPoint(10, chart->height() / 2)));
+            QApplication::sendEvent(panel, &below);
+            EXPECT_FALSE(below.isAccepted());
+            QToolTip::hideText();
+        }
         // The period the chart shows stays in sight.
         EXPECT_EQ(shown.section(QStringLiteral(" - "), -1), chart->title().section(QStringLiteral(" - "), -1));
     }
