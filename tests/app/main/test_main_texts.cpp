@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QHeaderView>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -470,6 +471,16 @@ QStringList cutTexts(QWidget* root)
             for (const QString& text : shown)
                 if (metrics.horizontalAdvance(text) > room && !cut.contains(describe(w, text)))
                     cut << describe(w, text);
+        } else if (auto* header = qobject_cast<QHeaderView*>(w); header && header->orientation() == Qt::Horizontal) {
+            // A column's caption within its column.
+            const QAbstractItemModel* model = header->model();
+            for (int c = 0; model && c < header->count(); ++c) {
+                if (header->isSectionHidden(c) || header->sectionSize(c) == 0)
+                    continue;
+                const QString caption = model->headerData(c, Qt::Horizontal).toString();
+                if (metrics.horizontalAdvance(caption) + 2 > header->sectionSize(c))
+                    cut << describe(w, caption);
+            }
         } else if (auto* box = qobject_cast<QDateTimeEdit*>(w)) {
             QStyleOptionSpinBox option;
             option.initFrom(box);
