@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -174,6 +175,18 @@ void ChartPanel::drawNow()
     ++m_drawCount;
     draw();
     m_paintBox->update();
+}
+
+bool ChartPanel::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QFrame::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    if (help->pos().y() < m_paintBox->y() && shownTitle() != m_title) {
+        QToolTip::showText(help->globalPos(), m_title, this);
+        return true;
+    }
+    return QFrame::event(event);
 }
 
 void ChartPanel::paintEvent(QPaintEvent* event)

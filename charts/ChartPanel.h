@@ -83,6 +83,8 @@ protected:
     // A key pressed while the chart has the focus, as a class-library virtual key. No key is passed on.
     virtual void keyDown(int virtualKey);
 
+    // A title shortened to fit shows whole as the tip of the title's strip.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;

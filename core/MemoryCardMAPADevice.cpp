@@ -3,6 +3,7 @@
 #include "core/MemoryCardSource.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileMask.h"
+#include "platform/core/I18n.h"
 #include "platform/core/Text.h"
 
 #include <QDir>
@@ -32,8 +33,13 @@ QString startText(const QFileInfo& info)
     if (!created.isValid())
         created = info.lastModified();
     created = created.toLocalTime();
-    const QLocale locale = QLocale::system();
-    return Format(QStringLiteral("%s - %s"), {locale.toString(created.date(), LongDateFormat()),
+    // The C locale has no regional settings of the user's: the day and month are named in the
+    // language the program speaks, not in English.
+    const QLocale system = QLocale::system();
+    const bool cLocale = system.language() == QLocale::C;
+    const QLocale locale = cLocale ? QLocale(QString::fromStdString(zuvo::i18n::currentLanguage())) : system;
+    const QString dateFormat = cLocale ? locale.dateFormat(QLocale::LongFormat) : LongDateFormat();
+    return Format(QStringLiteral("%s - %s"), {locale.toString(created.date(), dateFormat),
                                               locale.toString(created.time(), ShortTimeFormat())});
 }
 

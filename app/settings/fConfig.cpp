@@ -1,5 +1,7 @@
 #include "app/settings/fConfig.h"
 
+#include <algorithm>
+
 #include "app/settings/frConfig.h"
 #include "core/Traza.h"
 #include "platform/ui/ErrorDisplay.h"
@@ -57,8 +59,10 @@ void TFormConfig::FormShow()
     FraConfig1->loadConfig();
     // Only the pressure limits are shown here: the times belong to each study.
     FraConfig1->Panel1->hide();
-    FraConfig1->setFixedWidth(250);
-    setFixedWidth(250);
+    // As wide as the frame's pages ask in the language shown (the times' panel just hidden is not
+    // yet out of the layout's sums).
+    const QMargins margins = layout()->contentsMargins();
+    setFixedWidth(std::max(250, FraConfig1->PageControl1->sizeHint().width() + margins.left() + margins.right()));
     m_shown.take(FraConfig1->tsValues);
 }
 

@@ -388,7 +388,8 @@ TFraConfig::TFraConfig(QWidget* parent) : QWidget(parent)
 
     PageControl1 = new QStackedWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setFixedWidth(241);
+    // As wide as its widest page asks in the language shown: a fixed width cut dates and choices.
+    PageControl1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     layout->addWidget(PageControl1, 0, Qt::AlignTop);
 
     // Pressure limits.

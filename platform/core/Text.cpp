@@ -1,6 +1,7 @@
 #include "platform/core/Text.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/I18n.h"
 
 #include <QLocale>
 
@@ -15,22 +16,47 @@
 
 // ---- separators ---------------------------------------------------------------------------------
 
+namespace {
+
+// The separators of a language's own locale ("es" -> es_ES), kept for the last language asked:
+// every figure on screen asks, and the language changes only when the user or the report switches it.
+struct LanguageSeparators {
+    std::string language;
+    QChar decimal = QLatin1Char('.');
+    QChar thousand = QLatin1Char(',');
+};
+
+const LanguageSeparators& separatorsOf(const std::string& language)
+{
+    thread_local LanguageSeparators cached{"", QLatin1Char('.'), QLatin1Char(',')};
+    thread_local bool filled = false;
+    if (!filled || cached.language != language) {
+        const QLocale locale(QString::fromStdString(language));
+        const QString decimal = locale.decimalPoint();
+        const QString group = locale.groupSeparator();
+        cached.language = language;
+        cached.decimal = decimal.isEmpty() ? QLatin1Char('.') : decimal.at(0);
+        cached.thousand = group.isEmpty() ? QLatin1Char(',') : group.at(0);
+        filled = true;
+    }
+    return cached;
+}
+
+} // namespace
+
 QChar DecimalSeparator()
 {
-    const QString s = QLocale::system().decimalPoint();
-    return s.isEmpty() ? QLatin1Char('.') : s.at(0);
+    return separatorsOf(zuvo::i18n::currentLanguage()).decimal;
 }
 
 QChar ThousandSeparator()
 {
-    const QString s = QLocale::system().groupSeparator();
-    return s.isEmpty() ? QLatin1Char(',') : s.at(0);
+    return separatorsOf(zuvo::i18n::currentLanguage()).thousand;
 }
 
 QChar DecimalSeparatorOf(const std::string& language)
 {
-    const QString s = QLocale(QString::fromStdString(language)).decimalPoint();
-    return s.isEmpty() ? QLatin1Char('.') : s.at(0);
+    return separatorsOf(language).decimal;
 }
 
 // ---- printf family in the C locale --------------------------------------------------------------

@@ -15,16 +15,17 @@ using FormatArg = std::variant<long long, double, std::string, QString>;
 
 // The class library's Format: "%d" signed decimal, "%u", "%x", "%s", "%e", "%g", "%n",
 // "%f" ("%f" without precision prints two decimals), widths, "-" for left alignment, "%%". The
-// decimal separator is the user's. Throws EConvertError when an argument is missing or of another kind.
+// decimal separator is the interface language's (DecimalSeparator). Throws EConvertError when an argument is missing or of another kind.
 QString Format(const QString& format, std::initializer_list<FormatArg> args);
 std::string FormatLatin1(const std::string& format, std::initializer_list<FormatArg> args);
 
 // The class library's FormatFloat: "0" and "#" digit places, "." decimal point, "," thousands,
 // "E+00" exponents, quoted literals, ";" sections for positive, negative and zero. Rounds half away
-// from zero and uses the user's decimal and thousands separators.
+// from zero and uses the interface language's decimal and thousands separators.
 QString FormatFloat(const QString& format, double value);
 
-// The user's decimal and thousands separators.
+// The decimal and thousands separators of the language the program speaks (zuvo::i18n::useLanguage),
+// whatever the system's locale: a Spanish screen writes "48,39" under LANG=C as a Spanish report does.
 QChar DecimalSeparator();
 QChar ThousandSeparator();
 // The decimal separator of a language given by its code ("en", "es"): a text printed in that language
@@ -41,7 +42,7 @@ int StrToInt(const std::string& text);
 // the detour through QString; -1 for anything else, which StrToInt reads.
 int PlainDigitsToInt(std::string_view text);
 
-// A number with "." or the user's decimal separator. Throws EConvertError.
+// A number with "." or the interface language's decimal separator. Throws EConvertError.
 double StrToFloat(const QString& text);
 bool TryStrToFloat(const QString& text, double& value);
 

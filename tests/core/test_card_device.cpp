@@ -2,6 +2,7 @@
 #include "core/MemoryCardMAPADevice.h"
 #include "core/MountChangeNotifier.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/I18n.h"
 #include "tests/core/CardFixture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -9,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -94,6 +97,14 @@ TEST(CardDevice, ListsMatchingFilesOfRemovableVolumesWithTheirHeaders)
         EXPECT_EQ(row.startDateTime, EncodeDate(2013, 5, 21) + EncodeTime(8, 30, 0, 0));
         EXPECT_EQ(row.fileDate, DateToStr(Date()));
         EXPECT_TRUE(row.startText.contains(QStringLiteral(" - "))) << row.startText.toStdString();
+        // Without regional settings of the user's (the C locale), the day and month are named in the
+        // language the program speaks (Spanish here), never in English.
+        if (QLocale::system().language() == QLocale::C) {
+            EXPECT_EQ(zuvo::i18n::currentLanguage(), "es");
+            EXPECT_FALSE(row.startText.contains(QRegularExpression(QStringLiteral("day|January|February|March|April|May|June|July|August|September|October|November|December"))))
+                << row.startText.toStdString();
+            EXPECT_TRUE(row.startText.contains(QStringLiteral(" de "))) << row.startText.toStdString();
+        }
     }
 
     // One row per removable drive, or nothing for other attributes.

@@ -1,4 +1,5 @@
 #include "platform/core/Exceptions.h"
+#include "platform/core/I18n.h"
 #include "platform/core/MadeOnFirstUse.h"
 #include "platform/core/Text.h"
 
@@ -14,8 +15,19 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// The interface language for one test: the separators follow it.
+struct InterfaceLanguage {
+    explicit InterfaceLanguage(const char* language) { zuvo::i18n::useLanguage(language); }
+    zuvo::i18n::Scope restore;
+};
+
+} // namespace
+
 TEST(Text, FormatFollowsTheClassLibrary)
 {
+    const InterfaceLanguage english("en");
     EXPECT_EQ(Format(QStringLiteral("%d"), {-42LL}), QStringLiteral("-42"));
     EXPECT_EQ(Format(QStringLiteral("%f"), {3.14159}), QStringLiteral("3.14"));
     EXPECT_EQ(Format(QStringLiteral("%3.2f|%5d|%-4d|%s|%%"), {1.5, 7LL, 3LL, QStringLiteral("ó")}),
@@ -30,6 +42,7 @@ TEST(Text, FormatFollowsTheClassLibrary)
 
 TEST(Text, FormatFloatPatterns)
 {
+    const InterfaceLanguage english("en");
     struct Case {
         const char* format;
         double value;
@@ -74,6 +87,7 @@ bool setCommaNumericLocale()
 // LC_NUMERIC a library set: under a decimal comma 2.675 read back as 2.
 TEST(Text, DecimalsRoundTheSameUnderADecimalComma)
 {
+    const InterfaceLanguage english("en");
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
     if (!setCommaNumericLocale())
         GTEST_SKIP() << "no locale with a decimal comma";
@@ -83,6 +97,29 @@ TEST(Text, DecimalsRoundTheSameUnderADecimalComma)
     std::setlocale(LC_NUMERIC, previous.c_str());
     EXPECT_EQ(format.toStdString(), "2.68|-0.3|100000000000000000000");
     EXPECT_EQ(pattern.toStdString(), "2.68");
+}
+
+// The screen writes numbers as the language it speaks does, whatever the system's locale says: a
+// Spanish interface under LANG=C writes "48,39" as the Spanish report does, and reads both marks back.
+TEST(Text, SeparatorsFollowTheInterfaceLanguage)
+{
+    const struct {
+        const char* language;
+        const char* percent;
+        const char* grouped;
+    } cases[] = {{"es", "48,39%", "1.234.567,5"}, {"en", "48.39%", "1,234,567.5"}, {"it", "48,39%", "1.234.567,5"},
+                 {"pt", "48,39%", "1.234.567,5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const InterfaceLanguage language(c.language);
+        EXPECT_EQ(Format(QStringLiteral("%.2f%%"), {48.385}).toStdString(), c.percent);
+        EXPECT_EQ(FormatFloat(QStringLiteral("#,##0.0"), 1234567.45).toStdString(), c.grouped);
+        EXPECT_EQ(DecimalSeparatorOf(c.language), DecimalSeparator());
+        EXPECT_EQ(StrToFloat(QStringLiteral("1.5")), 1.5);
+        EXPECT_EQ(StrToFloat(QString::fromLatin1(c.percent).chopped(3) + QStringLiteral("25")), 48.25);
+        // What goes into files keeps its point.
+        EXPECT_EQ(cFormat("%.2f", 48.385), "48.38");
+    }
 }
 
 TEST(Text, StrToIntAndTrim)

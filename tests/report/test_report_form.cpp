@@ -338,6 +338,12 @@ TEST_F(ReportFixture, FiguresAndDurationPrintInTheReportsLanguage)
         EXPECT_EQ(form->reportGetValue(QStringLiteral("demo/patient/weight")), QStringLiteral("setenta"));
         EXPECT_EQ(form->reportGetValue(QStringLiteral("evPerTotal")), QLatin1String(c.percent));
         EXPECT_EQ(form->reportGetValue(QStringLiteral("sysSdAsleep")), QLatin1String(c.deviation));
+        // Weight and height are stored with a point; an older study may hold the comma it was typed with.
+        study->setProperty("patient/weight", "68.5");
+        study->setProperty("patient/height", "1,70");
+        const QChar mark = QLatin1Char(c.percent[2]);
+        EXPECT_EQ(form->reportGetValue(QStringLiteral("demo/patient/weight")), QStringLiteral("68") + mark + QStringLiteral("5"));
+        EXPECT_EQ(form->reportGetValue(QStringLiteral("demo/patient/height")), QStringLiteral("1") + mark + QStringLiteral("70"));
         makeStudy({{0, 22, 10, 120, 80, 70}, {1, 22, 40, 121, 81, 71}});
         form->study = study;
         EXPECT_EQ(form->reportGetValue(QStringLiteral("lapseTime")), QString::fromUtf8(c.duration));

@@ -1,6 +1,15 @@
 // The interface in the chosen language, Qt's own dialogs included, and the help command.
 #include "tests/app/main/MainWindowFixture.h"
 
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
+
 namespace {
 
 // ---- Texts in the interface language ------------------------------------------------------------
@@ -90,7 +99,9 @@ std::vector<std::unique_ptr<QDialog>> everyCommandsDialog()
 {
     std::vector<std::unique_ptr<QDialog>> dialogs;
     dialogs.emplace_back(new TFormStudyData(MainForm, false));
-    dialogs.emplace_back(new TFormConfig(MainForm));
+    auto* config = new TFormConfig(MainForm);
+    config->FraConfig1->PageControl1->setCurrentWidget(config->FraConfig1->tsValues);
+    dialogs.emplace_back(config);
     dialogs.emplace_back(new TFormRecordData(MainForm));
     dialogs.emplace_back(new TFormPatientList(MainForm));
     dialogs.emplace_back(new TFormPatientData(MainForm));
@@ -402,6 +413,175 @@ TEST_F(MainWindowTest, EveryWindowOpensWithinASmallScreen)
         check(&MainForm->studyOrganizer());
         for (const auto& dialog : everyCommandsDialog())
             check(dialog.get());
+        destroyForms();
+        delete MAPADatabase;
+        MAPADatabase = nullptr;
+    }
+}
+
+// ---- Texts that fit -----------------------------------------------------------------------------
+
+namespace {
+
+// The visible texts of a window that its widget cuts: a label or button narrower than its text, a
+// group box narrower than its title, a combo box's field narrower than one of its entries, a date or
+// time box narrower than what it shows.
+QStringList cutTexts(QWidget* root)
+{
+    QStringList cut;
+    const auto describe = [](const QWidget* w, const QString& text) {
+        return QStringLiteral("%1 \"%2\" (%3 px)").arg(w->objectName(), text).arg(w->width());
+    };
+    QList<QWidget*> widgets{root};
+    widgets << root->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        if (!w->isVisibleTo(root) || w->width() <= 0)
+            continue;
+        const QFontMetrics metrics = w->fontMetrics();
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (!label->wordWrap() && !label->text().isEmpty() && label->pixmap().isNull() && label->width() < label->sizeHint().width())
+                cut << describe(w, label->text());
+        } else if (auto* box = qobject_cast<QAbstractButton*>(w); box && (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))) {
+            if (box->width() < box->sizeHint().width())
+                cut << describe(w, box->text());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            // A tool button that shows only its icon tells its text as a tip.
+            if (const auto* tool = qobject_cast<QToolButton*>(w);
+                tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+                continue;
+            // A push button's frame needs a few pixels either side of its text.
+            const QString text = QString(button->text()).remove(QLatin1Char('&'));
+            const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+            if (!text.isEmpty() && button->width() < metrics.horizontalAdvance(text) + icon + 8)
+                cut << describe(w, button->text());
+        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            if (group->width() < metrics.horizontalAdvance(group->title()) + 16)
+                cut << describe(w, group->title());
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = combo->isEditable();
+            const int room = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+            // A short list of choices shows each of them whole once chosen; a long list (the system's
+            // fonts) at least the one chosen.
+            QStringList shown{combo->currentText()};
+            if (combo->count() <= 12)
+                for (int i = 0; i < combo->count(); ++i)
+                    shown << combo->itemText(i);
+            for (const QString& text : shown)
+                if (metrics.horizontalAdvance(text) > room && !cut.contains(describe(w, text)))
+                    cut << describe(w, text);
+        } else if (auto* header = qobject_cast<QHeaderView*>(w); header && header->orientation() == Qt::Horizontal) {
+            // A column's caption within its column.
+            const QAbstractItemModel* model = header->model();
+            for (int c = 0; model && c < header->count(); ++c) {
+                if (header->isSectionHidden(c) || header->sectionSize(c) == 0)
+                    continue;
+                const QString caption = model->headerData(c, Qt::Horizontal).toString();
+                if (metrics.horizontalAdvance(caption) + 2 > header->sectionSize(c))
+                    cut << describe(w, caption);
+            }
+        } else if (auto* box = qobject_cast<QDateTimeEdit*>(w)) {
+            QStyleOptionSpinBox option;
+            option.initFrom(box);
+            option.subControls = QStyle::SC_SpinBoxEditField;
+            const int room = box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, box).width();
+            // The line edit inside keeps a little margin of its own on each side.
+            if (metrics.horizontalAdvance(box->text()) + 4 > room)
+                cut << describe(w, box->text());
+        }
+    }
+    return cut;
+}
+
+} // namespace
+
+// On a 1024 x 768 screen every dialog, each of its pages, shows its texts whole in each language.
+TEST_F(MainWindowTest, NoDialogCutsItsTextsAt1024x768)
+{
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    if (room.width() != 1024 || room.height() != 768)
+        GTEST_SKIP() << "needs a screen of 1024 x 768, as the dialogs_show_their_texts_whole test gives";
+    for (const char* language : {"es", "en", "it", "pt"}) {
+        SCOPED_TRACE(language);
+        {
+            TRawFileMAPADatabase settings;
+            settings.writeConfigString("language/application", language);
+        }
+        start();
+        const auto check = [&](QDialog* dialog) {
+            dialog->show();
+            QApplication::processEvents();
+            const auto look = [&](const QString& name) {
+                const QStringList cut = cutTexts(dialog);
+                EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << ":\n" << cut.join(QLatin1Char('\n')).toStdString();
+                zuvo::test::keepPicture(dialog, name);
+            };
+            const QString name = QStringLiteral("fit-%1-%2").arg(dialog->objectName(), QLatin1String(language));
+            look(name);
+            if (auto* pages = dialog->findChild<QTabWidget*>()) {
+                for (int page = 1; page < pages->count(); ++page) {
+                    pages->setCurrentIndex(page);
+                    QApplication::processEvents();
+                    look(name + QLatin1Char('-') + QString::number(page));
+                }
+                pages->setCurrentIndex(0);
+            }
+            dialog->hide();
+        };
+        check(&MainForm->openStudyDialog());
+        check(&MainForm->studyOrganizer());
+        for (const auto& dialog : everyCommandsDialog())
+            check(dialog.get());
+        {
+            TFormAcquire acquire(MainForm);
+            check(&acquire);
+        }
+        destroyForms();
+        delete MAPADatabase;
+        MAPADatabase = nullptr;
+    }
+}
+
+// A card that starts at night and runs 48 hours, as a clinic opens it on a 1024 x 768 screen: no
+// view of its window cuts a text, in any language.
+TEST_F(MainWindowTest, ANightStartedTwoDayStudyShowsEveryViewWholeAt1024x768)
+{
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    if (room.width() != 1024 || room.height() != 768)
+        GTEST_SKIP() << "needs a screen of 1024 x 768, as the dialogs_show_their_texts_whole test gives";
+    std::vector<zuvo::test::Reading> rows;
+    // From 21:30 on the first day, every 30 minutes for two days, with a night dip.
+    for (int i = 0; i < 96; ++i) {
+        const int minutes = 21 * 60 + 30 + 30 * i;
+        const int hour = (minutes / 60) % 24;
+        const bool night = hour >= 23 || hour < 7;
+        rows.push_back({minutes / (24 * 60), hour, minutes % 60, (night ? 112 : 138) + i % 9, (night ? 68 : 88) - i % 6,
+                        night ? 58 : 76, i % 23 == 5 ? 1 : 0});
+    }
+    for (const char* language : {"es", "en", "it", "pt"}) {
+        SCOPED_TRACE(language);
+        {
+            TRawFileMAPADatabase settings;
+            settings.writeConfigString("language/application", language);
+            settings.writeConfigString("language/report", language);
+        }
+        start();
+        MainForm->showMaximized();
+        QApplication::processEvents();
+        TMDIChild* window = openWindow(addStudy(rows));
+        ASSERT_NE(window, nullptr);
+        for (const char* view : {"graphics", "curves", "histograms", "dispersion", "cosinor", "conclusion", "data",
+                                 "tables", "report"}) {
+            window->showView(QString::fromLatin1(view));
+            QApplication::processEvents();
+            const QStringList cut = cutTexts(window);
+            EXPECT_TRUE(cut.isEmpty()) << view << ":\n" << cut.join(QLatin1Char('\n')).toStdString();
+            zuvo::test::keepPicture(MainForm, QStringLiteral("night48-%1-%2").arg(QLatin1String(view), QLatin1String(language)));
+        }
+        const QString keep = qEnvironmentVariable("ZUVO_SCREENSHOT_DIR");
+        if (auto* report = window->findChild<TFrameReport*>(); report && report->frxPreview1 && !keep.isEmpty())
+            ReportPdfExport::write(report->frxPreview1->report(), QStringLiteral("%1/night48-%2.pdf").arg(keep, QLatin1String(language)), {});
         destroyForms();
         delete MAPADatabase;
         MAPADatabase = nullptr;

@@ -504,7 +504,7 @@ TEST_F(StudyDataDialog, EditorShowsTheStudyAndGivesItBackUnchanged)
     EXPECT_EQ(d.edSurname->text(), "Pérez");
     EXPECT_EQ(d.cbGender->currentText(), "Femenino");
     EXPECT_EQ(d.dtBirthDate->value(), EncodeDate(1970, 3, 10));
-    EXPECT_EQ(d.edIMC->text(), "23.53");
+    EXPECT_EQ(d.edIMC->text(), "23,53");
     EXPECT_EQ(d.memoIndication->toPlainText(), "Control\nMAPA");
     EXPECT_EQ(d.lbRecordingDateTime->text(), recordingLabel(EncodeDate(2024, 3, 2) + hm(14, 5)));
     EXPECT_EQ(d.FraConfig1->edPSAwake->text(), "135");
@@ -610,7 +610,7 @@ TEST_F(StudyDataDialog, EditorWithUnreadableStoredValues)
     EXPECT_TRUE(told.contains(QStringLiteral("Vigilia diástole: \"1e5\" -> 90"))) << told.toStdString();
     EXPECT_TRUE(told.contains(QStringLiteral("Sueño diástole: \"\" -> 80"))) << told.toStdString();
     EXPECT_FALSE(told.contains(QStringLiteral("Sueño sístole"))) << told.toStdString();
-    EXPECT_EQ(d.edPatientHeight->text(), "1.70");
+    EXPECT_EQ(d.edPatientHeight->text(), "1,70");
     // A birth date that is no date shows as it is stored, never as a made-up date.
     EXPECT_EQ(d.dtBirthDate->text(), "no es fecha");
     EXPECT_EQ(timeShown(d.FraConfig1->dtpAwakeInit), "07:00");
@@ -960,8 +960,9 @@ TEST_F(StudyDataDialog, BodyMassFigureAndTheDecimalKeyFilter)
     struct Case {
         const char *weight, *height, *figure;
     };
-    for (const Case& c : {Case{"68", "1.70", "23.53"}, Case{"68", "0", ""}, Case{"68", "", ""}, Case{"", "1.70", ""},
-                          Case{"45", "2.5", " 7.20"}}) {
+    // The Spanish interface writes a decimal comma, and reads a point as well.
+    for (const Case& c : {Case{"68", "1,70", "23,53"}, Case{"68", "1.70", "23,53"}, Case{"68", "0", ""}, Case{"68", "", ""},
+                          Case{"", "1,70", ""}, Case{"45", "2,5", " 7,20"}}) {
         d.edIMC->setText(QStringLiteral("old"));
         d.edPatientWeight->setText(QLatin1String(c.weight));
         d.edPatientHeight->setText(QLatin1String(c.height));
@@ -976,8 +977,8 @@ TEST_F(StudyDataDialog, BodyMassFigureAndTheDecimalKeyFilter)
         const char* text;
         char result;  // 0: dropped
     };
-    for (const Key& k : {Key{'5', "", '5'}, Key{'.', "1", '.'}, Key{',', "1", '.'}, Key{'.', "1.7", 0}, Key{'a', "", 0},
-                         Key{'-', "", 0}, Key{'\b', "1.", '\b'}})
+    for (const Key& k : {Key{'5', "", '5'}, Key{'.', "1", ','}, Key{',', "1", ','}, Key{'.', "1,7", 0}, Key{'a', "", 0},
+                         Key{'-', "", 0}, Key{'\b', "1,", '\b'}})
         EXPECT_EQ(TFormStudyData::filterDecimalKey(QLatin1Char(k.key), QLatin1String(k.text)), QChar(QLatin1Char(k.result)))
             << k.key << " after \"" << k.text << '"';
 
@@ -985,7 +986,18 @@ TEST_F(StudyDataDialog, BodyMassFigureAndTheDecimalKeyFilter)
     d.edPatientHeight->clear();
     d.edPatientHeight->setFocus();
     QTest::keyClicks(d.edPatientHeight, QStringLiteral("1x,7.0"));
+    EXPECT_EQ(d.edPatientHeight->text(), "1,70");
+
+    // An English interface takes a point, whichever mark is typed.
+    const zuvo::i18n::Scope restore;
+    zuvo::i18n::useLanguage("en");
+    EXPECT_EQ(TFormStudyData::filterDecimalKey(QLatin1Char(','), QStringLiteral("1")), QLatin1Char('.'));
+    d.edPatientHeight->clear();
+    QTest::keyClicks(d.edPatientHeight, QStringLiteral("1,7.0"));
     EXPECT_EQ(d.edPatientHeight->text(), "1.70");
+    d.edPatientWeight->setText(QStringLiteral("68"));
+    d.edPatientWeightExit();
+    EXPECT_EQ(d.edIMC->text(), "23.53");
 }
 
 TEST_F(StudyDataDialog, WeightAndHeightAreStoredInOneFormAndTypedInTheUsersLocale)
@@ -1220,7 +1232,7 @@ TEST_F(StudyDataDialog, KnownPatientIsCopiedUntilAFieldCannotBeTaken)
     EXPECT_EQ(d.dtBirthDate->value(), EncodeDate(1960, 1, 2));
     EXPECT_EQ(d.cbGender->currentText(), "Masculino");
     EXPECT_EQ(d.edPatientWeight->text(), "80");
-    EXPECT_EQ(d.edIMC->text(), "24.69");
+    EXPECT_EQ(d.edIMC->text(), "24,69");
     EXPECT_EQ(d.edPersonID->text(), "123");
     EXPECT_EQ(d.edCity->text(), "Rosario");
     EXPECT_EQ(d.edPatientAge->text(), "");
@@ -1252,7 +1264,29 @@ TEST_F(StudyDataDialog, CommaLocaleDecimalsAndShortDates)
     // Spanish short dates: day and month without leading zeros, the year widened to four digits.
     // Stored in the one form every locale reads, not as the Spanish short date "10/3/1970".
     EXPECT_EQ(d.patientData.birthDate, "1970/03/10");
+    // Figures are stored with a point, whatever the language they were typed in.
     EXPECT_EQ(d.studyData.patientHeight, "1.70");
+}
+
+// Under LANG=C a Spanish interface shows and types a decimal comma, and still stores a point: the
+// system's locale decides neither.
+TEST_F(StudyDataDialog, FiguresFollowTheInterfaceLanguageAndAreStoredWithAPoint)
+{
+    MAPADatabase->writeConfigString("acquisition/sourceName", "kbn02");
+    TFormStudyData& d = open(true);
+    d.edSurname->setText(QStringLiteral("Paz"));
+    d.edPatientHeight->setFocus();
+    QTest::keyClicks(d.edPatientHeight, QStringLiteral("1.70"));
+    EXPECT_EQ(d.edPatientHeight->text(), "1,70");
+    d.edPatientWeight->setText(QStringLiteral("68,5"));
+    d.edPatientWeightExit();
+    EXPECT_EQ(d.edIMC->text(), "23,70");
+    d.dtBirthDate->setValue(EncodeDate(1970, 3, 10));
+    d.btOK->click();
+    d.btOK->click();
+    ASSERT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.studyData.patientHeight, "1.70");
+    EXPECT_EQ(d.studyData.patientWeight, "68.5");
 }
 
 TEST_F(StudyDataDialog, TraceLinesOfAgeAcceptAndCancel)

@@ -11,6 +11,7 @@
 #include "charts/MAPAGraphic.h"
 #include "core/MAPAStudy.h"
 #include "core/Signal.h"
+#include "platform/core/Text.h"
 #include "platform/core/I18n.h"
 #include "platform/draw/Canvas.h"
 #include "platform/draw/Color.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QToolTip>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPushButton>
@@ -579,8 +581,19 @@ TEST(DotsView, TitlesEndInsideTheirCharts)
         EXPECT_LE(metrics.horizontalAdvance(shown), room);
         if (metrics.horizontalAdvance(chart->title()) <= room)
             EXPECT_EQ(shown, chart->title());
-        else
+        else {
             EXPECT_TRUE(shown.contains(QChar(0x2026)));
+            // Pointing at the shortened title tells it whole; pointing at the chart below does not.
+            auto* panel = const_cast<TDispersionGraphic*>(chart);
+            QHelpEvent onTitle(QEvent::ToolTip, QPoint(10, 5), panel->mapToGlobal(QPoint(10, 5)));
+            QApplication::sendEvent(panel, &onTitle);
+            EXPECT_TRUE(onTitle.isAccepted());
+            EXPECT_EQ(QToolTip::text(), chart->title());
+            QHelpEvent below(QEvent::ToolTip, QPoint(10, chart->height() / 2), panel->mapToGlobal(QPoint(10, chart->height() / 2)));
+            QApplication::sendEvent(panel, &below);
+            EXPECT_FALSE(below.isAccepted());
+            QToolTip::hideText();
+        }
         // The period the chart shows stays in sight.
         EXPECT_EQ(shown.section(QStringLiteral(" - "), -1), chart->title().section(QStringLiteral(" - "), -1));
     }
@@ -657,7 +670,7 @@ TEST(HistogramsView, EachValueAxisReadsInItsChannelsOwnValuesAndUnit)
         double largest = 0;
         for (const QString& text : written) {
             bool number = false;
-            const double v = text.toDouble(&number);
+            const double v = QString(text).replace(DecimalSeparator(), QLatin1Char('.')).toDouble(&number);
             if (number)
                 largest = std::max(largest, v);
         }

@@ -904,40 +904,40 @@ TEST(StatisticsTree, TotalTextsAsTheClinicianReadsThem)
     EXPECT_EQ(subtreeTexts(tree.topLevelItem(0)), QStringList({
         "Total",
         "  Intervalo=  [08:05 - 07:55]",
-        "  Valores Aceptados= 52 (91.23%)",
-        "  Valores Rechazados= 5 (8.77%)",
-        "  Carga Sístole = 23.08% > 135/120 mmHG",
-        "  Carga Diástole = 13.46% > 85/70 mmHG",
+        "  Valores Aceptados= 52 (91,23%)",
+        "  Valores Rechazados= 5 (8,77%)",
+        "  Carga Sístole = 23,08% > 135/120 mmHG",
+        "  Carga Diástole = 13,46% > 85/70 mmHG",
         "  Sístole (mmHG)",
         "    Máximo = 160 - (14:35)",
         "    Mínimo = 60 - (09:35)",
         "    Promedio = 100",
-        "    Desvío = +/- 12.30",
+        "    Desvío = +/- 12,30",
         "  Diástole (mmHG)",
         "    Máximo = 161 - (14:35)",
         "    Mínimo = 61 - (09:35)",
         "    Promedio = 101",
-        "    Desvío = +/- 13.30",
+        "    Desvío = +/- 13,30",
         "  FC (bpm)",
         "    Máximo = 162 - (14:35)",
         "    Mínimo = 62 - (09:35)",
         "    Promedio = 102",
-        "    Desvío = +/- 14.30",
+        "    Desvío = +/- 14,30",
         "  PAM (mmHG)",
         "    Máximo = 163 - (14:35)",
         "    Mínimo = 63 - (09:35)",
         "    Promedio = 103",
-        "    Desvío = +/- 15.30",
+        "    Desvío = +/- 15,30",
         "  PP (mmHG)",
         "    Máximo = 164 - (14:35)",
         "    Mínimo = 64 - (09:35)",
         "    Promedio = 104",
-        "    Desvío = +/- 16.30",
+        "    Desvío = +/- 16,30",
         "  Doble producto",
         "    Máximo = 21000 - (14:35)",
         "    Mínimo = 65 - (09:35)",
         "    Promedio = 105",
-        "    Desvío = +/- 17.30",
+        "    Desvío = +/- 17,30",
     }));
 }
 
@@ -952,24 +952,24 @@ TEST(StatisticsTree, PeriodsCarryTheirIntervalsLoadsAndUnits)
 
     const QStringList awake = subtreeTexts(tree.topLevelItem(1));
     EXPECT_EQ(awake.mid(0, 6), QStringList({"Despierto", "  Intervalo=  [08:05 - 23:00]-[07:00 - 07:55]",
-                                             "  Valores Aceptados= 40 (100.00%)", "  Valores Rechazados= 0 (0.00%)",
-                                             "  Carga Sístole = 7.50% > 135 mmHG", "  Carga Diástole = 2.50% > 85 mmHG"}));
+                                             "  Valores Aceptados= 40 (100,00%)", "  Valores Rechazados= 0 (0,00%)",
+                                             "  Carga Sístole = 7,50% > 135 mmHG", "  Carga Diástole = 2,50% > 85 mmHG"}));
     EXPECT_TRUE(awake.contains("  PP  (mmHG)"));
     EXPECT_EQ(awake.mid(16, 5), QStringList({"  FC (bpm)", "    Máximo = 162 bpm - (14:35)", "    Mínimo = 62 bpm - (09:35)",
-                                             "    Promedio = 102 bpm", "    Desvío = +/- 14.30 bpm"}));
+                                             "    Promedio = 102 bpm", "    Desvío = +/- 14,30 bpm"}));
 
     const QStringList asleep = subtreeTexts(tree.topLevelItem(2));
-    EXPECT_EQ(asleep.mid(0, 6), QStringList({"Dormido", "  Intervalo= [23:00 - 07:00]", "  Valores Aceptados= 8 (80.00%)",
-                                              "  Valores Rechazados= 2 (20.00%)", "  Carga Sístole = 12.50% > 120 mmHG",
-                                              "  Carga Diástole = 0.00% > 70 mmHG"}));
+    EXPECT_EQ(asleep.mid(0, 6), QStringList({"Dormido", "  Intervalo= [23:00 - 07:00]", "  Valores Aceptados= 8 (80,00%)",
+                                              "  Valores Rechazados= 2 (20,00%)", "  Carga Sístole = 12,50% > 120 mmHG",
+                                              "  Carga Diástole = 0,00% > 70 mmHG"}));
     EXPECT_TRUE(asleep.contains("  PP (mmHG)"));
 
     // The special period of "00:00"-"00:00" has no readings: no loads, and no figures where the
     // analyzer only holds its reset values.
     const QStringList special = subtreeTexts(tree.topLevelItem(3));
     EXPECT_EQ(special.mid(0, 14),
-              QStringList({"Especial", "  Intervalo= [00:00 - 00:00]", "  Valores Aceptados= 0 (0.00%)",
-                           "  Valores Rechazados= 0 (0.00%)", "  Sístole (mmHG)", "    Máximo = ---",
+              QStringList({"Especial", "  Intervalo= [00:00 - 00:00]", "  Valores Aceptados= 0 (0,00%)",
+                           "  Valores Rechazados= 0 (0,00%)", "  Sístole (mmHG)", "    Máximo = ---",
                            "    Mínimo = ---", "    Promedio = ---", "    Desvío = ---",
                            "  Diástole (mmHG)", "    Máximo = ---", "    Mínimo = ---",
                            "    Promedio = ---", "    Desvío = ---"}));
@@ -986,7 +986,7 @@ TEST(StatisticsTree, PeriodsCarryTheirIntervalsLoadsAndUnits)
     setResults(*study.asleepAnalyzer, 0, 3, 0, 0);
     f.frame.fillStatistics();
     EXPECT_EQ(tree.topLevelItem(2)->childCount(), 3 + 6);
-    EXPECT_EQ(tree.topLevelItem(2)->child(2)->text(0), "Valores Rechazados= 3 (100.00%)");
+    EXPECT_EQ(tree.topLevelItem(2)->child(2)->text(0), "Valores Rechazados= 3 (100,00%)");
     // Its rejected readings give it no figures either.
     const QStringList asleepRejected = subtreeTexts(tree.topLevelItem(2));
     EXPECT_TRUE(asleepRejected.contains("    Mínimo = ---"));
@@ -1037,11 +1037,33 @@ TEST(StatisticsTree, EveryRebuildReturnsToTheDefaultExpansion)
     tree.topLevelItem(2)->child(4)->setExpanded(false);
     f.s.study.notifyDataChanged(); // the real analyzers again
     check();
-    EXPECT_EQ(tree.topLevelItem(0)->child(1)->text(0), "Valores Aceptados= 2 (100.00%)");
+    EXPECT_EQ(tree.topLevelItem(0)->child(1)->text(0), "Valores Aceptados= 2 (100,00%)");
     // A selection change leaves the tree alone.
     QTreeWidgetItem* before = tree.topLevelItem(0);
     f.s.study.setSelectedTime(readingTime(1, 7, 55));
     EXPECT_EQ(tree.topLevelItem(0), before);
+}
+
+// The tree writes its figures with the separator of the language it speaks, whatever the system's
+// locale (these tests run under LC_NUMERIC=C).
+TEST(StatisticsTree, FiguresTakeTheInterfaceLanguagesSeparator)
+{
+    const struct {
+        const char* language;
+        const char* accepted;
+        const char* deviation;
+    } cases[] = {{"en", "52 (91.23%)", "+/- 12.30"}, {"es", "52 (91,23%)", "+/- 12,30"},
+                 {"it", "52 (91,23%)", "+/- 12,30"}, {"pt", "52 (91,23%)", "+/- 12,30"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const zuvo::i18n::Scope restore;
+        zuvo::i18n::useLanguage(c.language);
+        TreeFixture f;
+        const QStringList total = subtreeTexts(f.frame.treeData->topLevelItem(0));
+        ASSERT_GT(total.size(), 10);
+        EXPECT_TRUE(total[2].endsWith(QLatin1String(c.accepted))) << total[2].toStdString();
+        EXPECT_TRUE(total[10].endsWith(QLatin1String(c.deviation))) << total[10].toStdString();
+    }
 }
 
 // ---- numbers under a "," decimal locale ---------------------------------------------------------
