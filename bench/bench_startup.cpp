@@ -21,7 +21,6 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QTemporaryDir>
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -96,9 +95,7 @@ int runBareWithText(int argc, char** argv)
 
 void BM_StartUp(benchmark::State& state)
 {
-    QTemporaryDir home;
-    setenv("XDG_DATA_HOME", home.path().toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", home.path().toLocal8Bit().constData(), 1);
+    const bench::TemporaryHome home;
     if (state.range(0) > 0)
         bench::writeIndexes(static_cast<int>(state.range(0)), bench::IndexShape::AsWritten);
     double floor = 0;
