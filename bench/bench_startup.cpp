@@ -1,6 +1,6 @@
 // Start-up of the program as a user sees it, from the process starting to the main window shown and
-// painted, with an empty data folder and with the indexes of 10 000 and 100 000 studies: trace
-// set-up, the main window with the study database, and every dialog the program makes at start. The
+// painted, with an empty data folder and with 10 000 and 100 000 studies (their indexes, and each
+// study's study file and report settings, as a clinic's folder holds them): trace set-up, the main window with the study database, and every dialog the program makes at start. The
 // floor is a bare Qt program, started the same way, that shows and paints an empty QMainWindow. All
 // run as child processes of this one (this same program with another argument), timed by the
 // processor time they use. "ratio" is start-up's time over the floor's.
@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QFile>
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -29,10 +30,29 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 extern char** environ;
 
 namespace {
+
+// The files of count studies beside their indexes: a study file and a report-settings file each.
+// Start-up reads none of them; they are there so that anything listing the folder pays for them.
+void writeStudyFiles(int count)
+{
+    const QString root = dataFolderPath();
+    for (int id = 1; id <= count; ++id) {
+        const QString stem = root + QString::asprintf("%08d.", id);
+        const QByteArray study = QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<mapaStudy version=\"1\" id=\"")
+                                 + QByteArray::number(id) + "\" patientId=\"" + QByteArray::number(id) + "\"/>\n";
+        for (const auto& [extension, bytes] :
+             {std::pair{"mapa", study}, std::pair{"report", QByteArray("<?xml version=\"1.0\"?>\n<report/>\n")}}) {
+            QFile file(stem + QLatin1String(extension));
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                std::abort();
+        }
+    }
+}
 
 void showAndPaint(QWidget& window)
 {
@@ -96,8 +116,10 @@ int runBareWithText(int argc, char** argv)
 void BM_StartUp(benchmark::State& state)
 {
     const bench::TemporaryHome home;
-    if (state.range(0) > 0)
+    if (state.range(0) > 0) {
         bench::writeIndexes(static_cast<int>(state.range(0)), bench::IndexShape::AsWritten);
+        writeStudyFiles(static_cast<int>(state.range(0)));
+    }
     double floor = 0;
     double textFloor = 0;
     double measured = 0;

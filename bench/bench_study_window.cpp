@@ -5,7 +5,8 @@
 // charts' finished pictures), and prints "ratio", the measure's processor time over the floor's, and
 // "cpu_ms", the measure's own processor time (this thread's; the machine is shared). "ratio_to_chart"
 // is the measure over one drawing of the trend chart in front, which a change of the readings or of
-// the periods has to redraw: near 1, the rest of the step is small beside it.
+// the periods has to redraw: how the rest of the step compares with that drawing (near 1, it is small
+// beside it).
 //   build/bench/bench_study_window --benchmark_min_time=0.5
 #include "app/study/fChildWin.h"
 #include "app/study/fRecordData.h"

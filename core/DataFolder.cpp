@@ -5,6 +5,7 @@
 #include "platform/core/FolderListing.h"
 #include "platform/core/Folders.h"
 #include "platform/core/I18n.h"
+#include "platform/core/SaveFile.h"
 #include "platform/core/Text.h"
 
 #include <QDir>
@@ -12,6 +13,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <climits>
 #include <string>
 #include <string_view>
@@ -45,18 +49,25 @@ int idOfFileName(std::string_view name)
     return id <= INT_MAX ? static_cast<int>(id) : 0;
 }
 
-// The file a temporary save file was to replace: saves write "<name>.XXXXXX" (six letters or
-// digits) beside the file and rename it over the file at the end. Empty for any other name.
-std::string_view savedFileOf(std::string_view name)
+// The record of a change of several files, and its first line.
+const char kChangeRecord[] = "CHANGE";
+const QByteArray kRecordHeader = "ZUVO CHANGE 1";
+
+// Names in a record are percent-encoded: a folder import brings in files of any name.
+QByteArray encodedName(const QString& name)
 {
-    if (name.size() < 8 || name[name.size() - 7] != '.')
-        return {};
-    for (size_t i = name.size() - 6; i < name.size(); ++i) {
-        const char c = name[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
-            return {};
-    }
-    return name.substr(0, name.size() - 7);
+    return name.toUtf8().toPercentEncoding("/.-_");
+}
+
+// A name the record may act on: inside the data folder, never above it.
+bool isNameInsideFolder(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return false;
+    for (const QString& part : name.split(QLatin1Char('/')))
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    return true;
 }
 
 bool isStudyFileName(std::string_view name)
@@ -64,16 +75,13 @@ bool isStudyFileName(std::string_view name)
     return idOfFileName(name) > 0 && (name.ends_with(".mapa") || name.ends_with(".report"));
 }
 
-// The names of the files the program saves in the data folder: the indexes, headings and word lists,
-// the study files, the phrase files of each language, and the copies of damaged files.
-bool isProgramFileName(std::string_view name)
+// The temporary file of a save or an extraction that was to make a study file.
+bool isStudyFileTemporary(std::string_view name)
 {
-    if (name == "STUDIES" || name == "PATIENTS" || name == "HEADINGS" || name == "AUXTABLES" || isStudyFileName(name)
-        || name.starts_with("SENTENCES.") || name.starts_with("SENTENCESBACKUP."))
-        return true;
-    // Copies of damaged files: "<name>.damaged" and "<name>.damaged.<n>".
-    const size_t damaged = name.find(".damaged");
-    return damaged != std::string_view::npos && damaged > 0;
+    if (!isTemporaryFileName(name))
+        return false;
+    const size_t mark = name.rfind(".zuvo-");
+    return mark != std::string_view::npos && isStudyFileName(name.substr(0, mark));
 }
 
 } // namespace
@@ -100,38 +108,38 @@ DataFolder::DataFolder() : m_rootPath(preparedPath()), m_folderLock(m_rootPath +
         throw EFOpenError(
             qtr("No se pudo bloquear la carpeta de datos %1: %2").arg(folder, m_folderLock.errorText()).toStdString());
     }
+    finishInterruptedChange();
     removeStaleTemporaries();
 }
 
 void DataFolder::removeStaleTemporaries()
 {
-    // Only this program saves here, and only while it holds the folder: a temporary save file found
-    // now was left by a copy that ended in the middle of a save. It is removed only when it was to
-    // replace a file the program saves here; anything else is not ours.
-    std::vector<std::string> names;
-    forEachFolderEntry(m_rootPath, [&](std::string_view name) {
-        if (!savedFileOf(name).empty())
-            names.emplace_back(name);
-    });
-    QDir folder(m_rootPath);
-    for (const std::string& name : names) {
-        const std::string_view saved = savedFileOf(name);
-        if (isProgramFileName(saved))
-            folder.remove(QFile::decodeName(QByteArray::fromStdString(name)));
+    // Only this program saves here, and only while it holds the folder: a temporary file found in
+    // the saves' own subfolder now was left by a copy that ended in the middle of a save. Only that
+    // subfolder is listed, whatever the number of studies, and only the names saves give their
+    // temporaries are removed: nothing a user put or named in the data folder is touched.
+    const QString apart = m_rootPath + QLatin1Char('/') + QLatin1String(kTemporariesFolderName);
+    if (!QDir().mkdir(apart)) {
+        std::vector<std::string> names;
+        forEachFolderEntry(apart, [&](std::string_view name) {
+            if (isTemporaryFileName(name))
+                names.emplace_back(name);
+        });
+        for (const std::string& name : names)
+            QFile::remove(apart + QLatin1Char('/') + QFile::decodeName(QByteArray::fromStdString(name)));
     }
     // The working folder of an import that ended half-way: the study files it extracted there and
     // their temporaries. It goes when nothing else is left in it.
     const QString temp = m_rootPath + QStringLiteral("/temp");
     QStringList extracted;
     forEachFolderEntry(temp, [&](std::string_view name) {
-        const std::string_view saved = savedFileOf(name);
-        if (isStudyFileName(name) || (!saved.empty() && isStudyFileName(saved)))
+        if (isStudyFileName(name) || isStudyFileTemporary(name))
             extracted.append(QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))));
     });
     for (const QString& name : extracted)
         QFile::remove(temp + QLatin1Char('/') + name);
     if (!extracted.isEmpty())
-        folder.rmdir(QStringLiteral("temp"));
+        QDir(m_rootPath).rmdir(QStringLiteral("temp"));
 }
 
 QString DataFolder::filePath(const char* name) const
@@ -170,7 +178,7 @@ int DataFolder::highestFileId() const
     return highest;
 }
 
-void DataFolder::removeFilesOfId(int id) const
+QStringList DataFolder::fileNamesOfId(int id) const
 {
     // "%08d.*": the id in eight digits, a dot and any extension.
     // Compared as raw bytes: the prefix is ASCII, which every file-system encoding keeps as it is.
@@ -180,7 +188,128 @@ void DataFolder::removeFilesOfId(int id) const
         if (name.starts_with(prefix))
             names.append(QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))));
     });
-    QDir folder(m_rootPath);
-    for (const QString& name : names)
-        folder.remove(name);
+    return names;
+}
+
+// ---- Changes of several files -------------------------------------------------------------------
+
+void DataFolder::beginChange(const QStringList& made, const QStringList& folders)
+{
+    QByteArray record = kRecordHeader + "\nbegun\n";
+    for (const QString& name : made)
+        record += "made " + encodedName(name) + '\n';
+    for (const QString& name : folders)
+        record += "folder " + encodedName(name) + '\n';
+    saveFileAtomically(filePath(kChangeRecord), record);
+    m_changeRecord = record;
+}
+
+void DataFolder::abandonChange() noexcept
+{
+    if (m_changeRecord.isEmpty())
+        return;
+    replayRecord(m_changeRecord);
+    removeRecord();
+}
+
+void DataFolder::commitChange(const std::vector<std::pair<QString, QString>>& renames, const QStringList& removed)
+{
+    QByteArray record = kRecordHeader + "\ncommitted\n";
+    for (const auto& [from, to] : renames)
+        record += "rename " + encodedName(from) + ' ' + encodedName(to) + '\n';
+    for (const QString& name : removed)
+        record += "remove " + encodedName(name) + '\n';
+    // The folders the change made go when it ends, as they would had it been taken back.
+    for (const QByteArray& line : m_changeRecord.split('\n'))
+        if (line.startsWith("folder "))
+            record += line + '\n';
+    saveFileAtomically(filePath(kChangeRecord), record);
+    // Committed. A staged file that cannot take its place (a rename refused: the folder changed under
+    // the program) takes the whole change back, nothing of it removed yet; whatever else fails from
+    // here on is done again by the next start.
+    QString refused;
+    int error = 0;
+    replayRecord(record, &refused, &error);
+    if (!refused.isEmpty()) {
+        abandonChange();
+        throw EFCreateError(qtr("No se pudo crear el archivo %1: %2")
+                                .arg(QDir::toNativeSeparators(refused), QString::fromLocal8Bit(std::strerror(error)))
+                                .toStdString());
+    }
+    removeRecord();
+}
+
+void DataFolder::finishInterruptedChange()
+{
+    QFile file(filePath(kChangeRecord));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray record = file.readAll();
+    file.close();
+    // A record this program did not write is left where it is, untouched.
+    if (replayRecord(record))
+        removeRecord();
+}
+
+bool DataFolder::replayRecord(const QByteArray& record, QString* refused, int* error) const
+{
+    QList<QByteArray> lines = record.split('\n');
+    if (lines.size() < 2 || lines[0] != kRecordHeader || (lines[1] != "begun" && lines[1] != "committed"))
+        return false;
+    const bool committed = lines[1] == "committed";
+    struct Step {
+        QByteArray verb;
+        QString name;
+        QString target;
+    };
+    std::vector<Step> steps;
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        const QList<QByteArray> words = lines[i].split(' ');
+        Step step{words[0], QString::fromUtf8(QByteArray::fromPercentEncoding(words.value(1))), QString()};
+        const bool known = committed ? (step.verb == "rename" && words.size() == 3)
+                                           || ((step.verb == "remove" || step.verb == "folder") && words.size() == 2)
+                                     : (step.verb == "made" || step.verb == "folder") && words.size() == 2;
+        if (!known || !isNameInsideFolder(step.name))
+            return false;
+        if (step.verb == "rename") {
+            step.target = QString::fromUtf8(QByteArray::fromPercentEncoding(words[2]));
+            if (!isNameInsideFolder(step.target))
+                return false;
+        }
+        steps.push_back(std::move(step));
+    }
+    const QString root = m_rootPath + QLatin1Char('/');
+    for (const Step& step : steps) {
+        const QString path = root + step.name;
+        if (step.verb == "rename") {
+            // Over the old file, as a save's rename does; a staged file already renamed is not there.
+            const QString target = root + step.target;
+            if (!QFileInfo::exists(path))
+                continue;
+            if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0) {
+                notifyFileSaved(target);
+            } else if (refused) {
+                *error = errno;
+                *refused = target;
+                return true;
+            }
+        } else if (step.verb != "folder" && QFile::remove(path)) {
+            notifyFileSaved(path);
+        }
+    }
+    // A folder is removed only when empty: it may hold what is not the change's.
+    for (const Step& step : steps)
+        if (step.verb == "folder")
+            QDir(m_rootPath).rmdir(step.name);
+    return true;
+}
+
+void DataFolder::removeRecord()
+{
+    const QString path = filePath(kChangeRecord);
+    if (QFile::remove(path))
+        notifyFileSaved(path);
+    m_changeRecord.clear();
 }

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 // The data folder of the study database, locked while this object lives: where its files are, the
 // clean-up of what a copy that ended in the middle of a save or an import left there, and the files
 // named by a study's id. Anything the next start must find of an interrupted operation belongs here.
@@ -32,15 +35,48 @@ public:
     bool isFileOfId(const QString& name, int id) const;
     // The highest id a file named by eight digits and an extension carries; 0 when none.
     int highestFileId() const;
-    // Deletes every file "%08d.*" of the id.
-    void removeFilesOfId(int id) const;
+    // The names of the files "%08d.*" of the id.
+    QStringList fileNamesOfId(int id) const;
+
+    // ---- Changes of several files ----
+    // A change that makes or removes more than one file (an import, a delete, a new study) keeps a
+    // record of them in the file "CHANGE" while it runs, so that a copy killed on the way leaves all
+    // of it or none of it: the next start takes back a change that was not committed and finishes one
+    // that was. Names are relative to the data folder ("00000005.mapa", "temp/00000005.mapa"). One
+    // change at a time.
+
+    // Starts a change that may make the files `made`, the staged files it will rename into place
+    // among them, and the folders `folders` (removed again only when empty). Until commitChange, the
+    // next start removes them. Throws EFCreateError, with nothing made, when the record cannot be
+    // written.
+    void beginChange(const QStringList& made, const QStringList& folders = {});
+    bool changeBegun() const { return !m_changeRecord.isEmpty(); }
+    // Takes back the change begun: removes what it may have made, then its record.
+    void abandonChange() noexcept;
+    // The commit point of the change begun: records what is left to do, then does it (each staged
+    // file renamed over its target, each listed file removed, the folders removed when empty) and
+    // removes the record. Throws EFCreateError, with the change still begun, when the record cannot be
+    // written, and with the change taken back when a staged file cannot take its place; from then on
+    // a failure is left to the next start to finish.
+    void commitChange(const std::vector<std::pair<QString, QString>>& renames, const QStringList& removed);
+    // What a copy killed in the middle of a change left: a committed change is finished, one that was
+    // not is taken back.
+    void finishInterruptedChange();
 
 private:
-    // Temporary save files left by a copy that ended in the middle of a save, and the working folder
-    // of an import that ended half-way.
+    // Makes the subfolder where saves keep their temporary files, and empties it of what a copy that
+    // ended in the middle of a save left there; removes the working folder of an import that ended
+    // half-way.
     void removeStaleTemporaries();
 
+    // Carries out a record's lines; false when the record is not one this program wrote. Given
+    // refused, it stops at the first rename refused, which it names there with the system's error.
+    bool replayRecord(const QByteArray& record, QString* refused = nullptr, int* error = nullptr) const;
+    void removeRecord();
+
     QString m_rootPath;
+    // The record of the change begun, as saved; empty when none is.
+    QByteArray m_changeRecord;
     // "LOCK" in the data folder, held while this object lives.
     FileLock m_folderLock;
 };

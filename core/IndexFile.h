@@ -58,6 +58,14 @@ public:
         saveFileAtomically(path, indexFileBytes(rootName, m_rows, m_xml, write));
     }
 
+    // Writes the whole file as `staged`, for a change that renames it over path when it commits (a
+    // damaged path is kept aside first all the same).
+    void stage(const QString& path, const QString& staged, const char* rootName, Write write)
+    {
+        m_damaged.keepBeforeSave(path);
+        saveFileAtomically(staged, indexFileBytes(rootName, m_rows, m_xml, write));
+    }
+
     template <typename Save>
     void append(const Row& row, Save save)
     {
@@ -65,10 +73,14 @@ public:
         appendRow(m_rows, row, save);
     }
 
-    // Replaces the first row with the same id; the file is rewritten also when there is none.
+    // Replaces the first row with the same id; the file is rewritten also when there is none, and
+    // not when that row is the same already.
     template <typename Save>
     void replace(const Row& row, Save save)
     {
+        if (const size_t position = m_rows.find(row.id);
+            position != IndexRows<Row>::npos && m_rows.same(position, row))
+            return;
         forgetReadRow(m_xml, row.id);
         replaceRow(m_rows, row, save);
     }
@@ -90,6 +102,12 @@ public:
         m_rows.push_back(row);
     }
     void popUnsaved() { m_rows.pop_back(); }
+    // Rows added ahead of a save, taken back down to count rows.
+    void popUnsavedTo(size_t count)
+    {
+        while (m_rows.size() > count)
+            m_rows.pop_back();
+    }
 
     // A walk over the rows in index order with the index's own cursor.
     bool first(Row& out) { return firstRow(m_rows, m_cursor, out); }

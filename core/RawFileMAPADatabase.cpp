@@ -162,8 +162,26 @@ TRawFileMAPADatabase::TRawFileMAPADatabase()
     m_auxTables.loadAuxTables();
 }
 
+namespace {
+
+// The indexes as a change writes them, beside the files they replace when it commits.
+const QString kStagedStudies = QStringLiteral("STUDIES.pending");
+const QString kStagedPatients = QStringLiteral("PATIENTS.pending");
+
+QString studyFileName(int id, const char* extension)
+{
+    return QStringLiteral("%1.").arg(id, 8, 10, QLatin1Char('0')) + QLatin1String(extension);
+}
+
+} // namespace
+
 TRawFileMAPADatabase::~TRawFileMAPADatabase()
 {
+    try {
+        settleNewStudy();
+    } catch (...) {
+        // Its files go at the next start, as after a crash.
+    }
     for (TMAPAStudy* study : m_openStudies)
         destroyStudy(study);
 }
@@ -217,7 +235,33 @@ void TRawFileMAPADatabase::noticeRebuiltIndex(const QString& path, const std::st
 
 void TRawFileMAPADatabase::saveStudyTable()
 {
-    studies().save(m_folder.filePath("STUDIES"), "studyTable", writeStudyElement);
+    if (m_folder.changeBegun())
+        commitIndexes(true, false, {});
+    else
+        studies().save(m_folder.filePath("STUDIES"), "studyTable", writeStudyElement);
+}
+
+void TRawFileMAPADatabase::commitIndexes(bool withStudies, bool withPatients, const QStringList& removed)
+{
+    // The patients first: a listed study finds its patient.
+    std::vector<std::pair<QString, QString>> renames;
+    if (withPatients) {
+        patients().stage(m_folder.filePath("PATIENTS"), m_folder.rootPath() + QLatin1Char('/') + kStagedPatients,
+                         "patientTable", writePatientElement);
+        renames.emplace_back(kStagedPatients, QStringLiteral("PATIENTS"));
+    }
+    if (withStudies) {
+        studies().stage(m_folder.filePath("STUDIES"), m_folder.rootPath() + QLatin1Char('/') + kStagedStudies,
+                        "studyTable", writeStudyElement);
+        renames.emplace_back(kStagedStudies, QStringLiteral("STUDIES"));
+    }
+    m_folder.commitChange(renames, removed);
+}
+
+void TRawFileMAPADatabase::settleNewStudy()
+{
+    if (m_folder.changeBegun())
+        saveStudyTable();
 }
 
 void TRawFileMAPADatabase::savePatientTable()
@@ -311,6 +355,7 @@ std::unique_ptr<TMAPAReportData> TRawFileMAPADatabase::makeReportData(int id, bo
 
 TMAPAStudy* TRawFileMAPADatabase::createStudy(StudyData& data, TSignal* signal)
 {
+    settleNewStudy();
     // The patient added just before belongs to this study and shares its id.
     const int id = nextIdBeside(m_pendingPatientId);
     data.id = id;
@@ -324,24 +369,26 @@ TMAPAStudy* TRawFileMAPADatabase::createStudy(StudyData& data, TSignal* signal)
     study->setStatus(data.status);
     fillStudy(*study, data, patient);
 
-    // The files first, the index row last: a crash in between leaves files that no row lists (new ids
-    // pass them over), never a row whose study cannot be opened. A failure takes back everything
-    // this study made, the patient added for it included; the signal then stays the caller's.
-    const QString mapaPath = studyFilePath(id, QStringLiteral("mapa"));
-    const QString reportPath = studyFilePath(id, QStringLiteral("report"));
+    // The files first, the index row last: until the study's first save lists it, the data folder's
+    // record of the change takes its files back should the program end. A failure takes back
+    // everything this study made, the patient added for it included; the signal then stays the
+    // caller's.
     const bool newReport = data.status == 0;
+    QStringList made{studyFileName(id, "mapa"), kStagedStudies};
+    if (newReport)
+        made.append(studyFileName(id, "report"));
     std::unique_ptr<TMAPAReportData> reportData;
     try {
+        m_folder.beginChange(made);
         reportData = makeReportData(id, newReport);
-        writeStudyFile(mapaPath, studyRecordOf(*study), patientRecordOf(*study), signal);
+        writeStudyFile(studyFilePath(id, QStringLiteral("mapa")), studyRecordOf(*study), patientRecordOf(*study),
+                       signal);
         StudyData row = data;
         row.fitToWidths();
-        studies().append(row, [this] { saveStudyTable(); });
+        studies().pushUnsaved(row);
     } catch (...) {
         reportData.reset();
-        QFile::remove(mapaPath);
-        if (newReport)
-            QFile::remove(reportPath);
+        m_folder.abandonChange();
         if (m_pendingPatientId == id) {
             m_pendingPatientId = 0;
             try {
@@ -353,6 +400,7 @@ TMAPAStudy* TRawFileMAPADatabase::createStudy(StudyData& data, TSignal* signal)
         throw;
     }
     m_pendingPatientId = 0;
+    m_newStudyId = id;
     study->setSignal(signal);
     study->setReportData(reportData.release());
     m_openStudies.push_back(study.get());
@@ -449,7 +497,9 @@ void TRawFileMAPADatabase::saveStudy(TMAPAStudy* study)
     }
     writeStudyFile(path, d, patient, study->getSignal());
 
+    // Each index is written only when its row changed, and a new study is listed with its first save.
     studies().replace(d, [this] { saveStudyTable(); });
+    settleNewStudy();
     if (patients().rows().find(patient.id) != IndexRows<PatientData>::npos || isEmptyPatient(patient))
         patients().replace(patient, [this] { savePatientTable(); });
     else
@@ -463,17 +513,36 @@ void TRawFileMAPADatabase::closeStudy(TMAPAStudy* study)
         return;
     m_openStudies.erase(std::remove(m_openStudies.begin(), m_openStudies.end(), study), m_openStudies.end());
     destroyStudy(study);
+    // A new study closed before its first save is listed all the same.
+    try {
+        settleNewStudy();
+    } catch (const Exception&) {
+        // Its files go at the next start, as after a crash.
+    }
 }
 
 void TRawFileMAPADatabase::deleteStudy(int id)
 {
     if (isStudyOpen(id))
         return;
-    // The index first: a failed rewrite then deletes nothing, and files left behind by a failed
-    // delete can still be found by a rebuild.
-    // Every row of the id: each opens the files deleted below.
-    studies().erase(id, true, [this] { saveStudyTable(); });
-    m_folder.removeFilesOfId(id);
+    // A new study never listed: its files are taken back as a crash would have them.
+    if (m_folder.changeBegun() && m_newStudyId == id) {
+        studies().erase(id, true, [] {});
+        m_folder.abandonChange();
+        return;
+    }
+    settleNewStudy();
+    // The index is staged, the change committed, and only then is the index replaced and are the
+    // files removed: a failure before the commit deletes nothing, and a kill after it is finished by
+    // the next start. Every row of the id goes: each opens the files deleted.
+    const QStringList files = m_folder.fileNamesOfId(id);
+    m_folder.beginChange({kStagedStudies});
+    try {
+        studies().erase(id, true, [&] { commitIndexes(true, false, files); });
+    } catch (...) {
+        m_folder.abandonChange();
+        throw;
+    }
 }
 
 bool TRawFileMAPADatabase::isStudyOpen(int id)
@@ -610,42 +679,40 @@ void TRawFileMAPADatabase::importStudyFiles(const QString& pattern)
     StudyArchive(*this).importStudyFiles(pattern);
 }
 
-void TRawFileMAPADatabase::addImportedStudy(const StudyData& study, const PatientData* patient)
+void TRawFileMAPADatabase::beginImport(const QStringList& made)
 {
-    if (patient) {
-        PatientData row = *patient;
-        row.id = study.id;
-        row.fitToWidths();
-        patients().pushUnsaved(row);
-        try {
-            savePatientTable();
-        } catch (...) {
-            patients().popUnsaved();
-            throw;
-        }
-    }
-    StudyData row = study;
-    row.patientId = row.id;
-    row.fitToWidths();
-    studies().pushUnsaved(row);
-    try {
-        saveStudyTable();
-    } catch (...) {
-        studies().popUnsaved();
-        if (patient) {
-            patients().popUnsaved();
-            try {
-                savePatientTable();
-            } catch (...) {
-            }
-        }
-        throw;
-    }
+    settleNewStudy();
+    m_folder.beginChange(made + QStringList{kStagedPatients, kStagedStudies}, {QStringLiteral("temp")});
 }
 
-bool TRawFileMAPADatabase::writeImportedStudyFile(const QString& from, int newId, StudyData& study,
-                                                  PatientData& patient, bool& hasPatient) const
+void TRawFileMAPADatabase::abandonImport() noexcept
 {
-    return ::writeImportedStudyFile(from, studyFilePath(newId, QStringLiteral("mapa")), newId, study, patient,
-                                    hasPatient);
+    m_folder.abandonChange();
+}
+
+void TRawFileMAPADatabase::addImportedStudies(const std::vector<ImportedStudy>& imported)
+{
+    const size_t studyCount = studies().rows().size();
+    const size_t patientCount = patients().rows().size();
+    try {
+        bool withPatients = false;
+        for (const ImportedStudy& s : imported) {
+            if (s.hasPatient) {
+                PatientData row = s.patient;
+                row.id = s.study.id;
+                row.fitToWidths();
+                patients().pushUnsaved(row);
+                withPatients = true;
+            }
+            StudyData row = s.study;
+            row.patientId = row.id;
+            row.fitToWidths();
+            studies().pushUnsaved(row);
+        }
+        commitIndexes(true, withPatients, {});
+    } catch (...) {
+        studies().popUnsavedTo(studyCount);
+        patients().popUnsavedTo(patientCount);
+        throw;
+    }
 }

@@ -36,9 +36,11 @@ public:
     TRawFileMAPADatabase();
     ~TRawFileMAPADatabase() override;
 
-    // Writes the study's report settings (new ones for status 0) and its study file, and only then
-    // lists it. On failure none of these stay, nor the patient added for it just before; the signal
-    // then stays the caller's.
+    // Writes the study's report settings (new ones for status 0) and its study file; the study is
+    // listed (STUDIES written) with its first save, which the new-study road makes at once, or when
+    // it is closed or another change lists it first. Until then the data folder's record of the change
+    // takes its files back at the next start, should the program end. On failure none of these stay,
+    // nor the patient added for it just before; the signal then stays the caller's.
     TMAPAStudy* createStudy(StudyData& data, TSignal* signal) override;
     // A limit of the study file that is no pressure limit takes the default (recorded in the study's
     // replacedLimits). A study whose patient row is missing or empty opens with the patient its study
@@ -49,7 +51,8 @@ public:
     void saveStudy(TMAPAStudy* study) override;
     void closeStudy(TMAPAStudy* study) override;
     // Nothing while the study is open. Unlists every index row of the id (they all open its files),
-    // then deletes the data-folder files named by it; the patient row stays.
+    // then deletes the data-folder files named by it; the patient row stays. One change of the data
+    // folder: a copy killed on the way leaves the study listed with all its files or gone with all.
     void deleteStudy(int id) override;
     bool isStudyOpen(int id) override;
     // Both rebuild their index from the study files, each id at most once: a study file counts only
@@ -87,10 +90,11 @@ public:
     void exportStudiesToArchive(const QStringList& ids, const QString& archivePath) override;
     int importStudiesFromArchive(const QString& archivePath) override;
     void importStudyFiles(const QString& pattern) override;
-    // Registers a study whose files were brought into the data folder under study.id: the study row
-    // and, when given, the patient row both take that id (not the next one, which those files have
-    // already moved on). Both indexes are rewritten.
-    void addImportedStudy(const StudyData& study, const PatientData* patient) override;
+    // See StudyArchiveStore. The rows of each study, patient and study, take its id (not the next
+    // one, which those files have already moved on).
+    void beginImport(const QStringList& made) override;
+    void abandonImport() noexcept override;
+    void addImportedStudies(const std::vector<ImportedStudy>& studies) override;
 
     // The data folder, without a final "/".
     const QString& rootPath() const override { return m_folder.rootPath(); }
@@ -102,10 +106,6 @@ public:
     // row. createStudy leaves out the patient added just before it, whose id the study shares.
     // Throws EFCreateError when that highest id is already the largest int.
     int nextStudyId() const override;
-
-    // See StudyArchiveStore.
-    bool writeImportedStudyFile(const QString& from, int newId, StudyData& study, PatientData& patient,
-                                bool& hasPatient) const override;
 
 private:
     struct StudyFileRows {
@@ -124,8 +124,14 @@ private:
                    void (TRawFileMAPADatabase::*rebuild)());
     IndexFile<StudyData>& studies() const;
     IndexFile<PatientData>& patients() const;
+    // Writes STUDIES; while a new study waits for its first save, through the change that lists it.
     void saveStudyTable();
     void savePatientTable();
+    // Writes the indexes named as staged files and commits the change begun, which renames them into
+    // place and removes the files `removed`.
+    void commitIndexes(bool withStudies, bool withPatients, const QStringList& removed);
+    // Lists the new study that waits for its first save, before another change begins.
+    void settleNewStudy();
     std::unique_ptr<TMAPAReportData> makeReportData(int id, bool createNew) const;
     int nextIdBeside(int ignoredPatientId) const;
 
@@ -137,4 +143,6 @@ private:
     ConfigStore m_settings;
     // The patient added last, until its study is created: that study shares its id.
     int m_pendingPatientId = 0;
+    // The study created last: while the data folder has a change begun, it waits for its first save.
+    int m_newStudyId = 0;
 };

@@ -1,16 +1,21 @@
 #include "core/StudyArchive.h"
 
-#include "core/MAPAStudy.h"
+#include "core/StudyFileFormat.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileMask.h"
 #include "platform/core/I18n.h"
+#include "platform/core/SaveFile.h"
 #include "platform/core/Text.h"
+#include "platform/core/Xml.h"
 #include "platform/core/Zip.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSet>
+
+#include <climits>
 
 namespace {
 
@@ -68,102 +73,127 @@ QStringList StudyArchive::archivedStudyIds(const QByteArray& comment)
     return ids;
 }
 
+namespace {
+
+// An archive or a study folder that cannot be brought in, with the reason.
+EArchiveError invalidImport(const QString& why)
+{
+    return EArchiveError(std::string(_("El archivo no es válido.")) + " " + why.toStdString());
+}
+
+// A study file or report settings read through the readers that opening the study uses: what does
+// not read is refused with the reader's reason. what: "... %1 ... %2", of the study and the reason.
+template <typename F>
+void readingAs(const QString& what, const QString& study, F&& f)
+{
+    try {
+        f();
+    } catch (const Exception& e) {
+        throw invalidImport(what.arg(study, QString::fromStdString(e.message())));
+    }
+}
+
+} // namespace
+
+QString StudyArchive::fileName(int id, const QString& extension)
+{
+    return QStringLiteral("%1").arg(id, 8, 10, QLatin1Char('0')) + extension;
+}
+
+QString StudyArchive::workingFolder() const
+{
+    const QString folder = m_db.rootPath() + QStringLiteral("/temp");
+    createFolderPath(folder);
+    return folder;
+}
+
+void StudyArchive::moveInAndList(const QStringList& names, const std::vector<StudyArchiveStore::ImportedStudy>& studies)
+{
+    const QString root = m_db.rootPath() + QLatin1Char('/');
+    // The working files are flushed to the disk once, all together, before any is listed.
+    syncFileSystem(root + QStringLiteral("temp"));
+    for (const QString& name : names) {
+        const QString from = root + QStringLiteral("temp/") + name;
+        // rename() never replaces an existing file.
+        if (!QFile::rename(from, root + name))
+            failCreate(QStringLiteral("No se pudo mover el archivo %1 a %2").arg(from, root + name));
+        notifyFileSaved(root + name);
+    }
+    m_db.addImportedStudies(studies);
+}
+
 int StudyArchive::importStudiesFromArchive(const QString& archivePath)
 {
     const ZipReader archive(archivePath);
-    int lastId = 0;
+    // The whole list first: an archive is brought in whole or not at all.
+    std::vector<int> oldIds;
     QSet<int> seen;
     for (const QString& text : archivedStudyIds(archive.comment())) {
         const int oldId = StrToIntDef(text, 0);
         if (oldId <= 0)
-            throw EArchiveError(_("El archivo no es válido."));
+            throw invalidImport(qtr("Su lista de estudios nombra «%1», que no es un número de estudio.").arg(text));
         // An archive that lists a study more than once brings it in once.
-        if (seen.contains(oldId))
-            continue;
-        seen.insert(oldId);
-        const int newId = m_db.nextStudyId();
-        if (importArchivedStudy(archive, oldId, newId))
-            lastId = newId;
+        if (!seen.contains(oldId)) {
+            seen.insert(oldId);
+            oldIds.push_back(oldId);
+        }
     }
-    return lastId;
-}
-
-bool StudyArchive::importArchivedStudy(const ZipReader& archive, int oldId, int newId)
-{
-    // The study file is read from the working folder and written into the data folder with the new
-    // id inside; the report settings follow, and the study is listed last. A crash on the way leaves
-    // files of the new id that no row lists and that new ids pass over, never a listed study that
-    // carries the archive's ids.
-    const QString extracted = extractToWorkingFolder(archive, QStringLiteral("mapa"), oldId, newId);
-    if (extracted.isEmpty())
-        return false;
-    QStringList made;
-    try {
-        TMAPADatabase::StudyData study;
-        TMAPADatabase::PatientData patient;
-        bool hasPatient = false;
-        const bool readable = m_db.writeImportedStudyFile(extracted, newId, study, patient, hasPatient);
-        QFile::remove(extracted);
-        leaveWorkingFolder();
-        if (!readable)
-            return false;
-        made.append(m_db.studyFilePath(newId, QStringLiteral("mapa")));
-        if (extractArchivedFile(archive, QStringLiteral("report"), oldId, newId))
-            made.append(m_db.studyFilePath(newId, QStringLiteral("report")));
-        m_db.addImportedStudy(study, hasPatient ? &patient : nullptr);
-    } catch (...) {
-        QFile::remove(extracted);
-        leaveWorkingFolder();
-        removeFiles(made);
-        throw;
-    }
-    return true;
-}
-
-QString StudyArchive::extractToWorkingFolder(const ZipReader& archive, const QString& extension, int oldId,
-                                             int newId)
-{
+    if (oldIds.empty())
+        throw invalidImport(qtr("No contiene ningún estudio."));
+    const QString mapa = QStringLiteral(".mapa");
+    const QString report = QStringLiteral(".report");
     // Entries are only looked up by the names we compute: an entry's own name never decides where a
     // file is written.
-    const QString entry = QFileInfo(m_db.studyFilePath(oldId, extension)).fileName();
-    if (!archive.hasEntry(entry))
-        return {};
-    const QString tempFolder = m_db.rootPath() + QStringLiteral("/temp");
-    const QString extracted = tempFolder + QLatin1Char('/') + QFileInfo(m_db.studyFilePath(newId, extension)).fileName();
-    if (!QDir().mkpath(tempFolder))
-        failCreate(QStringLiteral("No se pudo crear la carpeta %1").arg(tempFolder));
+    for (const int oldId : oldIds)
+        if (!archive.hasEntry(fileName(oldId, mapa)))
+            throw invalidImport(qtr("No contiene el archivo del estudio %1.").arg(oldId));
+
+    const int firstId = m_db.nextStudyId();
+    if (static_cast<qint64>(firstId) + static_cast<qint64>(oldIds.size()) - 1 > INT_MAX)
+        throw EFCreateError(qtr("No quedan números libres para un estudio nuevo en la carpeta de datos %1.")
+                                .arg(QDir::toNativeSeparators(m_db.rootPath()))
+                                .toStdString());
+    QStringList made;
+    for (size_t i = 0; i < oldIds.size(); ++i)
+        for (const QString& extension : {mapa, report}) {
+            const QString name = fileName(firstId + static_cast<int>(i), extension);
+            made << QStringLiteral("temp/") + name << name;
+        }
+    m_db.beginImport(made);
     try {
-        archive.extractTo(entry, extracted, kMaxStudyFileSize);
+        const QString temp = workingFolder() + QLatin1Char('/');
+        QStringList names;
+        std::vector<StudyArchiveStore::ImportedStudy> studies;
+        studies.reserve(oldIds.size());
+        for (size_t i = 0; i < oldIds.size(); ++i) {
+            const int oldId = oldIds[i];
+            const int newId = firstId + static_cast<int>(i);
+            StudyArchiveStore::ImportedStudy study;
+            const QString entry = fileName(oldId, mapa);
+            const QByteArray bytes = archive.read(entry, kMaxStudyFileSize);
+            QByteArray studyFile;
+            readingAs(qtr("El estudio %1 no se puede leer: %2"), QString::number(oldId), [&] {
+                studyFile = importedStudyFile(bytes, entry, newId, study.study, study.patient, study.hasPatient);
+            });
+            writeWorkingFile(temp + fileName(newId, mapa), studyFile);
+            names.append(fileName(newId, mapa));
+            // Settings that do not read would list a study that never opens.
+            const QString settings = fileName(oldId, report);
+            if (archive.hasEntry(settings)) {
+                const QByteArray settingsBytes = archive.read(settings, kMaxStudyFileSize);
+                readingAs(qtr("La configuración del informe del estudio %1 no se puede leer: %2"), QString::number(oldId),
+                          [&] { parseXml(settingsBytes, settings); });
+                writeWorkingFile(temp + fileName(newId, report), settingsBytes);
+                names.append(fileName(newId, report));
+            }
+            studies.push_back(std::move(study));
+        }
+        moveInAndList(names, studies);
     } catch (...) {
-        leaveWorkingFolder();
+        m_db.abandonImport();
         throw;
     }
-    return extracted;
-}
-
-void StudyArchive::leaveWorkingFolder() const
-{
-    // Removed only when empty: it may hold what is not ours.
-    QDir(m_db.rootPath()).rmdir(QStringLiteral("temp"));
-}
-
-bool StudyArchive::extractArchivedFile(const ZipReader& archive, const QString& extension, int oldId, int newId)
-{
-    const QString extracted = extractToWorkingFolder(archive, extension, oldId, newId);
-    if (extracted.isEmpty())
-        return false;
-    const QString destination = m_db.studyFilePath(newId, extension);
-    try {
-        // rename() never replaces an existing file.
-        if (!QFile::rename(extracted, destination))
-            failCreate(QStringLiteral("No se pudo mover el archivo %1 a %2").arg(extracted, destination));
-    } catch (...) {
-        QFile::remove(extracted);
-        leaveWorkingFolder();
-        throw;
-    }
-    leaveWorkingFolder();
-    return true;
+    return firstId + static_cast<int>(oldIds.size()) - 1;
 }
 
 // ---- Folder import ------------------------------------------------------------------------------
@@ -173,14 +203,10 @@ void StudyArchive::importStudyFiles(const QString& pattern)
     const QFileInfo where(pattern);
     const QString mask = where.fileName();
     const QDir folder = where.dir();
-    const int newId = m_db.nextStudyId();
-    const QString base = m_db.studyFilePath(newId, QString());
-    const QString stem = base.left(base.size() - 1);   // "<data folder>/%08d", without the dot
     const QString studyExtension = QStringLiteral(".mapa");
 
-    // The originals by name; of two with one extension the later one counts.
-    QStringList names;
-    QString studySource;
+    // The originals by extension; of two with one extension the later one counts.
+    QMap<QString, QString> sources;
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
         if (!matchesMask(name, mask))
             continue;
@@ -193,49 +219,51 @@ void StudyArchive::importStudyFiles(const QString& pattern)
                                     .arg(QDir::toNativeSeparators(folder.filePath(name)))
                                     .arg(kMaxStudyFileSize)
                                     .toStdString());
-        if (extension == studyExtension)
-            studySource = folder.filePath(name);
-        else
-            names.append(name);
+        sources.insert(extension, folder.filePath(name));
     }
-    if (names.isEmpty() && studySource.isEmpty())
-        return;
+    if (!sources.contains(studyExtension))
+        throw invalidImport(qtr("Ningún archivo de estudio coincide con %1.").arg(QDir::toNativeSeparators(pattern)));
 
-    // The study file first, written with the new id inside, then the other files, and the study is
-    // listed last. A study file that cannot be brought in leaves nothing behind, and the caller is
-    // told: the import must not look as if it had worked.
-    const auto invalid = [&] {
-        return EArchiveError(std::string(_("El archivo no es válido.")) + " (" + where.filePath().toStdString() + ")");
-    };
-    TMAPADatabase::StudyData study;
-    TMAPADatabase::PatientData patient;
-    bool hasPatient = false;
-    if (studySource.isEmpty() || !m_db.writeImportedStudyFile(studySource, newId, study, patient, hasPatient))
-        throw invalid();
-    QStringList made{stem + studyExtension};
+    const int newId = m_db.nextStudyId();
+    QStringList made;
+    for (const QString& extension : sources.keys())
+        made << QStringLiteral("temp/") + fileName(newId, extension) << fileName(newId, extension);
+    m_db.beginImport(made);
     try {
-        for (const QString& name : names) {
-            const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-            const QString copy = stem + (dot < 0 ? QString() : name.mid(dot));
-            // Two originals with one extension: the later replaces our own earlier copy, nothing else.
-            if (made.contains(copy))
+        const QString temp = workingFolder() + QLatin1Char('/');
+        QStringList names;
+        StudyArchiveStore::ImportedStudy study;
+        for (auto s = sources.cbegin(); s != sources.cend(); ++s) {
+            const QString& extension = s.key();
+            const QString& source = s.value();
+            const QString copy = temp + fileName(newId, extension);
+            const QString shown = QDir::toNativeSeparators(source);
+            if (extension == studyExtension) {
+                const QByteArray bytes = readWholeFile(source);
+                QByteArray studyFile;
+                readingAs(qtr("El estudio %1 no se puede leer: %2"), shown, [&] {
+                    studyFile = importedStudyFile(bytes, source, newId, study.study, study.patient, study.hasPatient);
+                });
+                writeWorkingFile(copy, studyFile);
+            } else if (extension == QLatin1String(".report")) {
+                // Settings that do not read would list a study that never opens.
+                const QByteArray bytes = readWholeFile(source);
+                readingAs(qtr("La configuración del informe del estudio %1 no se puede leer: %2"), shown,
+                          [&] { parseXml(bytes, source); });
+                writeWorkingFile(copy, bytes);
+            } else {
                 QFile::remove(copy);
-            if (!QFile::copy(folder.filePath(name), copy))
-                failCreate(QStringLiteral("No se pudo copiar el archivo %1 a %2").arg(folder.filePath(name), copy));
-            // Originals from a read-only medium give read-only copies, which the study's saves refuse.
-            QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ReadOwner | QFile::WriteOwner);
-            if (!made.contains(copy))
-                made.append(copy);
+                if (!QFile::copy(source, copy))
+                    failCreate(QStringLiteral("No se pudo copiar el archivo %1 a %2").arg(source, copy));
+                // Originals from a read-only medium give read-only copies, which the study's saves refuse.
+                QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ReadOwner | QFile::WriteOwner);
+                notifyFileSaved(copy);
+            }
+            names.append(fileName(newId, extension));
         }
-        m_db.addImportedStudy(study, hasPatient ? &patient : nullptr);
+        moveInAndList(names, {study});
     } catch (...) {
-        removeFiles(made);
+        m_db.abandonImport();
         throw;
     }
-}
-
-void StudyArchive::removeFiles(const QStringList& paths) const
-{
-    for (const QString& path : paths)
-        QFile::remove(path);
 }

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-class ZipReader;
+#include <vector>
 
 // The largest study file or report settings that an archive or a folder import brings in: they are
 // read whole into memory at some forty times their size (a study of 16 MB takes 600 MB and seconds to
@@ -14,10 +14,12 @@ class ZipReader;
 constexpr qint64 kMaxStudyFileSize = 16LL * 1024 * 1024;
 
 // Studies leaving and entering the data folder: zip archives of chosen studies and the import of one
-// study's files from any folder. Every study brought in gets a new id; its study file is written with
-// that id inside, its other files follow, and its patient row and index row (status 1) come last, so
-// that a crash on the way never lists a study carrying ids that are not its own. A study that cannot
-// be brought in leaves no file behind in the data folder.
+// study's files from any folder. Every study brought in gets a new id. An import reads and checks
+// everything it brings in first, writing it into the working folder "temp" (each study file with its
+// new id inside); only when all of it is sound are the files moved into the data folder and listed,
+// each index written once. So an import happens whole or not at all: a refusal says why and leaves
+// nothing, and a copy killed on the way leaves nothing either (the data folder's record of the
+// change takes it back at the next start).
 //
 // An archive holds "%08d.mapa" and "%08d.report" per study and lists the studies in its comment:
 // "[mapaArchive]" and one "StudyID=<id>" line per study, each followed by an empty line.
@@ -30,23 +32,19 @@ public:
     // file that was at archivePath as it was.
     void exportStudiesToArchive(const QStringList& ids, const QString& archivePath);
 
-    // Brings in every study the archive's comment lists; answers the new id of the last one, 0 when it
-    // lists none. A listed id that is 0 or not a number raises "El archivo no es válido." (the studies
-    // brought in before it stay). A study listed more than once is brought in once. A listed study
-    // without a study-file entry, or whose study file cannot be read, is passed over; an entry that
-    // inflates to more than kMaxStudyFileSize raises EArchiveError (the studies before it stay).
+    // Brings in every study the archive's comment lists, each once, and answers the new id of the
+    // last one. The archive is refused whole, with "El archivo no es válido." and the reason, when its
+    // list is empty or names an id that is 0 or not a number, or a listed study has no study-file
+    // entry, or a study file or report-settings entry does not read; an entry that inflates to more
+    // than kMaxStudyFileSize raises EArchiveError.
     int importStudiesFromArchive(const QString& archivePath);
-
-    // Extracts the archive's entry "%08d.<extension>" of oldId into the data folder as the file of newId,
-    // through the working folder "temp". False, and nothing written, when there is no such entry.
-    bool extractArchivedFile(const ZipReader& archive, const QString& extension, int oldId, int newId);
 
     // Copies every file matching pattern (a folder, "/", and a file mask with "*" and "?") into the
     // data folder as the files of one new study, named by the new id and each file's own extension, and
-    // registers the study from the ".mapa", which is written anew with the new id. When that file
-    // cannot be read nothing stays and "El archivo no es válido." is raised; a ".mapa" or ".report"
-    // above kMaxStudyFileSize raises EArchiveError before anything is written. The originals are never
-    // touched.
+    // registers the study from the ".mapa", which is written anew with the new id. Refused whole, with
+    // "El archivo no es válido." and the reason, when no ".mapa" matches or it or the ".report" does
+    // not read; a ".mapa" or ".report" above kMaxStudyFileSize raises EArchiveError. The originals are
+    // never touched.
     void importStudyFiles(const QString& pattern);
 
     // The ids an archive comment lists: the values of the entries of its section "mapaArchive", in
@@ -54,14 +52,12 @@ public:
     static QStringList archivedStudyIds(const QByteArray& comment);
 
 private:
-    // Brings in the archive's study oldId as newId; false, with nothing left behind, when the archive
-    // has no study file for it or that file is not a study that opens.
-    bool importArchivedStudy(const ZipReader& archive, int oldId, int newId);
-    // The archive's entry "%08d.<extension>" of oldId extracted into the working folder "temp" as
-    // newId's file name; an empty text when there is no such entry.
-    QString extractToWorkingFolder(const ZipReader& archive, const QString& extension, int oldId, int newId);
-    void leaveWorkingFolder() const;
-    void removeFiles(const QStringList& paths) const;
+    // "%08d<extension>" of the id, extension with its dot.
+    static QString fileName(int id, const QString& extension);
+    // The working folder, made when missing.
+    QString workingFolder() const;
+    // Moves the checked files of the working folder into the data folder and lists the studies.
+    void moveInAndList(const QStringList& names, const std::vector<StudyArchiveStore::ImportedStudy>& studies);
 
     StudyArchiveStore& m_db;
 };

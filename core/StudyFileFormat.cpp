@@ -9,9 +9,12 @@
 #include "platform/core/Xml.h"
 
 #include <QDomElement>
+#include <QXmlStreamReader>
 #include <QFile>
 
+#include <exception>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -478,6 +481,11 @@ bool replaceStudyFilePatient(const QString& path, const PatientData& patient, Pa
 void writeStudyFile(const QString& path, const StudyData& study, const PatientData& patient,
                                           const TSignal* signal)
 {
+    saveFileAtomically(path, studyFileBytes(study, patient, signal));
+}
+
+QByteArray studyFileBytes(const StudyData& study, const PatientData& patient, const TSignal* signal)
+{
     XmlWriter w;
     w.startElement(QStringLiteral("mapaStudy"));
     w.attribute(QStringLiteral("version"), QStringLiteral("1"));
@@ -490,7 +498,7 @@ void writeStudyFile(const QString& path, const StudyData& study, const PatientDa
     writeProtocolElement(w, study);
     writeResultSetElement(w, signal);
     w.endElement();
-    w.save(path);
+    return w.toBytes();
 }
 
 bool readStudyFile(const QString& path, StudyData& out)
@@ -523,37 +531,117 @@ bool readPatientFile(const QString& path, PatientData& out)
     }
 }
 
-bool writeImportedStudyFile(const QString& from, const QString& to, int newId, StudyData& study, PatientData& patient,
-                            bool& hasPatient)
+namespace {
+
+// The "id" attribute of the document element, as idAttribute reads it: 0 when absent.
+int rootIdOf(const QByteArray& bytes)
+{
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            return attributes.hasAttribute(QStringLiteral("id"))
+                       ? StrToInt(attributes.value(QStringLiteral("id")).toString())
+                       : 0;
+        }
+    return 0;
+}
+
+// What importedStudyFile reads of a study file, in one streaming pass: the same values and errors as
+// its DOM walk, in the same order.
+void readImportedStudy(const QByteArray& bytes, const QString& sourceName, StudyData& d, PatientData& p,
+                       bool& hasPatient, std::unique_ptr<TRawFileSignal<signed char>>& signal)
+{
+    using Signal = TRawFileSignal<signed char>;
+    std::vector<const char*> studyNames;
+    for (const StudyText& t : kStudyTexts)
+        studyNames.push_back(t.name);
+    std::vector<const char*> patientNames;
+    for (const PatientText& t : kPatientTexts)
+        patientNames.push_back(t.name);
+    std::vector<const char*> protocolNames;
+    for (const StudyText& t : kProtocolTexts)
+        protocolNames.push_back(t.name);
+    const std::vector<DataFileTable> tables = {{nullptr, "study", DataFileTable::Rows::FirstNamed, studyNames, {}},
+                                               {nullptr, "patient", DataFileTable::Rows::FirstNamed, patientNames, {}},
+                                               {nullptr, "protocol", DataFileTable::Rows::FirstNamed, protocolNames, {}},
+                                               Signal::eventTable("resultSet")};
+    enum { Study, Patient, Protocol, Events };
+    std::optional<DataFileRow> rows[3];
+    std::vector<TSignal::dataStruct> events;
+    std::exception_ptr badEvent;
+    std::vector<char> found;
+    readDataFileTables(
+        bytes, sourceName, tables, DataFileTexts::Utf8,
+        [&](size_t table, DataFileRow& row) {
+            if (table != Events) {
+                rows[table] = row;
+            } else if (!badEvent) {
+                try {
+                    events.push_back(Signal::eventOf(row));
+                } catch (...) {
+                    badEvent = std::current_exception();
+                }
+            }
+        },
+        [&] {
+            for (std::optional<DataFileRow>& row : rows)
+                row.reset();
+            events.clear();
+            badEvent = nullptr;
+        },
+        &found);
+    const auto text = [](const DataFileRow& row, size_t i) { return toLatin1(dataFileText(row.fields[i])); };
+    const auto checkId = [](const std::optional<DataFileRow>& row) {
+        if (row && row->hasId)
+            StrToInt(dataFileText(row->id));
+    };
+    checkId(rows[Study]);
+    if (rows[Study])
+        for (size_t i = 0; i < std::size(kStudyTexts); ++i)
+            d.*kStudyTexts[i].member = text(*rows[Study], i);
+    d.fitToWidths();
+    if (!rows[Protocol])
+        throwNoProtocol();
+    for (size_t i = 0; i < std::size(kProtocolTexts); ++i)
+        d.*kProtocolTexts[i].member = text(*rows[Protocol], i);
+    d.fitToWidths();
+    if (!found[Events])
+        throwNoResultSet();
+    if (badEvent)
+        std::rethrow_exception(badEvent);
+    signal = std::make_unique<Signal>();
+    signal->data = std::move(events);
+    try {
+        checkId(rows[Patient]);
+        if (rows[Patient])
+            for (size_t i = 0; i < std::size(kPatientTexts); ++i)
+                p.*kPatientTexts[i].member = text(*rows[Patient], i);
+        p.fitToWidths();
+        rootIdOf(bytes);
+        hasPatient = true;
+    } catch (const Exception&) {
+        p = PatientData();
+        hasPatient = false;
+    }
+}
+
+} // namespace
+
+QByteArray importedStudyFile(const QByteArray& bytes, const QString& sourceName, int newId, StudyData& study,
+                             PatientData& patient, bool& hasPatient)
 {
     StudyData d;
     PatientData p;
     std::unique_ptr<TRawFileSignal<signed char>> signal;
-    try {
-        const QDomDocument doc = readXmlFile(from);
-        const QDomElement root = doc.documentElement();
-        readStudyElement(root.firstChildElement(QStringLiteral("study")), d);
-        readProtocol(root, d);
-        signal = readSignal(root);
-        try {
-            readPatientElement(root.firstChildElement(QStringLiteral("patient")), p);
-            idAttribute(root);
-            hasPatient = true;
-        } catch (const Exception&) {
-            p = PatientData();
-            hasPatient = false;
-        }
-    } catch (const Exception&) {
-        return false;
-    }
+    readImportedStudy(bytes, sourceName, d, p, hasPatient, signal);
     d.id = newId;
     d.patientId = newId;
     d.status = 1;
     d.fitToWidths();
     p.id = newId;
     p.fitToWidths();
-    writeStudyFile(to, d, p, signal.get());
     study = d;
     patient = p;
-    return true;
+    return studyFileBytes(d, p, signal.get());
 }

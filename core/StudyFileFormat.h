@@ -52,6 +52,8 @@ std::unique_ptr<TRawFileSignal<signed char>> readProtocolAndSignal(const QString
                                                                    TMAPADatabase::PatientData* patient = nullptr);
 
 // The whole study file: root "mapaStudy" with the patient, study, protocol and readings.
+QByteArray studyFileBytes(const TMAPADatabase::StudyData& study, const TMAPADatabase::PatientData& patient,
+                          const TSignal* signal);
 void writeStudyFile(const QString& path, const TMAPADatabase::StudyData& study,
                     const TMAPADatabase::PatientData& patient, const TSignal* signal);
 // The study row and the patient row that the indexes list for a study file, from one reading of
@@ -72,9 +74,9 @@ bool readStudyFile(const QString& path, TMAPADatabase::StudyData& out);
 // The patient element of a study file, with the root's id; false when the file cannot be read.
 bool readPatientFile(const QString& path, TMAPADatabase::PatientData& out);
 
-// Writes the study file at `from` (any path) to `to` as the study file of newId, every id inside it
-// newId, as saving the study would write it; study and patient receive what is to be listed
-// (status 1), hasPatient whether a patient row is to be made. False, with nothing written, when
-// `from` is not a study that opens (not well-formed, or without its protocol or readings).
-bool writeImportedStudyFile(const QString& from, const QString& to, int newId, TMAPADatabase::StudyData& study,
-                            TMAPADatabase::PatientData& patient, bool& hasPatient);
+// The bytes of a study file (sourceName names where they come from) as the study file of newId, every
+// id inside it newId, as saving the study would write it; study and patient receive what is to be
+// listed (status 1), hasPatient whether a patient row is to be made. When the bytes are not a study
+// that opens (not well-formed, or without its protocol or readings) the reader's error is raised.
+QByteArray importedStudyFile(const QByteArray& bytes, const QString& sourceName, int newId,
+                             TMAPADatabase::StudyData& study, TMAPADatabase::PatientData& patient, bool& hasPatient);

@@ -8,12 +8,37 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
 std::unique_ptr<TRawFileMAPADatabase> database;
 int studyId = 0;
+
+// What an import brings in of the file: the study file it writes with its rows, or that it refuses it.
+std::string importedOutcome(const QByteArray& bytes)
+{
+    try {
+        TMAPADatabase::StudyData study;
+        TMAPADatabase::PatientData patient;
+        bool hasPatient = false;
+        const QByteArray file = importedStudyFile(bytes, QStringLiteral("estudio.mapa"), 42, study, patient, hasPatient);
+        return file.toStdString() + (hasPatient ? "|1|" : "|0|") + study.doctorName + "|" + patient.surname;
+    } catch (const Exception&) {
+        return "refused";
+    }
+}
+
+// The same document left to the DOM: a document type declaration, after the XML declaration.
+QByteArray leftToTheDom(const QByteArray& bytes)
+{
+    const qsizetype declarationEnd = bytes.startsWith("<?xml") ? bytes.indexOf("?>") : -1;
+    if (declarationEnd < 0)
+        return "<!DOCTYPE mapaStudy>" + bytes;
+    return bytes.left(declarationEnd + 2) + "<!DOCTYPE mapaStudy>" + bytes.mid(declarationEnd + 2);
+}
 
 } // namespace
 
@@ -61,5 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         readStudyFileRows(zuvo::fuzz::bytes(data, size), path, row, patient);
     } catch (const Exception&) {
     }
+    // The import reads the file without a DOM where it can, and must agree with the DOM.
+    const QByteArray bytes = zuvo::fuzz::bytes(data, size);
+    if (importedOutcome(bytes) != importedOutcome(leftToTheDom(bytes)))
+        std::abort();
     return 0;
 }

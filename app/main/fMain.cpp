@@ -469,7 +469,13 @@ void TMainForm::openStudyWindow(TMAPAStudy* study)
     int year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
     std::sscanf(study->getStudyDateTime().c_str(), "%4d%2d%2d%2d%2d%2d", &year, &month, &day, &hours, &minutes,
                 &seconds);
-    const QString date = DateToStr(EncodeDate(year, month, day));
+    // Checked before the window is made: a study that cannot be shown leaves no window behind.
+    TDateTime studyDate = 0;
+    if (!TryEncodeDate(year, month, day, studyDate))
+        throw EConvertError(qtr("La fecha del estudio no es válida: \"%1\".")
+                                .arg(latin1(study->getStudyDateTime()))
+                                .toStdString());
+    const QString date = DateToStr(studyDate);
 
     auto* window = new TMDIChild;
     MDIArea->addSubWindow(window);
@@ -550,30 +556,49 @@ void TMainForm::FileOpenExecute()
                         // Gone from the index since the list was shown.
                         if (!study)
                             return;
-                        const TSignal* signal = study->getSignal();
-                        const int readings = signal ? signal->size() : 0;
-                        if (readings <= 1) {
-                            // Nothing to show; released, so that it does not stay listed as open.
-                            MAPADatabase->closeStudy(study);
-                            return;
+                        try {
+                            showOpenedStudy(study);
+                        } catch (...) {
+                            // A study no window shows must not stay open: nothing could close it,
+                            // and the organizer could not delete it.
+                            if (!studyWindowOf(study))
+                                MAPADatabase->closeStudy(study);
+                            throw;
                         }
-                        int valid = 0;
-                        for (int i = 0; i < readings; ++i)
-                            if (signal->getValue(SignalChannel::Rejected, i) == 0
-                                && signal->getValue(SignalChannel::Error, i) == 0)
-                                ++valid;
-                        if (valid < 4)
-                            zuvo::ui::showInformation(
-                                qtr("El estudio no contiene la cantidad mínima de mediciones válidas para el "
-                                    "análisis. Revise la tabla de eventos para averiguar las causas o contáctese "
-                                    "con el servicio técnico."));
-                        if (study->getStatus() == TMAPAStudy::NEW_STUDY)
-                            throw EFixedTextError("Esta función aún no está implementada.");
-                        recalculateStudy(study);
-                        openStudyWindow(study);
-                        Traza::getInstance()->logString(1, "Estudio abierto Id:" + std::to_string(study->getId()));
                     });
     showDatabaseNotices();
+}
+
+TMDIChild* TMainForm::studyWindowOf(const TMAPAStudy* study) const
+{
+    for (TMDIChild* window : studyWindows())
+        if (window->getStudy() == study)
+            return window;
+    return nullptr;
+}
+
+void TMainForm::showOpenedStudy(TMAPAStudy* study)
+{
+    const TSignal* signal = study->getSignal();
+    const int readings = signal ? signal->size() : 0;
+    if (readings <= 1) {
+        // Nothing to show; released, so that it does not stay listed as open.
+        MAPADatabase->closeStudy(study);
+        return;
+    }
+    int valid = 0;
+    for (int i = 0; i < readings; ++i)
+        if (signal->getValue(SignalChannel::Rejected, i) == 0 && signal->getValue(SignalChannel::Error, i) == 0)
+            ++valid;
+    if (valid < 4)
+        zuvo::ui::showInformation(qtr("El estudio no contiene la cantidad mínima de mediciones válidas para el "
+                                      "análisis. Revise la tabla de eventos para averiguar las causas o contáctese "
+                                      "con el servicio técnico."));
+    if (study->getStatus() == TMAPAStudy::NEW_STUDY)
+        throw EFixedTextError("Esta función aún no está implementada.");
+    recalculateStudy(study);
+    openStudyWindow(study);
+    Traza::getInstance()->logString(1, "Estudio abierto Id:" + std::to_string(study->getId()));
 }
 
 namespace {

@@ -56,8 +56,14 @@ public:
                                   const TMAPADatabase::PatientData& patient);
     // Recomputes the study and tells its views; the home page shows until a study window covers it.
     void recalculateStudy(TMAPAStudy* study);
-    // A new maximized study window for the study, given the study.
+    // A new maximized study window for the study, given the study. A study whose date cannot be
+    // shown throws before any window is made.
     void openStudyWindow(TMAPAStudy* study);
+    // The open command's work once the database has opened the study: checks its readings and
+    // status, then shows it in a window.
+    void showOpenedStudy(TMAPAStudy* study);
+    // The study window showing the study; none when no window holds it.
+    TMDIChild* studyWindowOf(const TMAPAStudy* study) const;
 
     // The open-study dialog and the study organizer, made together at the first use of either and
     // kept, with their sort state, while the main window lives; each reaches the other.

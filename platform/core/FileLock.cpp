@@ -22,9 +22,18 @@ bool FileLock::tryLock()
     m_error.clear();
     // flock() belongs to the open file, not to the process: a second open of the same file in this
     // process is refused like another process. Not inherited by programs this one starts. Opened for
-    // reading only, which flock() needs no more than: another user of a shared folder can lock the
-    // file this one made.
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    // writing: on NFS an exclusive flock() is taken as a write lock, which a file opened only for
+    // reading cannot hold. Only where writing is refused (a LOCK left read-only by another user of a
+    // shared folder, a read-only mount, a LOCK that is a folder) is it opened for reading, which is
+    // all a local flock() needs.
+    const QByteArray path = QFile::encodeName(m_path);
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == EISDIR)) {
+        const int refused = errno;
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT)
+            errno = refused;   // not there, and cannot be made: the first reason is the one to give
+    }
     if (fd < 0) {
         m_error = QString::fromLocal8Bit(std::strerror(errno));
         return false;

@@ -57,6 +57,8 @@ public:
     // there is no such entry, when it inflates to more than maxSize bytes or fails its check; the
     // destination is then left as it was.
     void extractTo(const QString& name, const QString& destinationPath, qint64 maxSize = kMaxInflatedEntrySize) const;
+    // The entry named exactly name, inflated into memory; the same errors as extractTo.
+    QByteArray read(const QString& name, qint64 maxSize = kMaxInflatedEntrySize) const;
 
 private:
     struct Impl;

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 TCanvas::TCanvas(QImage& image)
     : m_own(std::make_unique<QPainter>(&image)), m_painter(m_own.get()), m_kind(DeviceKind::Screen)
@@ -100,6 +102,155 @@ std::optional<QRect> TCanvas::prepareShape(int left, int top, int right, int bot
 
 // ---- lines --------------------------------------------------------------------------------------
 
+namespace {
+
+// Qt's aliased one-pixel stroker draws a path segment by segment and carries from one to the next
+// the direction of the last segment and its last pixel: a segment that starts on that pixel leaves
+// it out, one that turns back (down, then up) takes in its start, and one after a turn elsewhere
+// may add a pixel. Inside one pixel column every segment is vertical and this state is one of two
+// directions and a row, so what a run of points in one column draws can be worked out exactly.
+// A long recording puts dozens of readings in each column, which the stroker draws over each other
+// pixel by pixel; the run is shortened to its extreme rows where that provably draws the same rows
+// and leaves the same state to the next column, and kept whole where it does not.
+struct ColumnState {
+    bool down = false; // the last segment ran downwards (rows growing)
+    int lastRow = 0;   // the row of its last pixel
+    bool operator==(const ColumnState&) const = default;
+};
+
+// The rows, counted from top, that the vertical segment from row a to row b (a != b) sets after
+// state s, and the state after it.
+void strokeVertical(ColumnState& s, int a, int b, int top, std::vector<char>& rows)
+{
+    int y = 0;
+    int ys = 0;
+    if (b > a) {
+        y = a;
+        ys = b;
+        // Starting on the last pixel: that one is not drawn again. (In one column the segment before
+        // ended on a, so no pixel is ever added here.)
+        if (s.lastRow == a)
+            ++y;
+        s = ColumnState{true, b - 1};
+    } else {
+        y = b;
+        // Turning back upwards takes in the turning row.
+        ys = s.down ? a + 1 : a;
+        if (s.lastRow == ys - 1)
+            --ys;
+        s = ColumnState{false, b};
+    }
+    // At least one pixel, as the stroker's loop draws.
+    do
+        rows[static_cast<std::size_t>(y - top)] = 1;
+    while (++y < ys);
+}
+
+// The rows that the points of one column set, drawn from state s, as flags from row top to row
+// bottom (which hold every row the points reach), and the state after them.
+std::pair<std::vector<char>, ColumnState> strokeColumn(std::span<const QPoint> points, ColumnState s, int top, int bottom)
+{
+    std::vector<char> rows(static_cast<std::size_t>(bottom - top + 1), 0);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        if (points[i].y() != points[i - 1].y())
+            strokeVertical(s, points[i - 1].y(), points[i].y(), top, rows);
+    return {std::move(rows), s};
+}
+
+// Appends to out the points of one column run, shortened where that draws the same pixels.
+void appendColumn(std::vector<QPoint>& out, std::span<const QPoint> run)
+{
+    // The first segment that moves fixes the state the rest of the run starts from; it and
+    // everything before it are kept as they are.
+    std::size_t k = 1;
+    while (k < run.size() && run[k].y() == run[k - 1].y())
+        ++k;
+    if (run.size() < 5 || k + 3 >= run.size()) {
+        out.insert(out.end(), run.begin(), run.end());
+        return;
+    }
+    const bool down = run[k].y() > run[k - 1].y();
+    const ColumnState start{down, down ? run[k].y() - 1 : run[k].y()};
+    const std::span<const QPoint> rest = run.subspan(k);
+    int top = rest.front().y();
+    int bottom = top;
+    std::size_t iTop = 0;
+    std::size_t iBottom = 0;
+    for (std::size_t i = 1; i < rest.size(); ++i) {
+        if (rest[i].y() < top) {
+            top = rest[i].y();
+            iTop = i;
+        }
+        if (rest[i].y() > bottom) {
+            bottom = rest[i].y();
+            iBottom = i;
+        }
+    }
+    const auto whole = strokeColumn(rest, start, top, bottom);
+    const std::size_t last = rest.size() - 1;
+    // The run's first point, its extremes in their order, then its last one or its last two.
+    for (const bool keepLastTwo : {false, true}) {
+        std::vector<std::size_t> keep{0, iTop, iBottom, keepLastTwo ? last - 1 : last, last};
+        std::sort(keep.begin(), keep.end());
+        keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
+        std::vector<QPoint> shortened;
+        shortened.reserve(keep.size());
+        for (const std::size_t i : keep)
+            shortened.push_back(rest[i]);
+        if (strokeColumn(shortened, start, top, bottom) == whole) {
+            out.insert(out.end(), run.begin(), run.begin() + static_cast<std::ptrdiff_t>(k));
+            out.insert(out.end(), shortened.begin(), shortened.end());
+            return;
+        }
+    }
+    out.insert(out.end(), run.begin(), run.end());
+}
+
+// The points of a one-pixel aliased path with each column run shortened, or empty when nothing was
+// shortened. The first and last runs keep their points (the path's caps and its closing segment
+// start and end there), and so does every run that reaches outside bounds, where the stroker clips.
+std::vector<QPoint> shortenColumnRuns(std::span<const QPoint> points, QRect bounds)
+{
+    std::vector<QPoint> out;
+    const std::size_t n = points.size();
+    std::size_t from = 0;
+    while (from < n) {
+        std::size_t to = from + 1;
+        bool inside = bounds.contains(points[from]);
+        while (to < n && points[to].x() == points[from].x()) {
+            inside = inside && bounds.contains(points[to]);
+            ++to;
+        }
+        const std::span<const QPoint> run = points.subspan(from, to - from);
+        if (from == 0 || to == n || !inside)
+            out.insert(out.end(), run.begin(), run.end());
+        else
+            appendColumn(out, run);
+        from = to;
+    }
+    if (out.size() == n)
+        return {};
+    return out;
+}
+
+} // namespace
+
+// The columns of a path on a picture may be shortened: an opaque one-pixel solid pen, copied, with
+// device coordinates, no antialiasing, drawn by the raster engine.
+bool TCanvas::columnsShortenable() const
+{
+    const QPaintEngine* engine = m_painter->paintEngine();
+    return !m_vector && engine && engine->type() == QPaintEngine::Raster && pen.style == PenStyle::Solid
+           && pen.width <= 1 && pen.mode == PenMode::Copy && m_painter->deviceTransform().isIdentity()
+           && !m_painter->testRenderHint(QPainter::Antialiasing);
+}
+
+QRect TCanvas::deviceRect() const
+{
+    const QPaintDevice* device = m_painter->device();
+    return QRect(0, 0, device ? device->width() : 0, device ? device->height() : 0);
+}
+
 void TCanvas::moveTo(int x, int y)
 {
     m_penPos = QPoint(x, y);
@@ -124,15 +275,19 @@ void TCanvas::strokeOpen(std::span<const QPoint> points)
     bool endReached = false;
     for (int i = 0; i + 1 < n; ++i)
         endReached = endReached || points[i] == end;
+    const std::vector<QPoint> shortened = columnsShortenable() ? shortenColumnRuns(points, deviceRect())
+                                                               : std::vector<QPoint>{};
+    if (!shortened.empty())
+        points = shortened;
     if (endReached) {
         // The path comes back to its end point earlier: that pixel stays drawn.
-        m_painter->drawPolyline(points.data(), n);
+        m_painter->drawPolyline(points.data(), static_cast<int>(points.size()));
         return;
     }
     const TClipState saved = saveClip();
     const QRegion keep = (saved.clipped ? saved.region : QRegion(clipRect())) - QRegion(end.x(), end.y(), 1, 1);
     m_painter->setClipRegion(keep, Qt::ReplaceClip);
-    m_painter->drawPolyline(points.data(), n);
+    m_painter->drawPolyline(points.data(), static_cast<int>(points.size()));
     restoreClip(saved);
 }
 
@@ -162,6 +317,12 @@ void TCanvas::polygon(std::span<const QPoint> points)
     applyPen();
     applyBrush();
     applyMode(true);
+    // An outline alone is a closed path of the same stroker; a fill needs every point.
+    const std::vector<QPoint> shortened = brush.style == BrushStyle::Clear && columnsShortenable()
+                                              ? shortenColumnRuns(points, deviceRect())
+                                              : std::vector<QPoint>{};
+    if (!shortened.empty())
+        points = shortened;
     m_painter->drawPolygon(points.data(), static_cast<int>(points.size()), Qt::OddEvenFill);
 }
 

@@ -116,6 +116,8 @@ private:
     void applyBrush();
     void applyMode(bool penDrawing);
     void strokeOpen(std::span<const QPoint> points);
+    bool columnsShortenable() const;
+    QRect deviceRect() const;
     QRect shapeBox(int left, int top, int right, int bottom) const;
     std::optional<QRect> prepareShape(int left, int top, int right, int bottom);
 

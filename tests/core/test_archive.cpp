@@ -1,3 +1,4 @@
+#include "core/MAPAReportData.h"
 #include "core/MAPAStudy.h"
 #include "core/RawFileMAPADatabase.h"
 #include "core/RawFileSignal.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -211,13 +213,14 @@ TEST_F(StudyArchives, ExportWithoutFilesAndFailedExport)
     addStudy(*db, "Uno");
     const QString folder = makeTempFolder("out");
 
-    // No ids, or ids without files: the archive is still written, with its comment.
+    // No ids, or ids without files: the archive is still written, with its comment; bringing it back
+    // in is refused, since nothing would come in.
     db->exportStudiesToArchive({}, folder + "/none.zip");
     EXPECT_EQ(ZipReader(folder + "/none.zip").comment(), QByteArray("[mapaArchive]\n"));
-    EXPECT_EQ(db->importStudiesFromArchive(folder + "/none.zip"), 0);
+    EXPECT_THROW(db->importStudiesFromArchive(folder + "/none.zip"), EArchiveError);
     db->exportStudiesToArchive({"40"}, folder + "/nofiles.zip");
     EXPECT_EQ(ZipReader(folder + "/nofiles.zip").comment(), QByteArray("[mapaArchive]\nStudyID=40\n\n"));
-    EXPECT_EQ(db->importStudiesFromArchive(folder + "/nofiles.zip"), 0);
+    EXPECT_THROW(db->importStudiesFromArchive(folder + "/nofiles.zip"), EArchiveError);
     EXPECT_EQ(studyIds(*db), std::vector<int>{1});
 
     // An id that is not a number: conversion error, and the archive that was there stays whole.
@@ -238,7 +241,7 @@ TEST_F(StudyArchives, CommentDecidesWhatIsImported)
     const struct {
         const char* name;
         QByteArray comment;
-        int lastId;   // 0: nothing brought in
+        int lastId;   // 0: refused, nothing brought in
     } cases[] = {
         {"another key first", "[mapaArchive]\nVersion=2\nStudyID=1\n\n", 0},
         {"no section", "StudyID=1\n\n", 0},
@@ -252,7 +255,10 @@ TEST_F(StudyArchives, CommentDecidesWhatIsImported)
         SCOPED_TRACE(c.name);
         const QString path = folder + "/" + c.name + ".zip";
         writeForeignArchive(path, c.comment, {{"00000001.mapa", study}});
-        EXPECT_EQ(db->importStudiesFromArchive(path), c.lastId);
+        if (c.lastId == 0)
+            EXPECT_THROW(db->importStudiesFromArchive(path), EArchiveError);
+        else
+            EXPECT_EQ(db->importStudiesFromArchive(path), c.lastId);
     }
     EXPECT_EQ(studyIds(*db), (std::vector<int>{1, 2, 3}));
 
@@ -264,38 +270,82 @@ TEST_F(StudyArchives, CommentDecidesWhatIsImported)
     EXPECT_EQ(idsInside(dataFile(4, "mapa")), (std::vector<int>{4, 4, 4, 4, 4}));
 }
 
-TEST_F(StudyArchives, InvalidIdStopsTheImportAndKeepsWhatCameBefore)
+// An archive is brought in whole or not at all: anything in it that cannot come in refuses all of
+// it, with the reason, before the first study is written; a retry brings in nothing twice.
+TEST_F(StudyArchives, AnArchiveWithAnythingUnreadableIsRefusedWhole)
 {
     ASSERT_EQ(addStudy(*db, "Uno"), 1);
-    const QByteArray study = readFileBytes(dataFile(1, "mapa"));
+    ASSERT_EQ(addStudy(*db, "Dos"), 2);
+    const QByteArray one = readFileBytes(dataFile(1, "mapa"));
+    const QByteArray two = readFileBytes(dataFile(2, "mapa"));
+    QByteArray withoutReadings = two;
+    withoutReadings.truncate(withoutReadings.indexOf("<resultSet"));
+    withoutReadings += "</mapaStudy>\n";
     const QString folder = makeTempFolder("in");
-    for (const char* id : {"x", "0", "-3"}) {
-        SCOPED_TRACE(id);
+    const QStringList filesBefore = dataFolderFiles();
+    const QByteArray studiesBefore = readFileBytes(dataFolderPath() + "STUDIES");
+    const QByteArray patientsBefore = readFileBytes(dataFolderPath() + "PATIENTS");
+    const struct {
+        const char* name;
+        QByteArray comment;
+        std::map<QString, QByteArray> entries;
+        const char* reason;   // in the message, after "El archivo no es válido."
+    } cases[] = {
+        {"an id that is not a number after valid ones", "[mapaArchive]\nStudyID=1\n\nStudyID=2\n\nStudyID=x\n\n",
+         {{"00000001.mapa", one}, {"00000002.mapa", two}}, "\xC2\xABx\xC2\xBB"},
+        {"id 0", "[mapaArchive]\nStudyID=1\n\nStudyID=0\n\n", {{"00000001.mapa", one}}, "\xC2\xAB" "0\xC2\xBB"},
+        {"a negative id", "[mapaArchive]\nStudyID=1\n\nStudyID=-3\n\n", {{"00000001.mapa", one}}, "-3"},
+        {"an empty list", "[mapaArchive]\n\n", {{"00000001.mapa", one}}, "ning\xC3\xBAn estudio"},
+        {"a listed study without its file", "[mapaArchive]\nStudyID=1\n\nStudyID=8\n\n", {{"00000001.mapa", one}},
+         " 8"},
+        {"damaged settings after a sound study",
+         "[mapaArchive]\nStudyID=1\n\nStudyID=2\n\n",
+         {{"00000001.mapa", one}, {"00000001.report", "<MAPAReport/>"}, {"00000002.mapa", two},
+          {"00000002.report", "<MAPAReport><option"}},
+         "informe del estudio 2"},
+        {"a study without readings after a sound one", "[mapaArchive]\nStudyID=1\n\nStudyID=2\n\n",
+         {{"00000001.mapa", one}, {"00000002.mapa", withoutReadings}}, "estudio 2 no se puede leer"},
+        {"a study file that is not XML", "[mapaArchive]\nStudyID=1\n\n", {{"00000001.mapa", "<mapaStudy><study"}},
+         "estudio 1 no se puede leer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         const QString path = folder + "/bad.zip";
-        writeForeignArchive(path, "[mapaArchive]\nStudyID=1\n\nStudyID=" + QByteArray(id) + "\n\nStudyID=1\n\n",
-                            {{"00000001.mapa", study}});
-        const std::vector<int> before = studyIds(*db);
-        try {
-            db->importStudiesFromArchive(path);
-            ADD_FAILURE() << "no error";
-        } catch (const EArchiveError& e) {
-            EXPECT_STREQ(e.what(), "El archivo no es válido.");
+        QFile::remove(path);
+        writeForeignArchive(path, c.comment, c.entries);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                db->importStudiesFromArchive(path);
+                ADD_FAILURE() << "no error";
+            } catch (const EArchiveError& e) {
+                EXPECT_TRUE(e.message().starts_with("El archivo no es v\xC3\xA1lido. ")) << e.what();
+                EXPECT_NE(e.message().find(c.reason), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(studyIds(*db), (std::vector<int>{1, 2}));
+            EXPECT_EQ(patientIds(*db), (std::vector<int>{1, 2}));
+            EXPECT_EQ(dataFolderFiles(), filesBefore);
         }
-        // The study of the first entry stays; nothing of the third.
-        std::vector<int> expected = before;
-        expected.push_back(before.back() + 1);
-        EXPECT_EQ(studyIds(*db), expected);
     }
+    EXPECT_EQ(readFileBytes(dataFolderPath() + "STUDIES"), studiesBefore);
+    EXPECT_EQ(readFileBytes(dataFolderPath() + "PATIENTS"), patientsBefore);
     EXPECT_THROW(db->importStudiesFromArchive(folder + "/missing.zip"), EArchiveError);
+
+    // Sound settings come in with their study and open with it.
+    writeForeignArchive(folder + "/good.zip", "[mapaArchive]\nStudyID=1\n\nStudyID=2\n\n",
+                        {{"00000001.mapa", one},
+                         {"00000001.report", "<MAPAReport><userData key=\"a\">b</userData></MAPAReport>"},
+                         {"00000002.mapa", two}});
+    EXPECT_EQ(db->importStudiesFromArchive(folder + "/good.zip"), 4);
+    TMAPAStudy* study = db->openStudy(3);
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(study->getReportData()->getUserData("a"), "b");
+    db->closeStudy(study);
 }
 
 TEST_F(StudyArchives, BadEntriesLeaveNothingBehind)
 {
     ASSERT_EQ(addStudy(*db, "Uno"), 1);
     const QByteArray good = readFileBytes(dataFile(1, "mapa"));
-    QByteArray withoutReadings = good;
-    withoutReadings.truncate(withoutReadings.indexOf("<resultSet"));
-    withoutReadings += "</mapaStudy>\n";
     const QString folder = makeTempFolder("in");
     const QStringList filesBefore = dataFolderFiles();
     const QByteArray studiesBefore = readFileBytes(dataFolderPath() + "STUDIES");
@@ -305,8 +355,6 @@ TEST_F(StudyArchives, BadEntriesLeaveNothingBehind)
         const char* name;
         std::map<QString, QByteArray> entries;
     } cases[] = {
-        {"study file not XML", {{"00000001.mapa", "<mapaStudy><study"}, {"00000001.report", "<r/>"}}},
-        {"study file without readings", {{"00000001.mapa", withoutReadings}}},
         {"entries named outside the folder", {{"../00000001.mapa", good}, {"/tmp/00000001.mapa", good}}},
         {"entry in a subfolder", {{"temp/00000001.mapa", good}}},
     };
@@ -314,7 +362,7 @@ TEST_F(StudyArchives, BadEntriesLeaveNothingBehind)
         SCOPED_TRACE(c.name);
         const QString path = folder + "/" + c.name + ".zip";
         writeForeignArchive(path, "[mapaArchive]\nStudyID=1\n\n", c.entries);
-        EXPECT_EQ(db->importStudiesFromArchive(path), 0);
+        EXPECT_THROW(db->importStudiesFromArchive(path), EArchiveError);
         EXPECT_EQ(dataFolderFiles(), filesBefore);
         EXPECT_EQ(studyIds(*db), std::vector<int>{1});
         EXPECT_EQ(patientIds(*db), std::vector<int>{1});
@@ -360,18 +408,38 @@ TEST_F(StudyArchives, FolderImportCopiesOneStudyUnderTheNextId)
     EXPECT_EQ(readFileBytes(folder + "/estudio7.mapa"), original);
     EXPECT_FALSE(db->isStudyOpen(5));
 
-    // A study file that is not XML: the copies go, the originals stay, nothing is registered.
+    // A study file or settings that do not read, or no study file at all: refused with the reason,
+    // nothing of it in the data folder, the originals where they were.
     writeFileBytes(folder + "/roto.mapa", "<mapaStudy");
     writeFileBytes(folder + "/roto.report", "<r/>");
+    QFile::copy(dataFile(4, "mapa"), folder + "/ajustes.mapa");
+    writeFileBytes(folder + "/ajustes.report", "<MAPAReport><option");
+    writeFileBytes(folder + "/ajustes.bak", "copy");
+    writeFileBytes(folder + "/solo.report", "<r/>");
     const QStringList filesBefore = dataFolderFiles();
-    EXPECT_THROW(db->importStudyFiles(folder + "/roto.*"), EArchiveError) << "a skipped study is reported";
-    EXPECT_EQ(dataFolderFiles(), filesBefore);
-    EXPECT_EQ(studyIds(*db), (std::vector<int>{1, 2, 3, 4, 5}));
+    const struct {
+        const char* pattern;
+        const char* reason;
+    } refused[] = {
+        {"/roto.*", "roto.mapa no se puede leer"},
+        {"/ajustes.*", "informe del estudio"},
+        {"/solo.*", "solo.*"},
+        // A mask is literal apart from "*" and "?".
+        {"/estudio[7].*", "estudio[7].*"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.pattern);
+        try {
+            db->importStudyFiles(folder + r.pattern);
+            ADD_FAILURE() << "no error";
+        } catch (const EArchiveError& e) {
+            EXPECT_TRUE(e.message().starts_with("El archivo no es v\xC3\xA1lido. ")) << e.what();
+            EXPECT_NE(e.message().find(r.reason), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(dataFolderFiles(), filesBefore);
+        EXPECT_EQ(studyIds(*db), (std::vector<int>{1, 2, 3, 4, 5}));
+    }
     EXPECT_TRUE(QFile::exists(folder + "/roto.mapa") && QFile::exists(folder + "/roto.report"));
-
-    // A mask is literal apart from "*" and "?": nothing matches, nothing happens.
-    db->importStudyFiles(folder + "/estudio[7].*");
-    EXPECT_EQ(dataFolderFiles(), filesBefore);
 }
 
 TEST_F(StudyArchives, AStudyListedMoreThanOnceComesInOnce)
@@ -413,4 +481,23 @@ TEST_F(StudyArchives, AStudyFileAboveTheCapIsRefusedAndLeavesNothing)
     EXPECT_EQ(dataFolderFiles(), filesBefore);
     EXPECT_EQ(studyIds(*db), std::vector<int>{1});
     EXPECT_EQ(patientIds(*db), std::vector<int>{1});
+}
+
+// The import's working folder that cannot be made (a file of the user's is named "temp"): the folder
+// and the system's reason, in our words; nothing is imported and the user's file stays.
+TEST_F(StudyArchives, AWorkingFolderThatCannotBeMadeIsNamedWithTheSystemsReason)
+{
+    addStudy(*db, "Uno");
+    const QString folder = makeTempFolder("out");
+    db->exportStudiesToArchive({"1"}, folder + "/uno.zip");
+    const QString temp = db->rootPath() + "/temp";
+    writeFileBytes(temp, "the user's own file");
+    try {
+        db->importStudiesFromArchive(folder + "/uno.zip");
+        ADD_FAILURE() << "imported without a working folder";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.message(), "No se pudo crear la carpeta " + temp.toStdString() + ": " + std::strerror(EEXIST));
+    }
+    EXPECT_EQ(studyIds(*db), std::vector<int>{1});
+    EXPECT_EQ(readFileBytes(temp), QByteArray("the user's own file"));
 }

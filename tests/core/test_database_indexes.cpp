@@ -73,12 +73,13 @@ TEST(Database, TheFirstOperationAfterStartWorksOnEveryRowOfTheIndexes)
              db.closeStudy(study);
          },
          {1, 2, 3}, {1, 2, 3}},
-        {"addImportedStudy",
+        {"addImportedStudies",
          [](auto& db) {
-             StudyData study;
-             study.id = db.nextStudyId();
-             PatientData patient;
-             db.addImportedStudy(study, &patient);
+             StudyArchiveStore::ImportedStudy study;
+             study.study.id = db.nextStudyId();
+             study.hasPatient = true;
+             db.beginImport({});
+             db.addImportedStudies({study});
          },
          {1, 2, 3, 4}, {1, 2, 3, 4}},
         {"nextStudyId", [](auto& db) { EXPECT_EQ(db.nextStudyId(), 4); }, {1, 2, 3}, {1, 2, 3}},

@@ -1,5 +1,7 @@
 #include "tests/core/DatabaseFixture.h"
 
+#include <map>
+
 // Studies made, saved, opened and deleted, and the ids they are given.
 
 TEST(Database, FreshFolderFirstPatientAndStudyShareIdOne)
@@ -273,4 +275,43 @@ TEST(Database, NoNewIdIsGivenPastTheLargestOne)
     EXPECT_THROW(db.createStudy(data, nullptr), EFCreateError);
     EXPECT_TRUE(patientIds(db).empty());
     EXPECT_EQ(studyIds(db), std::vector<int>{2147483647});
+}
+
+namespace {
+std::map<std::string, int> indexReplacements;
+void countIndexReplacements(const QString& path)
+{
+    const std::string name = QFileInfo(path).fileName().toStdString();
+    if (name == "STUDIES" || name == "PATIENTS")
+        ++indexReplacements[name];
+}
+} // namespace
+
+// The new-study road (patient, study, its first save) replaces each index once; a study closed before
+// its first save is listed all the same, and a save that changes no patient text leaves PATIENTS alone.
+TEST(Database, ANewStudyReplacesEachIndexOnce)
+{
+    TRawFileMAPADatabase db;
+    db.closeStudy(newStudy(db, "Uno"));
+    indexReplacements.clear();
+    setSavedFileHook(countIndexReplacements);
+    TMAPAStudy* study = newStudy(db, "Dos");
+    setSavedFileHook(nullptr);
+    EXPECT_EQ(indexReplacements, (std::map<std::string, int>{{"PATIENTS", 1}, {"STUDIES", 1}}));
+
+    indexReplacements.clear();
+    setSavedFileHook(countIndexReplacements);
+    study->setProperty("conclusions", "Otra");
+    db.saveStudy(study);
+    setSavedFileHook(nullptr);
+    EXPECT_EQ(indexReplacements, (std::map<std::string, int>{{"STUDIES", 1}}));
+    db.closeStudy(study);
+
+    PatientData patient;
+    db.addPatient(patient);
+    StudyData data;
+    db.closeStudy(db.createStudy(data, threeReadings()));
+    EXPECT_FALSE(exists("CHANGE"));
+    EXPECT_EQ(studyIds(db), (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(readFileBytes(dataFile("STUDIES")).contains("<study id=\"3\">"));
 }

@@ -256,3 +256,59 @@ TEST(Database, StudyFileReaderAgreesWithTheDomOnRandomStudies)
     }
     EXPECT_GT(read, 250);
 }
+
+// A study file brought in under a new id is read without a DOM where it can be: what comes out (the
+// study file written, the rows to list, whether it has a patient, or the error) is what the DOM
+// gives. A document type declaration leaves a file to the DOM, which makes it the oracle.
+TEST(Database, AnImportedStudyFileReadsTheSameWithoutTheDom)
+{
+    const auto outcome = [](const QByteArray& bytes) {
+        std::string out;
+        try {
+            StudyData study;
+            PatientData patient;
+            bool hasPatient = false;
+            out = importedStudyFile(bytes, "estudio.mapa", 42, study, patient, hasPatient).toStdString();
+            StudyData row = study;
+            out += cFormat("|%d %d %d|", row.id, row.status, hasPatient ? 1 : 0) + row.doctorName + "|"
+                   + row.conclusions + "|" + patient.name + "|" + patient.surname + "|" + patient.city;
+        } catch (const std::exception& e) {
+            out = std::string("error ") + typeid(e).name() + ": " + e.what();
+        }
+        return out;
+    };
+    const QByteArray good = studyFileBytes(7, "Pe\xF1" "a");
+    const auto edited = [&](const char* from, const char* to) { return QByteArray(good).replace(from, to); };
+    const qsizetype from = good.indexOf("<patient id");
+    const QByteArray patient = good.mid(from, good.indexOf("</patient>") + 10 - from);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool error;
+    } cases[] = {
+        {"as written", good, false},
+        {"patient after the study", QByteArray(good).replace(patient, "").replace("</mapaStudy>", patient + "</mapaStudy>"), false},
+        {"no patient", QByteArray(good).replace(patient, ""), false},
+        {"patient id not a number", edited("<patient id=\"7\"", "<patient id=\"x\""), false},
+        {"patient without id", edited("<patient id=\"7\"", "<patient"), false},
+        {"root id not a number", edited("mapaStudy version=\"1\" id=\"7\"", "mapaStudy version=\"1\" id=\"7a\""), false},
+        {"root without id", edited("mapaStudy version=\"1\" id=\"7\"", "mapaStudy version=\"1\""), false},
+        {"study id not a number", edited("<study id=\"7\"", "<study id=\"\""), true},
+        {"no study", edited("<study id=", "<otro id=").replace("</study>", "</otro>"), false},
+        {"a second study", edited("<patient id", "<study id=\"3\"><doctorName>Otro</doctorName></study><patient id"), false},
+        {"texts nested, beyond Latin-1, CDATA and blanks",
+         edited("<surname>", "<surname>\n <![CDATA[&]]>&#8364;<x>y</x> ").replace("Dr. ", "<b>Dr.</b> "), false},
+        {"no protocol", edited("<protocol id=", "<otro id=").replace("</protocol>", "</otro>"), true},
+        {"no readings element", edited("<resultSet>", "<otro>").replace("</resultSet>", "</otro>"), true},
+        {"a bad reading", edited("<ps>120</ps>", "<ps>1x</ps>"), true},
+        {"not well-formed", good.left(good.size() - 20), true},
+    };
+    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.bytes.startsWith(decl));
+        const std::string fast = outcome(c.bytes);
+        EXPECT_EQ(fast, outcome(QByteArray(c.bytes).replace(decl, decl + "<!DOCTYPE mapaStudy>")));
+        EXPECT_EQ(fast.starts_with("error "), c.error) << fast;
+    }
+}

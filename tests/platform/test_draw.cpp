@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <span>
 #include <vector>
 
 namespace {
@@ -421,4 +425,142 @@ TEST(DrawFonts, FaceNamesAndSizesResolveOnTheTargetDevice)
     EXPECT_GT(printerHeight, 5 * screenHeight);
     TCanvas screenCanvas(screen);
     EXPECT_EQ(screenCanvas.technology() % 2, 1);
+}
+
+// ---- long paths ---------------------------------------------------------------------------------
+
+namespace {
+
+// The shapes of lines the charts draw: a reading a minute over four weeks puts dozens of points in
+// each pixel column, jumping, creeping, flat or at the picture's edges.
+std::vector<QPoint> randomLine(std::mt19937& rng, int width, int height)
+{
+    std::uniform_int_distribution<int> pick(0, 7);
+    const int shape = pick(rng);
+    const int perColumn = std::uniform_int_distribution<int>(1, shape == 7 ? 3 : 60)(rng);
+    const int columns = std::uniform_int_distribution<int>(2, width)(rng);
+    const int n = std::min(columns * perColumn, 10000);
+    const int x0 = std::uniform_int_distribution<int>(-3, width / 4)(rng);
+    const int y0 = std::uniform_int_distribution<int>(0, height - 1)(rng);
+    std::uniform_int_distribution<int> anyRow(-2, height + 1);
+    std::uniform_int_distribution<int> step(-3, 3);
+    std::vector<QPoint> points;
+    points.reserve(static_cast<std::size_t>(n));
+    int y = y0;
+    for (int i = 0; i < n; ++i) {
+        // Columns as the charts round a time: some runs longer, some columns skipped.
+        const int x = x0 + static_cast<int>(std::lround(double(i) * columns / n));
+        switch (shape) {
+        case 0: // readings anywhere in the plot
+            y = anyRow(rng);
+            break;
+        case 1: // a slow walk
+            y = std::clamp(y + step(rng), 0, height - 1);
+            break;
+        case 2: // plateaus with rare jumps
+            if (std::uniform_int_distribution<int>(0, 9)(rng) == 0)
+                y = std::uniform_int_distribution<int>(0, height - 1)(rng);
+            break;
+        case 3: // the benchmark's recording: 105 + (i * 37) % 41 on a scale of about two pixels a unit
+            y = height - 1 - ((105 + (i * 37) % 41) - 60) * (height - 1) / 110;
+            break;
+        case 4: // a day's rhythm with scatter
+            y = std::clamp(height / 2 + static_cast<int>(height / 4 * std::sin(i * 0.002))
+                               + std::uniform_int_distribution<int>(-12, 12)(rng),
+                           0, height - 1);
+            break;
+        case 5: // alternating one row up and down
+            y = y0 + (i % 2) + (i / 7) % 2;
+            break;
+        case 6: // two values only, the picture's top and bottom rows and beyond
+            y = std::uniform_int_distribution<int>(0, 1)(rng) ? -1 + (i % 3) : height - 2 + (i % 3);
+            break;
+        default: // few points a column, small moves
+            y = std::clamp(y + step(rng) * 4, 0, height - 1);
+            break;
+        }
+        points.emplace_back(x, y);
+    }
+    return points;
+}
+
+// What the canvas did before it shortened long paths, straight on Qt: a polyline with square caps
+// whose end pixel is clipped away unless the path passed it before, or an outline alone.
+void drawAsBefore(QImage& image, std::span<const QPoint> points, bool outline, TColor colour, const QRect* clip)
+{
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (clip)
+        painter.setClipRect(*clip);
+    if (outline) {
+        painter.setPen(QPen(toQColor(colour), 1, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolygon(points.data(), static_cast<int>(points.size()), Qt::OddEvenFill);
+        return;
+    }
+    painter.setPen(QPen(toQColor(colour), 1, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
+    const QPoint end = points.back();
+    if (std::find(points.begin(), points.end() - 1, end) == points.end() - 1) {
+        const QRegion whole = clip ? QRegion(*clip) : QRegion(image.rect());
+        painter.setClipRegion(whole - QRegion(end.x(), end.y(), 1, 1), Qt::ReplaceClip);
+    }
+    painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+}
+
+} // namespace
+
+// Long lines, open and closed, are drawn to the same pixel as Qt draws every one of their points,
+// however many points share a column, also clipped, at the picture's edges, on a picture drawn on and
+// on a high-density one.
+TEST(DrawCanvas, LongPathsDrawTheSamePixelsAsEveryPoint)
+{
+    const QSize sizes[] = {{40, 30}, {200, 120}, {645, 230}, {913, 350}, {1200, 400}};
+    for (unsigned seed = 1; seed <= 800; ++seed) {
+        std::mt19937 rng(seed);
+        const QSize size = sizes[seed % std::size(sizes)];
+        std::vector<QPoint> points = randomLine(rng, size.width(), size.height());
+        const bool outline = seed % 3 == 0;
+        if (outline) {
+            // Along the line and back along a second one below it, as the band's outline runs.
+            std::vector<QPoint> back = randomLine(rng, size.width(), size.height());
+            back.resize(std::min(back.size(), points.size()));
+            for (std::size_t i = 0; i < back.size(); ++i)
+                back[i].setX(points[i].x());
+            points.insert(points.end(), back.rbegin(), back.rend());
+        }
+        if (seed % 5 == 0 && points.size() > 10)
+            points.back() = points[points.size() / 2]; // the end passed before
+        const QRect clip(size.width() / 5, 3, size.width() / 2, size.height() - 6);
+        const bool clipped = seed % 4 == 1;
+        const TColor colour = 0x00FF00 + seed;
+
+        QImage before = newBitmap(size.width(), size.height());
+        // A picture for a high-density screen, on which a point covers several pixels (and Qt draws
+        // the wider line slowly: a short one will do).
+        if (seed % 7 == 0) {
+            before.setDevicePixelRatio(2);
+            points.resize(std::min<std::size_t>(points.size(), 300));
+        }
+        QImage after = before;
+        // Something drawn already, which the line crosses.
+        for (QImage* image : {&before, &after}) {
+            QPainter p(image);
+            p.fillRect(QRect(0, size.height() / 3, size.width(), size.height() / 3), QColor(0xC0, 0xC0, 0xC0));
+        }
+        drawAsBefore(before, points, outline, colour, clipped ? &clip : nullptr);
+        {
+            TCanvas c(after);
+            if (clipped)
+                c.intersectClipRect(clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1);
+            c.pen.color = colour;
+            if (outline) {
+                c.brush.style = BrushStyle::Clear;
+                c.polygon(points);
+            } else {
+                c.polyline(points);
+            }
+        }
+        ASSERT_TRUE(before == after) << "seed " << seed << ", " << points.size() << " points, "
+                                     << (outline ? "outline" : "polyline") << (clipped ? ", clipped" : "");
+    }
 }

@@ -1,3 +1,4 @@
+#include "platform/core/FileLock.h"
 #include "platform/core/FileMask.h"
 #include "platform/core/FolderListing.h"
 #include "platform/core/Folders.h"
@@ -5,8 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(Files, MasksHaveOnlyStarAndQuestionMarkAsWildcards)
 {
@@ -76,4 +82,78 @@ TEST(Files, FolderListingNamesEveryEntryOnce)
     EXPECT_EQ(names, (QStringList{QStringLiteral(".hidden"), QStringLiteral("00000001.mapa"), QStringLiteral("sub"),
                                   QStringLiteral("ñandú.txt")}));
     EXPECT_TRUE(folderEntryNames(dir + QStringLiteral("/missing")).isEmpty());
+}
+
+namespace {
+
+// The access mode (O_RDONLY, O_WRONLY, O_RDWR) of this process's open file on path; -1 when none.
+int openAccessMode(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFileInfo(QStringLiteral("/proc/self/fd/") + fd).symLinkTarget() != target)
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : info.readAll().split('\n'))
+            if (line.startsWith("flags:"))
+                return static_cast<int>(line.mid(6).trimmed().toInt(nullptr, 8) & O_ACCMODE);
+    }
+    return -1;
+}
+
+} // namespace
+
+// On a network folder an exclusive lock needs a file open for writing; reading is only the way out
+// where writing is refused, and the lock holds either way.
+TEST(FileLock, TheLockFileIsOpenForWritingWhereverItMayBe)
+{
+    const QString folder = zuvo::test::makeTempFolder(QStringLiteral("lock"));
+    const QString path = folder + QStringLiteral("/LOCK");
+    {
+        FileLock lock(path);
+        ASSERT_TRUE(lock.tryLock()) << lock.errorText().toStdString();
+        EXPECT_EQ(openAccessMode(path), O_RDWR);
+        FileLock second(path);
+        EXPECT_FALSE(second.tryLock());
+        EXPECT_TRUE(second.busy());
+    }
+    // A LOCK that is a folder cannot be opened for writing: it is locked as it is.
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkdir(path));
+    FileLock lock(path);
+    ASSERT_TRUE(lock.tryLock()) << lock.errorText().toStdString();
+    EXPECT_EQ(openAccessMode(path), O_RDONLY);
+    FileLock second(path);
+    EXPECT_FALSE(second.tryLock());
+    EXPECT_TRUE(second.busy());
+}
+
+// Another user of a shared folder may find LOCK made read-only for it by the first user.
+TEST(FileLock, ALockFileThatAnotherUserMadeReadOnlyIsLockedOpenForReading)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    char shared[] = "/tmp/zuvo-lock-XXXXXX";
+    ASSERT_NE(::mkdtemp(shared), nullptr);
+    ::chmod(shared, 0755);
+    const QString path = QString::fromLocal8Bit(shared) + QStringLiteral("/LOCK");
+    zuvo::test::writeFileBytes(path, {});
+    ::chmod(QFile::encodeName(path).constData(), 0444);
+    const int rc = zuvo::test::runInChild([&] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return 77;
+        FileLock lock(path);
+        if (!lock.tryLock())
+            return 1;
+        if (openAccessMode(path) != O_RDONLY)
+            return 2;
+        FileLock second(path);
+        return !second.tryLock() && second.busy() ? 0 : 3;
+    });
+    QDir(QString::fromLocal8Bit(shared)).removeRecursively();
+    if (rc == 77)
+        GTEST_SKIP() << "cannot act as another user here";
+    EXPECT_EQ(rc, 0);
 }

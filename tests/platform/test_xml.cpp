@@ -4,6 +4,10 @@
 #include "platform/core/Xml.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -170,7 +174,7 @@ TEST(Xml, AFailedSaveSaysTheSystemsReasonInTheUsersLanguage)
             try {
                 saveFileAtomically(path, QByteArray(size, 'x'));
             } catch (const EFCreateError& e) {
-                const std::string expected = "Could not create the file " + path.toStdString() + ": " + std::strerror(EFBIG);
+                const std::string expected = "Could not write the file " + path.toStdString() + ": " + std::strerror(EFBIG);
                 if (e.message() == expected)
                     return 0;
                 std::fprintf(stderr, "%s\n", e.what());
@@ -179,6 +183,118 @@ TEST(Xml, AFailedSaveSaysTheSystemsReasonInTheUsersLanguage)
             return 1;
         });
         EXPECT_EQ(rc, 0);
+    }
+}
+
+// A folder the program may not write into (a read-only mount; root passes over permissions but not
+// over that): the step that failed and the system's reason, in the user's language, for a file that
+// is there and one that is not.
+TEST(Xml, ASaveIntoAReadOnlyFolderSaysWhichStepFailedAndWhy)
+{
+    const QString folder = makeTempFolder(QStringLiteral("readonly"));
+    const QString existing = folder + QStringLiteral("/STUDIES");
+    saveFileAtomically(existing, "old contents");
+    const int rc = zuvo::test::runInChild([&] {
+        if (!zuvo::test::mountReadOnlyInChild(folder))
+            return 77;
+        zuvo::i18n::initialize(zuvo::test::localeDir());
+        zuvo::i18n::useLanguage("en");
+        const std::string why = std::strerror(EROFS);
+        const struct {
+            QString path;
+            std::string expected;
+        } cases[] = {
+            {existing, "Could not write the file " + existing.toStdString() + ": " + why},
+            {folder + QStringLiteral("/PATIENTS"),
+             "Could not create the file " + folder.toStdString() + "/PATIENTS: " + why},
+        };
+        int failures = 0;
+        for (const auto& c : cases) {
+            try {
+                saveFileAtomically(c.path, "new contents");
+                ++failures;
+            } catch (const EFCreateError& e) {
+                if (e.message() != c.expected) {
+                    std::fprintf(stderr, "%s\n", e.what());
+                    ++failures;
+                }
+            }
+        }
+        return failures;
+    });
+    if (rc == 77)
+        GTEST_SKIP() << "no read-only mount here";
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(readFileBytes(existing), QByteArray("old contents"));
+}
+
+// A folder with the temporaries' subfolder keeps every temporary file there, under a name no user
+// gives a file; anywhere else the temporary goes beside the file. Either way the old file stays
+// whole until the new one takes its place, and a save given up leaves no temporary behind.
+TEST(Xml, ASaveKeepsItsTemporaryInTheTemporariesFolderWhereThereIsOne)
+{
+    for (const bool apart : {true, false}) {
+        SCOPED_TRACE(apart ? "with the temporaries' folder" : "without it");
+        const QString folder = makeTempFolder(apart ? QStringLiteral("apart") : QStringLiteral("beside"));
+        const QString temporaries = folder + QLatin1Char('/') + QLatin1String(kTemporariesFolderName);
+        if (apart)
+            ASSERT_TRUE(QDir().mkdir(temporaries));
+        const QString path = folder + QStringLiteral("/STUDIES");
+        saveFileAtomically(path, "old");
+        {
+            AtomicFileWriter file(path);
+            file.write("new", 3);
+            const QStringList beside = QDir(folder).entryList(QDir::Files);
+            const QStringList inside = QDir(temporaries).entryList(QDir::Files);
+            const QStringList temporary = apart ? inside : beside.filter(QStringLiteral(".zuvo-"));
+            ASSERT_EQ(temporary.size(), 1) << beside.join(' ').toStdString();
+            EXPECT_TRUE(isTemporaryFileName(temporary[0].toStdString())) << temporary[0].toStdString();
+            EXPECT_TRUE(temporary[0].startsWith(QStringLiteral("STUDIES.zuvo-"))) << temporary[0].toStdString();
+            if (apart)
+                EXPECT_EQ(beside, QStringList{QStringLiteral("STUDIES")});
+            EXPECT_EQ(readFileBytes(path), QByteArray("old"));
+            file.commit();
+        }
+        EXPECT_EQ(readFileBytes(path), QByteArray("new"));
+        {
+            AtomicFileWriter abandoned(path);
+            abandoned.write("lost", 4);
+        }
+        EXPECT_EQ(readFileBytes(path), QByteArray("new"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("STUDIES")});
+        EXPECT_TRUE(QDir(temporaries).entryList(QDir::Files).isEmpty());
+    }
+    for (const char* name : {"STUDIES.backup", "STUDIES.AbCdEf", "STUDIES.zuvo-", "STUDIES.zuvo-abc", "x.zuvo-ab_cde"})
+        EXPECT_FALSE(isTemporaryFileName(name)) << name;
+}
+
+// A save through a symbolic link replaces the file it names and keeps the link; the file keeps its
+// permissions.
+TEST(Xml, ASaveThroughALinkReplacesTheFileItNamesWithItsPermissions)
+{
+    const QString folder = makeTempFolder(QStringLiteral("link"));
+    const QString real = folder + QStringLiteral("/real");
+    saveFileAtomically(real, "old");
+    ASSERT_TRUE(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    ASSERT_TRUE(QFile::link(real, folder + QStringLiteral("/STUDIES")));
+    saveFileAtomically(folder + QStringLiteral("/STUDIES"), "new");
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/STUDIES")).isSymLink());
+    EXPECT_EQ(readFileBytes(real), QByteArray("new"));
+    EXPECT_EQ(QFile::permissions(real) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+}
+
+TEST(Xml, AFolderIsMadeWithTheFoldersAboveItOrTheReasonIsGiven)
+{
+    const QString folder = makeTempFolder(QStringLiteral("folders"));
+    createFolderPath(folder + QStringLiteral("/a/b/temp"));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/a/b/temp")).isDir());
+    createFolderPath(folder + QStringLiteral("/a/b/temp"));
+    zuvo::test::writeFileBytes(folder + QStringLiteral("/file"), "x");
+    try {
+        createFolderPath(folder + QStringLiteral("/file/temp"));
+        ADD_FAILURE() << "a folder was made under a file";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.message(), "No se pudo crear la carpeta " + folder.toStdString() + "/file/temp: " + std::strerror(ENOTDIR));
     }
 }
 

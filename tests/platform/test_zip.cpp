@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
+
 using zuvo::test::makeTempFolder;
 using zuvo::test::readFileBytes;
 using zuvo::test::runTool;
@@ -157,6 +163,7 @@ TEST(ZipReader, ReadsAnArchiveOfTheStandardZipTool)
     ASSERT_TRUE(reader.hasEntry("00000007.mapa"));
     reader.extractTo("00000007.mapa", folder + "/copy.mapa");
     EXPECT_EQ(readFileBytes(folder + "/copy.mapa"), studyText());
+    EXPECT_EQ(reader.read("00000007.mapa"), studyText());
 }
 
 TEST(ZipReader, BadArchivesAndEntriesRaiseAndWriteNothing)
@@ -173,6 +180,8 @@ TEST(ZipReader, BadArchivesAndEntriesRaiseAndWriteNothing)
         EXPECT_FALSE(reader.hasEntry("../escaped.mapa"));
         EXPECT_THROW(reader.extractTo("../escaped.mapa", folder + "/out.mapa"), EArchiveError);
         EXPECT_THROW(reader.extractTo("escaped.mapa", folder + "/out.mapa"), EArchiveError);
+        EXPECT_THROW(reader.read("../escaped.mapa"), EArchiveError);
+        EXPECT_THROW(reader.read("escaped.mapa"), EArchiveError);
     }
 
     // Two megabytes of zeros deflate to a few kilobytes: the cap counts what inflates.
@@ -184,6 +193,8 @@ TEST(ZipReader, BadArchivesAndEntriesRaiseAndWriteNothing)
         EXPECT_EQ(readFileBytes(folder + "/dest.mapa"), QByteArray("older copy"));
         reader.extractTo("00000001.mapa", folder + "/dest.mapa", 2 * 1024 * 1024);
         EXPECT_EQ(readFileBytes(folder + "/dest.mapa").size(), 2 * 1024 * 1024);
+        EXPECT_THROW(reader.read("00000001.mapa", 1024 * 1024), EArchiveError);
+        EXPECT_EQ(reader.read("00000001.mapa", 2 * 1024 * 1024), QByteArray(2 * 1024 * 1024, '\0'));
     }
 
     // Damaged compressed data fails its check instead of giving a wrong file.
@@ -197,6 +208,7 @@ TEST(ZipReader, BadArchivesAndEntriesRaiseAndWriteNothing)
         ZipReader reader(folder + "/damaged.zip");
         EXPECT_THROW(reader.extractTo("00000001.mapa", folder + "/damaged.mapa"), EArchiveError);
         EXPECT_FALSE(QFile::exists(folder + "/damaged.mapa"));
+        EXPECT_THROW(reader.read("00000001.mapa"), EArchiveError);
     }
 }
 
@@ -229,4 +241,39 @@ TEST(ZipReader, ReasonsOfARefusalInTheUsersLanguage)
     EXPECT_EQ(messages[1], archive + "invalid entry name: ../x.mapa");
     EXPECT_EQ(messages[2], archive + "00000001.mapa takes more than 0 bytes");
     EXPECT_EQ(messages[3].rfind("x.mapa (line 2, column ", 0), 0u) << messages[3];
+}
+
+// What fails on the destination's side of an extraction (a full disk: a file-size limit here; a
+// folder that is not there) is a failure to write that file, with the system's reason: the archive
+// itself was read.
+TEST(ZipReader, AnExtractionThatCannotWriteSaysSoWithTheSystemsReason)
+{
+    const QString folder = makeTempFolder("zip-full");
+    writeForeignArchive(folder + "/one.zip", "00000001.mapa", studyText());
+    const QString destination = folder + "/dest.mapa";
+    const int rc = zuvo::test::runInChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            ZipReader(folder + "/one.zip").extractTo("00000001.mapa", destination);
+        } catch (const EArchiveError& e) {
+            const std::string expected = "No se pudo escribir el archivo " + destination.toStdString() + ": " + std::strerror(EFBIG);
+            if (e.message() == expected)
+                return 0;
+            std::fprintf(stderr, "%s\n", e.what());
+            return 2;
+        }
+        return 1;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_FALSE(QFile::exists(destination));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"one.zip"});
+    try {
+        ZipReader(folder + "/one.zip").extractTo("00000001.mapa", folder + "/missing/dest.mapa");
+        ADD_FAILURE() << "extracted into a folder that is not there";
+    } catch (const EArchiveError& e) {
+        EXPECT_EQ(e.message(), "No se pudo crear el archivo " + folder.toStdString() + "/missing/dest.mapa: "
+                                   + std::strerror(ENOENT));
+    }
 }

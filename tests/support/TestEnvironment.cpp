@@ -13,6 +13,8 @@
 #include <memory>
 #include <utility>
 #include <vector>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +93,15 @@ int runInChild(const std::function<int()>& fn)
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool mountReadOnlyInChild(const QString& folder)
+{
+    // A mount namespace of its own: the parent and the other tests never see the read-only mount.
+    const QByteArray path = QFile::encodeName(folder);
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+           && ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0
+           && ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
 }
 
 void expectPassInChild(const std::vector<std::pair<const char*, QString>>& variables, const QString& label)

@@ -28,6 +28,11 @@ QString localeDir();
 // need a fresh process-wide singleton or process limits such as RLIMIT_FSIZE.
 int runInChild(const std::function<int()>& fn);
 
+// Inside a child of runInChild: makes the folder read-only for this process alone, as a read-only
+// mount does (root passes over permissions, not over a read-only mount). False where the system
+// does not allow it; the caller then skips.
+bool mountReadOnlyInChild(const QString& folder);
+
 // Re-runs the current test in a fresh copy of the binary with the given variables set (a null value
 // removes one) and expects it to pass. The copy finds itself by a marker among the variables.
 void expectPassInChild(const std::vector<std::pair<const char*, QString>>& variables, const QString& label);

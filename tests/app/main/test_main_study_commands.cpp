@@ -46,6 +46,7 @@ TEST_F(MainWindowTest, TheOpenCommandReportsEachKindOfFailureAtItsLevel)
     const int fewValid = addStudy(readings(40, 3));
     const int stillNew = addStudy(readings(12, 12), TMAPAStudy::NEW_STUDY);
     const int damaged = addStudy(readings(12, 12));
+    const int badDate = addStudy(readings(12, 12));
     {
         // One reading's systolic pressure is no number.
         QByteArray bytes = zuvo::test::readFileBytes(studyFile(damaged));
@@ -84,6 +85,24 @@ TEST_F(MainWindowTest, TheOpenCommandReportsEachKindOfFailureAtItsLevel)
         EXPECT_EQ(trace.written().value(1), QStringLiteral("Error al abrir estudio (1): ") + notYet);
         EXPECT_EQ(MainForm->studyWindows().size(), 1);
         boxes.clear();
+    }
+    {
+        SCOPED_TRACE("a study date that does not decode");
+        TMAPAStudy* study = MAPADatabase->openStudy(badDate);
+        study->setStudyDateTime("20131341103000");
+        MAPADatabase->saveStudy(study);
+        MAPADatabase->closeStudy(study);
+        openThroughDialog(badDate);
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Error al abrir estudio: La fecha del estudio no es "
+                                                            "válida: \"20131341103000\".")});
+        EXPECT_EQ(MainForm->studyWindows().size(), 1);
+        boxes.clear();
+    }
+    // A failed open leaves nothing open: the organizer can delete the study at once.
+    for (const int id : {stillNew, badDate}) {
+        EXPECT_FALSE(MAPADatabase->isStudyOpen(id)) << id;
+        MAPADatabase->deleteStudy(id);
+        EXPECT_FALSE(QFileInfo::exists(studyFile(id))) << id;
     }
     {
         SCOPED_TRACE("readings that do not read");
@@ -144,7 +163,7 @@ TEST_F(MainWindowTest, ANewStudyWhoseFirstSaveFailsLeavesNothingBehind)
     static int studyFileSaves = 0;
     studyFileSaves = 0;
     setSavedFileHook([](const QString& path) {
-        if (path.endsWith(QLatin1String(".mapa")) && ++studyFileSaves == 2)
+        if (path.endsWith(QLatin1String(".mapa")) && QFileInfo::exists(path) && ++studyFileSaves == 2)
             throw EFCreateError("No queda espacio en el dispositivo");
     });
     TMAPADatabase::PatientData patient;

@@ -10,6 +10,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/I18n.h"
+#include "platform/core/Zip.h"
 #include "platform/ui/WindowSettings.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestEnvironment.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -433,6 +435,26 @@ TEST_F(StudyLists, ArchiveSavedAndLoadedThroughTheOrganizer)
     EXPECT_TRUE(boxes.texts()[0].startsWith("Error al cargar estudio de archivo: ")) << boxes.texts()[0].toStdString();
     EXPECT_EQ(organizer.listStudies->topLevelItemCount(), 5);
 
+    // An archive whose list names an invalid id after sound ones: refused whole with the reason, and
+    // a second try brings in nothing either.
+    const QString invalid = makeTempFolder("invalid") + QStringLiteral("/lista.zip");
+    {
+        ZipWriter writer(invalid);
+        for (const int id : {zapata, blanco})
+            writer.addFile(QFileInfo(db->studyFilePath(id, "mapa")).fileName(), db->studyFilePath(id, "mapa"));
+        writer.setComment("[mapaArchive]\nStudyID=" + QByteArray::number(zapata) + "\n\nStudyID="
+                          + QByteArray::number(blanco) + "\n\nStudyID=x\n\n");
+        writer.commit();
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        boxes.clear();
+        choosers.answerFile(invalid);
+        organizer.btArchiveLoad->click();
+        EXPECT_EQ(boxes.texts(), QStringList{"Error al cargar estudio de archivo: El archivo no es válido. Su lista de "
+                                             "estudios nombra «x», que no es un número de estudio."});
+        EXPECT_EQ(organizer.listStudies->topLevelItemCount(), 5);
+    }
+
     // Cancelled choosers do nothing.
     boxes.clear();
     choosers.answerFile(std::nullopt);
@@ -546,8 +568,8 @@ TEST_F(DialogTest, FolderImportListsStudyFilesAndBringsTheChosenIn)
     const int next = db->nextStudyId();
     selectRows(dialog.fileList, {"solo.MAPA"});
     dialog.btImport->click();
-    EXPECT_EQ(boxes.texts(), (QStringList{"Error al cargar estudio de archivo: El archivo no es válido. (" + folder
-                                              + "/solo.*)",
+    EXPECT_EQ(boxes.texts(), (QStringList{"Error al cargar estudio de archivo: El archivo no es válido. Ningún archivo de "
+                                          "estudio coincide con " + folder + "/solo.*.",
                                           "Los estudios han sido importados"}));
     EXPECT_EQ(db->nextStudyId(), next) << "nothing of it is left in the data folder";
 
