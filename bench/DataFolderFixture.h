@@ -20,6 +20,7 @@ namespace bench {
 class TemporaryHome {
 public:
     TemporaryHome();
+    QString path() const { return m_dir.path(); }
 
 private:
     QTemporaryDir m_dir;
