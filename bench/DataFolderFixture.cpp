@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@
 extern char** environ;
 
 namespace bench {
+
+TemporaryHome::TemporaryHome()
+{
+    setenv("XDG_DATA_HOME", m_dir.path().toLocal8Bit().constData(), 1);
+    setenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit().constData(), 1);
+}
 
 void xmllintNoout(const QStringList& files)
 {

@@ -9,10 +9,22 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <chrono>
 
 namespace bench {
+
+// A home of the benchmark's own for the data folder and the settings, never the user's: points
+// XDG_DATA_HOME and XDG_CONFIG_HOME into a temporary folder, removed with the object.
+class TemporaryHome {
+public:
+    TemporaryHome();
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 TMAPADatabase::StudyData sampleStudy(int id);
 TMAPADatabase::PatientData samplePatient(int id);

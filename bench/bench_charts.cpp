@@ -14,33 +14,21 @@
 #include "charts/SeriesDrawing.h"
 #include "charts/SeriesGraphic.h"
 #include "platform/draw/Canvas.h"
-#include "platform/ui/Messages.h"
 #include "tests/core/ReadingsFixture.h"
 
 #include <QApplication>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <clocale>
 #include <functional>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The empty data folder has no phrase tree: the study window's complaint about it is answered at once.
-class NoBoxes : public zuvo::ui::IMessages {
-public:
-    zuvo::ui::Answer show(zuvo::ui::MessageKind, const QString&, const QString&, zuvo::ui::MessageButtons) override
-    {
-        return zuvo::ui::Answer::Ok;
-    }
-};
 
 // A recording of n readings every 5 minutes from 09:00 (2 016 = a week, 8 064 = four weeks), with
 // some rejected or failed ones.
@@ -185,21 +173,3 @@ void BM_TrendChartBand(benchmark::State& state)
 BENCHMARK(BM_TrendChartBand)->Arg(2016)->Arg(8064)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The study window reads and writes its settings: keep them away from the user's.
-    QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, home.path().toLocal8Bit());
-    QApplication app(argc, argv);
-    NoBoxes noBoxes;
-    zuvo::ui::setMessages(&noBoxes);
-    std::setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

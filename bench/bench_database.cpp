@@ -11,9 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QTemporaryDir>
-
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -157,9 +154,7 @@ BENCHMARK(BM_DeleteStudy)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     // Never the user's own data folder.
-    QTemporaryDir home;
-    setenv("XDG_DATA_HOME", home.path().toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", home.path().toLocal8Bit().constData(), 1);
+    const bench::TemporaryHome home;
     fillDataFolder();
 
     benchmark::Initialize(&argc, argv);

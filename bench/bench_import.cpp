@@ -21,7 +21,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <fstream>
@@ -126,9 +125,7 @@ QString writeArchive(const QString& scratch, int count)
 void BM_RestoreArchive(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
-    QTemporaryDir home;
-    setenv("XDG_DATA_HOME", home.path().toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", home.path().toLocal8Bit().constData(), 1);
+    const bench::TemporaryHome home;
     const QString archive = writeArchive(home.path(), count);
     const QString unzipped = home.path() + QStringLiteral("/unzipped");
     const QString folder = dataFolderPath();
@@ -157,9 +154,7 @@ BENCHMARK(BM_RestoreArchive)->Arg(250)->Arg(1000)->Arg(4000)->UseManualTime()->U
 
 void BM_NewStudy(benchmark::State& state)
 {
-    QTemporaryDir home;
-    setenv("XDG_DATA_HOME", home.path().toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", home.path().toLocal8Bit().constData(), 1);
+    const bench::TemporaryHome home;
     bench::writeIndexes(static_cast<int>(state.range(0)), bench::IndexShape::AsWritten);
     const QString folder = dataFolderPath();
     const QString copies = home.path() + QStringLiteral("/copies/");

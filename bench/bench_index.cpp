@@ -6,11 +6,8 @@
 #include "core/RawFileMAPADatabase.h"
 #include "platform/core/Folders.h"
 
-#include <QTemporaryDir>
-
 #include <malloc.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -24,9 +21,7 @@ double heapInUse()
 
 void BM_LoadIndexes(benchmark::State& state, bench::IndexShape shape)
 {
-    QTemporaryDir home;
-    setenv("XDG_DATA_HOME", home.path().toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", home.path().toLocal8Bit().constData(), 1);
+    const bench::TemporaryHome home;
     bench::writeIndexes(static_cast<int>(state.range(0)), shape);
     const QString folder = dataFolderPath();
     const double fileBytes = static_cast<double>(bench::indexFileBytes());

@@ -9,7 +9,6 @@
 #include "platform/core/Folders.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <cstdlib>
 
@@ -17,9 +16,7 @@ namespace {
 
 void BM_RebuildIndexes(benchmark::State& state)
 {
-    QTemporaryDir home;
-    setenv("XDG_DATA_HOME", home.path().toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", home.path().toLocal8Bit().constData(), 1);
+    const bench::TemporaryHome home;
     QDir().mkpath(dataFolderPath());
     const int count = static_cast<int>(state.range(0));
     TRawFileSignal<signed char> readings;

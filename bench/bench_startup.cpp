@@ -22,7 +22,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -116,9 +115,7 @@ int runBareWithText(int argc, char** argv)
 
 void BM_StartUp(benchmark::State& state)
 {
-    QTemporaryDir home;
-    setenv("XDG_DATA_HOME", home.path().toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", home.path().toLocal8Bit().constData(), 1);
+    const bench::TemporaryHome home;
     if (state.range(0) > 0) {
         bench::writeIndexes(static_cast<int>(state.range(0)), bench::IndexShape::AsWritten);
         writeStudyFiles(static_cast<int>(state.range(0)));

@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cstdlib>
 
@@ -17,9 +16,7 @@ namespace {
 
 void BM_OpenStudy(benchmark::State& state)
 {
-    QTemporaryDir home;
-    setenv("XDG_DATA_HOME", home.path().toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", home.path().toLocal8Bit().constData(), 1);
+    const bench::TemporaryHome home;
     QDir().mkpath(dataFolderPath());
     TRawFileMAPADatabase database;
     TMAPADatabase::PatientData patient = bench::samplePatient(0);

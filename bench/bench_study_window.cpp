@@ -15,7 +15,6 @@
 #include "charts/MAPAGraphic.h"
 #include "bench/StudyRecording.h"
 #include "core/MAPAReportData.h"
-#include "platform/ui/Messages.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -26,21 +25,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <clocale>
 #include <ctime>
 #include <functional>
 #include <memory>
 
 namespace {
-
-// The empty data folder has no phrase tree: the study window's complaint about it is answered at once.
-class NoBoxes : public zuvo::ui::IMessages {
-public:
-    zuvo::ui::Answer show(zuvo::ui::MessageKind, const QString&, const QString&, zuvo::ui::MessageButtons) override
-    {
-        return zuvo::ui::Answer::Ok;
-    }
-};
 
 double threadSeconds()
 {
@@ -185,21 +174,3 @@ BENCHMARK(BM_ReadingRejectedOnTrendChart)->Apply(sizes);
 BENCHMARK(BM_ReadingEdited)->Apply(sizes);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The study window reads and writes its settings: keep them away from the user's.
-    QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, home.path().toLocal8Bit());
-    QApplication app(argc, argv);
-    NoBoxes noBoxes;
-    zuvo::ui::setMessages(&noBoxes);
-    std::setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

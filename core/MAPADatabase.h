@@ -138,6 +138,9 @@ public:
     // The data folder, without a final "/": the study files, the indexes, the headings, the word
     // lists and the phrase files live there.
     virtual const QString& rootPath() const = 0;
+    // The file of study id with that extension ("mapa" the study, "report" its report settings):
+    // "<data folder>/%08d.<extension>".
+    virtual QString studyFilePath(int id, const QString& extension) const = 0;
 
     // What the database did on its own that the user must hear of (an index that could not be read
     // and was rebuilt), in the interface language, oldest first; taking them empties the list. The

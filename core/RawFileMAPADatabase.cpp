@@ -146,8 +146,12 @@ void destroyStudy(TMAPAStudy* study)
 
 TRawFileMAPADatabase::TRawFileMAPADatabase()
     : TMAPADatabase(DataFolder::preparedPath()),
-      m_studyRows([this](IndexFile<StudyData>& index) { loadStudyTable(index); }),
-      m_patientRows([this](IndexFile<PatientData>& index) { loadPatientTable(index); })
+      m_studyRows([this](IndexFile<StudyData>& index) {
+          loadIndex(index, "STUDIES", readStudyTable, &TRawFileMAPADatabase::rebuildStudyTable);
+      }),
+      m_patientRows([this](IndexFile<PatientData>& index) {
+          loadIndex(index, "PATIENTS", readPatientTable, &TRawFileMAPADatabase::rebuildPatientTable);
+      })
 {
     // A missing index is rebuilt now, as the program starts; one that is there waits for its first use.
     if (!QFileInfo::exists(m_folder.filePath("STUDIES")))
@@ -202,24 +206,15 @@ IndexFile<TMAPADatabase::PatientData>& TRawFileMAPADatabase::patients() const
 // A rebuild run from here finds the index being read through studies() as it is, and fills it. An
 // index that cannot be read is rebuilt at once, its file kept aside by that rewrite: left empty, it
 // would hide every study, and the next change would replace it by the new rows alone.
-void TRawFileMAPADatabase::loadStudyTable(IndexFile<StudyData>& index)
+template <typename Row>
+void TRawFileMAPADatabase::loadIndex(IndexFile<Row>& index, const char* fileName, typename IndexFile<Row>::Read read,
+                                     void (TRawFileMAPADatabase::*rebuild)())
 {
-    const QString path = m_folder.filePath("STUDIES");
+    const QString path = m_folder.filePath(fileName);
     std::string reason;
-    if (QFileInfo::exists(path) && index.load(path, readStudyTable, reason))
+    if (QFileInfo::exists(path) && index.load(path, read, reason))
         return;
-    rebuildStudyTable();
-    if (!reason.empty())
-        noticeRebuiltIndex(path, reason, index.damagedCopy());
-}
-
-void TRawFileMAPADatabase::loadPatientTable(IndexFile<PatientData>& index)
-{
-    const QString path = m_folder.filePath("PATIENTS");
-    std::string reason;
-    if (QFileInfo::exists(path) && index.load(path, readPatientTable, reason))
-        return;
-    rebuildPatientTable();
+    (this->*rebuild)();
     if (!reason.empty())
         noticeRebuiltIndex(path, reason, index.damagedCopy());
 }

@@ -118,8 +118,10 @@ private:
     void noticeRebuiltIndex(const QString& path, const std::string& reason, const QString& damagedCopy);
     // Gives each limit of row that is no pressure limit the default; answers what it replaced.
     std::vector<ReplacedLimit> replaceUnreadableLimits(StudyData& row);
-    void loadStudyTable(IndexFile<StudyData>& index);
-    void loadPatientTable(IndexFile<PatientData>& index);
+    // Reads the index from its file in the data folder, or rebuilds it.
+    template <typename Row>
+    void loadIndex(IndexFile<Row>& index, const char* fileName, typename IndexFile<Row>::Read read,
+                   void (TRawFileMAPADatabase::*rebuild)());
     IndexFile<StudyData>& studies() const;
     IndexFile<PatientData>& patients() const;
     // Writes STUDIES; while a new study waits for its first save, through the change that lists it.

@@ -112,8 +112,7 @@ TMAPAStudy* openStudyNamingItsFile(int id)
             tellReplacedLimits(*study);
         return study;
     } catch (const EConvertError& e) {
-        const auto* files = dynamic_cast<const TRawFileMAPADatabase*>(MAPADatabase);
-        const QString file = files ? files->studyFilePath(id, QStringLiteral("mapa")) : QString::number(id);
+        const QString file = MAPADatabase->studyFilePath(id, QStringLiteral("mapa"));
         throw StudyFileError(e.message(),
                              qtr("El archivo del estudio %1 no se puede leer: tiene un dato que no es válido.").arg(file));
     }
