@@ -70,20 +70,6 @@ bool isNameInsideFolder(const QString& name)
     return true;
 }
 
-bool isStudyFileName(std::string_view name)
-{
-    return idOfFileName(name) > 0 && (name.ends_with(".mapa") || name.ends_with(".report"));
-}
-
-// The temporary file of a save or an extraction that was to make a study file.
-bool isStudyFileTemporary(std::string_view name)
-{
-    if (!isTemporaryFileName(name))
-        return false;
-    const size_t mark = name.rfind(".zuvo-");
-    return mark != std::string_view::npos && isStudyFileName(name.substr(0, mark));
-}
-
 } // namespace
 
 // Linux has no installer to make the data folder: make it before anything is read or written there.
@@ -128,18 +114,8 @@ void DataFolder::removeStaleTemporaries()
         for (const std::string& name : names)
             QFile::remove(apart + QLatin1Char('/') + QFile::decodeName(QByteArray::fromStdString(name)));
     }
-    // The working folder of an import that ended half-way: the study files it extracted there and
-    // their temporaries. It goes when nothing else is left in it.
-    const QString temp = m_rootPath + QStringLiteral("/temp");
-    QStringList extracted;
-    forEachFolderEntry(temp, [&](std::string_view name) {
-        if (isStudyFileName(name) || isStudyFileTemporary(name))
-            extracted.append(QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))));
-    });
-    for (const QString& name : extracted)
-        QFile::remove(temp + QLatin1Char('/') + name);
-    if (!extracted.isEmpty())
-        QDir(m_rootPath).rmdir(QStringLiteral("temp"));
+    // The working folder of an import that ended half-way is taken back by the change's record
+    // (finishInterruptedChange): what it holds is never guessed from names.
 }
 
 QString DataFolder::filePath(const char* name) const

@@ -49,9 +49,11 @@ int offsetFromEnd(int minuteOfDay, int endMinute)
 
 } // namespace
 
-static_assert(TMAPAAnalyzer::COMPLETE_PERIOD == periodrule::Complete && TMAPAAnalyzer::AWAKE_PERIOD == periodrule::Awake
-              && TMAPAAnalyzer::ASLEEP_PERIOD == periodrule::Asleep
-              && TMAPAAnalyzer::SPECIAL_PERIOD == periodrule::Special);
+// The analyzers' period modes are the shared rule's, number for number.
+static_assert(int(TMAPAAnalyzer::COMPLETE_PERIOD) == int(periodrule::Complete)
+              && int(TMAPAAnalyzer::AWAKE_PERIOD) == int(periodrule::Awake)
+              && int(TMAPAAnalyzer::ASLEEP_PERIOD) == int(periodrule::Asleep)
+              && int(TMAPAAnalyzer::SPECIAL_PERIOD) == int(periodrule::Special));
 
 const char* const TMAPAAnalyzer::channelNames[CHANNEL_COUNT] = {"PS", "PD", "FC", "PAM", "PP", "DP"};
 

@@ -15,7 +15,11 @@
 #include <QMap>
 #include <QSet>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 
 namespace {
 
@@ -114,9 +118,14 @@ void StudyArchive::moveInAndList(const QStringList& names, const std::vector<Stu
     syncFileSystem(root + QStringLiteral("temp"));
     for (const QString& name : names) {
         const QString from = root + QStringLiteral("temp/") + name;
-        // rename() never replaces an existing file.
-        if (!QFile::rename(from, root + name))
-            failCreate(QStringLiteral("No se pudo mover el archivo %1 a %2").arg(from, root + name));
+        // Never over an existing file: the system refuses it, and says so.
+        if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
+                        QFile::encodeName(root + name).constData(), RENAME_NOREPLACE)
+            != 0) {
+            const int error = errno;
+            failCreate(qtr("No se pudo mover el archivo %1 a %2: %3")
+                           .arg(from, root + name, QString::fromLocal8Bit(std::strerror(error))));
+        }
         notifyFileSaved(root + name);
     }
     m_db.addImportedStudies(studies);
@@ -253,8 +262,13 @@ void StudyArchive::importStudyFiles(const QString& pattern)
                 writeWorkingFile(copy, bytes);
             } else {
                 QFile::remove(copy);
-                if (!QFile::copy(source, copy))
-                    failCreate(QStringLiteral("No se pudo copiar el archivo %1 a %2").arg(source, copy));
+                QFile original(source);
+                errno = 0;
+                if (!original.copy(copy)) {
+                    const int error = errno;
+                    failCreate(qtr("No se pudo copiar el archivo %1 a %2: %3")
+                                   .arg(source, copy, systemErrorText(error, original)));
+                }
                 // Originals from a read-only medium give read-only copies, which the study's saves refuse.
                 QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ReadOwner | QFile::WriteOwner);
                 notifyFileSaved(copy);

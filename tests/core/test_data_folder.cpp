@@ -350,7 +350,8 @@ TEST(CrashSafety, TheNextStartRemovesWhatAKilledSaveLeftAndKeepsTheUsersCopies)
     const QStringList left = QDir(apart).entryList(QDir::Files | QDir::Hidden);
     ASSERT_EQ(left.size(), 1);
     EXPECT_TRUE(isTemporaryFileName(left[0].toStdString())) << left[0].toStdString();
-    // Leftovers of an import that ended half-way.
+    // Files in "temp" that no import's record names (an import's own leftovers go by its record): a
+    // name tells nothing of who put them there, so they stay.
     QDir().mkpath(dataFile("temp"));
     writeFileBytes(dataFile("temp/00000009.mapa"), "extracted");
     writeFileBytes(dataFile("temp/00000009.report.zuvo-Qw3rTy"), "half");
@@ -358,7 +359,8 @@ TEST(CrashSafety, TheNextStartRemovesWhatAKilledSaveLeftAndKeepsTheUsersCopies)
     TRawFileMAPADatabase db;
     EXPECT_EQ(studyIds(db), (std::vector<int>{1}));
     EXPECT_TRUE(QDir(apart).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(dataFile("temp")));
+    EXPECT_EQ(readFileBytes(dataFile("temp/00000009.mapa")), "extracted");
+    EXPECT_EQ(readFileBytes(dataFile("temp/00000009.report.zuvo-Qw3rTy")), "half");
     for (const QString& name : users)
         EXPECT_EQ(readFileBytes(dataFile(name)), "the user's own copy of " + name.toUtf8()) << name.toStdString();
     for (const QString& name : {"00000001.mapa", "00000001.report"})
