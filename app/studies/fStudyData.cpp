@@ -414,8 +414,12 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
 
 TFormStudyData::~TFormStudyData()
 {
-    // The pages go before the dialog's own object: no focus change may look at them meanwhile.
+    // The pages go before the dialog's own object: no focus change may look at them meanwhile, and
+    // the date boxes, left as their focus goes, must not call back into a dialog that is no more.
     disconnect(m_focusWatch);
+    for (QObject* box : std::initializer_list<QObject*>{dtBirthDate, DTPRecordDate})
+        if (box)
+            box->disconnect(this);
 }
 
 const TFormStudyData::WordList& TFormStudyData::wordList(int tag) const
