@@ -227,48 +227,14 @@ bool ZipReader::hasEntry(const QString& name) const
 
 void ZipReader::extractTo(const QString& name, const QString& destinationPath, qint64 maxSize) const
 {
-    if (!isSafeEntryName(name))
-        d->failWith(qtr("nombre de entrada no válido: %1").arg(name));
-    const zip_int64_t index = zip_name_locate(d->archive, name.toUtf8().constData(), 0);
-    if (index < 0)
-        d->failWith(qtr("no contiene %1").arg(name));
-    const auto tooLarge = [&] {
-        d->failWith(qtr("%1 ocupa más de %2 bytes").arg(name).arg(maxSize));
-    };
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(d->archive, static_cast<zip_uint64_t>(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)
-        && stat.size > static_cast<zip_uint64_t>(maxSize))
-        tooLarge();
-
-    zip_file_t* entry = zip_fopen_index(d->archive, static_cast<zip_uint64_t>(index), 0);
-    if (!entry)
-        d->failWith(QStringLiteral("%1: %2").arg(name, errorText(zip_get_error(d->archive))));
-    const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(entry, zip_fclose);
-
+    const QByteArray bytes = read(name, maxSize);
     // What fails on the destination's side (a full disk, a read-only folder) is a failure to write
     // there, said with the system's reason; the archive was read.
     try {
-        AtomicFileWriter out(destinationPath);
-        // The declared size may lie: count what really inflates.
-        qint64 total = 0;
-        char chunk[64 * 1024];
-        for (;;) {
-            const zip_int64_t n = zip_fread(entry, chunk, sizeof chunk);
-            if (n < 0)
-                d->failWith(QStringLiteral("%1: %2").arg(name, errorText(zip_file_get_error(entry))));
-            if (n == 0)
-                break;
-            total += n;
-            if (total > maxSize)
-                tooLarge();
-            out.write(chunk, n);
-        }
-        out.commit();
+        saveFileAtomically(destinationPath, bytes);
     } catch (const EFCreateError& e) {
         throw EArchiveError(e.message());
     }
-    notifyFileSaved(destinationPath);
 }
 
 QByteArray ZipReader::read(const QString& name, qint64 maxSize) const
