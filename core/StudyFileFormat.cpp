@@ -129,6 +129,50 @@ std::vector<const char*> patientFieldNames()
     return names;
 }
 
+std::vector<const char*> protocolFieldNames()
+{
+    std::vector<const char*> names;
+    for (const StudyText& t : kProtocolTexts)
+        names.push_back(t.name);
+    return names;
+}
+
+// The readings of a study file as the reader hands their rows over. The first bad event's error
+// counts only once the reader has found the whole file well formed: the DOM would name a damage
+// further on first.
+class ReadingRows {
+public:
+    void add(const DataFileRow& row)
+    {
+        if (m_badEvent)
+            return;
+        try {
+            m_events.push_back(TRawFileSignal<signed char>::eventOf(row));
+        } catch (...) {
+            m_badEvent = std::current_exception();
+        }
+    }
+    // The reader starts over: the rows handed over so far do not count.
+    void clear()
+    {
+        m_events.clear();
+        m_badEvent = nullptr;
+    }
+    // The signal of the readings; the first bad event's error.
+    std::unique_ptr<TRawFileSignal<signed char>> signal()
+    {
+        if (m_badEvent)
+            std::rethrow_exception(m_badEvent);
+        auto read = std::make_unique<TRawFileSignal<signed char>>();
+        read->data = std::move(m_events);
+        return read;
+    }
+
+private:
+    std::vector<TSignal::dataStruct> m_events;
+    std::exception_ptr m_badEvent;
+};
+
 // The texts of a patient element as the reader gives them in Latin-1, in kPatientTexts order.
 void patientFromFields(const std::vector<std::string>& fields, PatientData& d)
 {
@@ -341,10 +385,7 @@ bool readProtocolAndSignal(const QByteArray& bytes, const QString& sourceName, S
                            PatientData* patient)
 {
     using Signal = TRawFileSignal<signed char>;
-    std::vector<const char*> protocolNames;
-    for (const StudyText& t : kProtocolTexts)
-        protocolNames.push_back(t.name);
-    std::vector<DataFileTable> tables = {{nullptr, "protocol", DataFileTable::Rows::FirstNamed, protocolNames, {}},
+    std::vector<DataFileTable> tables = {{nullptr, "protocol", DataFileTable::Rows::FirstNamed, protocolFieldNames(), {}},
                                          Signal::eventTable("resultSet")};
     if (patient != nullptr)
         tables.push_back({nullptr, "patient", DataFileTable::Rows::FirstNamed, patientFieldNames(), {}});
@@ -352,10 +393,7 @@ bool readProtocolAndSignal(const QByteArray& bytes, const QString& sourceName, S
     std::vector<std::string> protocol;
     bool hasProtocol = false;
     std::vector<std::string> patientTexts(std::size(kPatientTexts));
-    std::vector<TSignal::dataStruct> events;
-    // The first bad event's error counts only once the reader has found the whole file well formed:
-    // the DOM would name a damage further on first.
-    std::exception_ptr badEvent;
+    ReadingRows readings;
     std::vector<char> found;
     const bool fast = readDataFileTables(
         bytes, sourceName, tables, DataFileTexts::Utf8,
@@ -365,19 +403,14 @@ bool readProtocolAndSignal(const QByteArray& bytes, const QString& sourceName, S
                 hasProtocol = true;
             } else if (table == Patient) {
                 patientTexts = row.fields;
-            } else if (!badEvent) {
-                try {
-                    events.push_back(Signal::eventOf(row));
-                } catch (...) {
-                    badEvent = std::current_exception();
-                }
+            } else {
+                readings.add(row);
             }
         },
         [&] {
             protocol.clear();
             hasProtocol = false;
-            events.clear();
-            badEvent = nullptr;
+            readings.clear();
             patientTexts.assign(std::size(kPatientTexts), std::string());
         },
         &found, generalOnly ? DataFileReading::GeneralOnly : DataFileReading::Any);
@@ -389,10 +422,7 @@ bool readProtocolAndSignal(const QByteArray& bytes, const QString& sourceName, S
     d.fitToWidths();
     if (!found[Events])
         throwNoResultSet();
-    if (badEvent)
-        std::rethrow_exception(badEvent);
-    signal = std::make_unique<Signal>();
-    signal->data = std::move(events);
+    signal = readings.signal();
     if (patient != nullptr) {
         // Read in UTF-8 with the readings' notes: the record holds Latin-1.
         for (std::string& text : patientTexts)
@@ -556,39 +586,27 @@ void readImportedStudy(const QByteArray& bytes, const QString& sourceName, Study
     std::vector<const char*> studyNames;
     for (const StudyText& t : kStudyTexts)
         studyNames.push_back(t.name);
-    std::vector<const char*> patientNames;
-    for (const PatientText& t : kPatientTexts)
-        patientNames.push_back(t.name);
-    std::vector<const char*> protocolNames;
-    for (const StudyText& t : kProtocolTexts)
-        protocolNames.push_back(t.name);
-    const std::vector<DataFileTable> tables = {{nullptr, "study", DataFileTable::Rows::FirstNamed, studyNames, {}},
-                                               {nullptr, "patient", DataFileTable::Rows::FirstNamed, patientNames, {}},
-                                               {nullptr, "protocol", DataFileTable::Rows::FirstNamed, protocolNames, {}},
-                                               Signal::eventTable("resultSet")};
+    const std::vector<DataFileTable> tables = {
+        {nullptr, "study", DataFileTable::Rows::FirstNamed, studyNames, {}},
+        {nullptr, "patient", DataFileTable::Rows::FirstNamed, patientFieldNames(), {}},
+        {nullptr, "protocol", DataFileTable::Rows::FirstNamed, protocolFieldNames(), {}},
+        Signal::eventTable("resultSet")};
     enum { Study, Patient, Protocol, Events };
     std::optional<DataFileRow> rows[3];
-    std::vector<TSignal::dataStruct> events;
-    std::exception_ptr badEvent;
+    ReadingRows readings;
     std::vector<char> found;
     readDataFileTables(
         bytes, sourceName, tables, DataFileTexts::Utf8,
         [&](size_t table, DataFileRow& row) {
-            if (table != Events) {
+            if (table != Events)
                 rows[table] = row;
-            } else if (!badEvent) {
-                try {
-                    events.push_back(Signal::eventOf(row));
-                } catch (...) {
-                    badEvent = std::current_exception();
-                }
-            }
+            else
+                readings.add(row);
         },
         [&] {
             for (std::optional<DataFileRow>& row : rows)
                 row.reset();
-            events.clear();
-            badEvent = nullptr;
+            readings.clear();
         },
         &found);
     const auto text = [](const DataFileRow& row, size_t i) { return toLatin1(dataFileText(row.fields[i])); };
@@ -608,10 +626,7 @@ void readImportedStudy(const QByteArray& bytes, const QString& sourceName, Study
     d.fitToWidths();
     if (!found[Events])
         throwNoResultSet();
-    if (badEvent)
-        std::rethrow_exception(badEvent);
-    signal = std::make_unique<Signal>();
-    signal->data = std::move(events);
+    signal = readings.signal();
     try {
         checkId(rows[Patient]);
         if (rows[Patient])
