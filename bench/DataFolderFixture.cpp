@@ -2,6 +2,7 @@
 
 #include "core/RawFileMAPADatabase.h"
 #include "core/StudyFileFormat.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Xml.h"
 
@@ -146,6 +147,22 @@ void readIndexes(TMAPADatabase& database)
     database.firstStudy(study);
     TMAPADatabase::PatientData patient;
     database.firstPatient(patient);
+}
+
+TRawFileSignal<signed char>* dayOfReadings()
+{
+    auto* signal = new TRawFileSignal<signed char>();
+    for (int i = 0; i < 96; ++i) {
+        TSignal::dataStruct d;
+        d.id = i + 1;
+        d.PS = d.PS_ADQ = 120 + i % 20;
+        d.PD = d.PD_ADQ = 80 + i % 10;
+        d.FC = d.FC_ADQ = 70;
+        d.time = EncodeDate(2024, 3, 12) + (9 * 60 + 45 + 15 * i) / 1440.0;
+        d.computeDerived();
+        signal->data.push_back(d);
+    }
+    return signal;
 }
 
 } // namespace bench

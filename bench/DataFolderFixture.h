@@ -3,6 +3,7 @@
 // What the study-folder benchmarks share: sample rows of a clinic's indexes, the index files written
 // as the program writes them or as a hand-edited copy, and the ratio of a measure to its floor.
 #include "core/MAPADatabase.h"
+#include "core/RawFileSignal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,9 @@
 #include <chrono>
 
 namespace bench {
+
+// A day and a night of readings every 15 minutes; the caller owns it.
+TRawFileSignal<signed char>* dayOfReadings();
 
 // A home of the benchmark's own for the data folder and the settings, never the user's: points
 // XDG_DATA_HOME and XDG_CONFIG_HOME into a temporary folder, removed with the object.

@@ -34,22 +34,7 @@ extern char** environ;
 
 namespace {
 
-// A day and a night of readings every 15 minutes.
-TRawFileSignal<signed char>* dayOfReadings()
-{
-    auto* signal = new TRawFileSignal<signed char>();
-    for (int i = 0; i < 96; ++i) {
-        TSignal::dataStruct d;
-        d.id = i + 1;
-        d.PS = d.PS_ADQ = 120 + i % 20;
-        d.PD = d.PD_ADQ = 80 + i % 10;
-        d.FC = d.FC_ADQ = 70;
-        d.time = EncodeDate(2024, 3, 12) + (9 * 60 + 45 + 15 * i) / 1440.0;
-        d.computeDerived();
-        signal->data.push_back(d);
-    }
-    return signal;
-}
+using bench::dayOfReadings;
 
 // Bytes this process has handed to write() and its kin so far.
 double bytesWritten()
