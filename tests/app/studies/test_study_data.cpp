@@ -755,6 +755,38 @@ TEST_F(StudyDataDialog, DatesAndTimesTypedAsAUserTypesThem)
     d.reject();
 }
 
+TEST_F(StudyDataDialog, AYearTypedShortIsCompletedOrRefusedNeverTheEmptyDate)
+{
+    TFormStudyData& d = open(true);
+    const QLocale locale = QLocale::system();
+    // A birth date typed whole, its year as given: one or two digits are a past year, three digits
+    // or a year before 1900 are refused at the field, which keeps the year it had.
+    struct Case {
+        const char* year;
+        int taken;   // 0: refused
+    };
+    const int thisYear = QDate::currentDate().year();
+    for (const Case& c : {Case{"1958", 1958}, Case{"58", 1958}, Case{"5", 2005}, Case{"195", 0}, Case{"0195", 0},
+                          Case{"1899", 0}, Case{"1900", 1900}}) {
+        SCOPED_TRACE(c.year);
+        d.dtBirthDate->setValue(EncodeDate(1970, 6, 10));
+        QToolTip::hideText();
+        d.dtBirthDate->setFocus();
+        const QString typed = locale.toString(QDate(1958, 3, 15), ShortDateFormat())
+                                  .replace(QStringLiteral("1958"), QString::fromLatin1(c.year));
+        typeOver(d.dtBirthDate, typed);
+        QTest::keyClick(d.dtBirthDate, Qt::Key_Tab);
+        int year = 0, month = 0, day = 0;
+        DecodeDate(d.dtBirthDate->value(), year, month, day);
+        EXPECT_EQ(month * 100 + day, 315);
+        EXPECT_EQ(year, c.taken ? (c.taken > thisYear ? c.taken - 100 : c.taken) : 1970);
+        if (!c.taken)
+            EXPECT_EQ(QToolTip::text(), "La fecha no es válida");
+    }
+    boxes.answer(zuvo::ui::Answer::Yes);
+    d.reject();
+}
+
 TEST_F(StudyDataDialog, StoredBirthDateSexAndTimesSurviveAnotherLocale)
 {
     // A folder written under es_ES by an earlier version, opened under en_US.
