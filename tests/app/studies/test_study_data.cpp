@@ -1124,6 +1124,74 @@ TEST_F(StudyDataDialog, WeightAndHeightAreStoredInOneFormAndTypedInTheUsersLocal
     }
 }
 
+TEST_F(StudyDataDialog, AHeightOrWeightNoPersonHasGivesNoIndexAndIsRefusedAtTheFigures)
+{
+    PatientData patient;
+    patient.surname = "Ruiz";
+    MAPADatabase->addPatient(patient);
+    StudyData study;
+    study.id = study.patientId = patient.id;
+    study.recordingDateTime = "20240302140500";
+    study.wakeupTime = "07:00";
+    study.sleepTime = "23:00";
+    study.awakePS = "135";
+    study.awakePD = "85";
+    study.asleepPS = "120";
+    study.asleepPD = "70";
+    study.patientWeight = "68";
+    study.patientHeight = "1.70";
+    const QString range = "El peso debe estar entre 1 y 400 kg y la altura entre 0,30 y 2,50 m.";
+
+    // Typed as a user types them: a height in centimetres, a weight in grams or a slip of a digit.
+    struct Case {
+        const char *weight, *height, *index;  // index "": refused
+    };
+    for (const Case& c : {Case{"68", "170", ""}, Case{"68", "0,2", ""}, Case{"68", "2,6", ""}, Case{"68000", "1,70", ""},
+                          Case{"0,5", "1,70", ""}, Case{"680", "1,70", ""}, Case{"68", "1,70", "23,53"},
+                          Case{"400", "2,5", "64,00"}, Case{"1", "0,3", "11,11"}}) {
+        SCOPED_TRACE(std::string(c.weight) + " / " + c.height);
+        TFormStudyData& d = openEditor(study, false);
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        const auto* message = d.findChild<QLabel*>(QStringLiteral("lbFigureMessage"));
+        ASSERT_NE(message, nullptr);
+        for (const auto& [box, keys] : {std::pair{d.edPatientWeight, c.weight}, std::pair{d.edPatientHeight, c.height}}) {
+            box->setFocus();
+            typeOver(box, QString::fromLatin1(keys));
+            QTest::keyClick(box, Qt::Key_Tab);
+        }
+        EXPECT_EQ(d.edIMC->text(), QLatin1String(c.index));
+        d.btOK->click();
+        if (*c.index) {
+            EXPECT_TRUE(message->isHidden());
+            EXPECT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
+            continue;
+        }
+        EXPECT_FALSE(message->isHidden());
+        EXPECT_EQ(message->text(), range);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join('\n').toStdString();
+        if (c.height == std::string("170"))
+            zuvo::test::keepPicture(&d, QStringLiteral("study-data-height-in-centimetres"));
+        boxes.answer(zuvo::ui::Answer::Yes);
+        d.reject();
+        boxes.clear();
+    }
+
+    // Stored by an earlier version in centimetres: shown as stored, told, no index, and kept.
+    study.patientHeight = "170";
+    TFormStudyData& d = openEditor(study, false);
+    const auto* message = d.findChild<QLabel*>(QStringLiteral("lbFigureMessage"));
+    EXPECT_EQ(d.edPatientHeight->text(), "170");
+    EXPECT_EQ(d.edIMC->text(), "");
+    EXPECT_FALSE(message->isHidden());
+    EXPECT_EQ(message->text(), range);
+    d.btOK->click();
+    ASSERT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(d.studyData.patientHeight, "170");
+}
+
 TEST(StudyDataMemos, OnlyTheFirstLineBreakStays)
 {
     struct Case {
