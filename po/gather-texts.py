@@ -43,7 +43,7 @@ WRAPPERS = {
 }
 KEYWORDS = {'if', 'while', 'for', 'switch', 'return', 'sizeof', 'decltype', 'case', 'throw', 'catch',
             'alignof', 'noexcept', 'static_cast', 'const_cast', 'reinterpret_cast'}
-TRANSLATION_CALLS = {'_', 'qtr'}
+TRANSLATION_CALLS = {'_', 'qtr', 'qtrc'}
 # Literals that read as texts but are names: fonts, the product, codes of the data.
 NOT_TEXTS = {'Arial', 'MS Sans Serif', 'Courier New', 'Times New Roman', 'Tahoma', 'Tessamond',
              'ZUVO', 'Tessamond ZUVO', 'N.N.', 'Average', 'Comments', 'Image', 'Note', 'Asleep', 'Awake',

@@ -142,14 +142,15 @@ void setUpCircadian(View& view, TMAPAStudy* study, TDateTime start)
 struct HistogramChannel {
     const char* name;
     const char* title;
+    bool feminine;  // the title's noun, with which the complete period's word agrees
 };
 const HistogramChannel HistogramChannels[] = {
-    {"PS", "Presión Sistólica"},
-    {"PD", "Presión Diastólica"},
-    {"FC", "Frecuencia Cardíaca"},
-    {"PAM", "Presión Arterial Media"},
-    {"PP", "Presión de Pulso"},
-    {"DP", "Doble Producto"},
+    {"PS", "Presión Sistólica", true},
+    {"PD", "Presión Diastólica", true},
+    {"FC", "Frecuencia Cardíaca", true},
+    {"PAM", "Presión Arterial Media", true},
+    {"PP", "Presión de Pulso", true},
+    {"DP", "Doble Producto", false},
 };
 
 // The period suffixes of the histogram and correlation views, with the period and its word.
@@ -468,7 +469,9 @@ void TFormMAPAReport::setUpGraphView(ReportView& object)
                 // The complete period is the view's own default.
                 if (p.period != vpComplete)
                     view->setPeriod(p.period);
-                view->setTitle(qtr(v.title) + QLatin1Char(' ') + qtr(p.word));
+                const bool agrees = v.feminine && p.period == vpComplete;
+                view->setTitle(qtr(v.title) + QLatin1Char(' ')
+                               + (agrees ? qtrc("tras un nombre femenino", p.word) : qtr(p.word)));
                 view->loadStudyData(recordingStart);
                 return;
             }

@@ -295,6 +295,12 @@ void TDateTimePicker::storeField()
                     value += 100;
             }
         }
+        // Three digits make no year one can complete, and a year before the pickers' first one would
+        // fall back to their empty date: refused and told where it was typed, the year kept.
+        if (t.digits.size() == 3 || value <= pickerDate().year() || value > lastPickerDate().year()) {
+            QToolTip::showText(mapToGlobal(QPoint(0, height())), qtr("La fecha no es válida"), this);
+            break;
+        }
         t.year = value;
         break;
     case MonthSection:

@@ -779,21 +779,16 @@ bool TFormStudyData::edPatientHeightKeyPress(QLineEdit* edit, QKeyEvent* event)
     return true;
 }
 
-void TFormStudyData::edPatientWeightExit()
-{
-    const QString weight = edPatientWeight->text();
-    const QString height = edPatientHeight->text();
-    if (!weight.isEmpty() && !height.isEmpty()) {
-        const double h = StrToFloat(height);
-        if (h > 0) {
-            edIMC->setText(Format(QStringLiteral("%5.2f"), {StrToFloat(weight) / (h * h)}));
-            return;
-        }
-    }
-    edIMC->clear();
-}
-
 namespace {
+
+// The weights (kg) and heights (m) a person can have; outside them a figure is a slip (a height in
+// centimetres, a weight in grams) whose body-mass index would be wrong.
+constexpr double FigureRanges[2][2] = {{1, 400}, {0.3, 2.5}};
+
+bool inRange(double value, int figure)
+{
+    return value >= FigureRanges[figure][0] && value <= FigureRanges[figure][1];
+}
 
 // A weight or height the dialog can store: a number, or nothing.
 bool isFigure(const QLineEdit* edit)
@@ -801,21 +796,56 @@ bool isFigure(const QLineEdit* edit)
     return edit->text().trimmed().isEmpty() || stored::decimalCode(edit->text()).has_value();
 }
 
+// A weight (0) or height (1) that is nothing, or a number a person can have.
+bool isPlausible(const QLineEdit* edit, int figure)
+{
+    if (edit->text().trimmed().isEmpty())
+        return true;
+    const std::optional<std::string> code = stored::decimalCode(edit->text());
+    bool ok = false;
+    const double value = code ? QByteArray::fromStdString(*code).toDouble(&ok) : 0;
+    return ok && inRange(value, figure);
+}
+
 } // namespace
+
+void TFormStudyData::edPatientWeightExit()
+{
+    const QString weight = edPatientWeight->text();
+    const QString height = edPatientHeight->text();
+    if (!weight.isEmpty() && !height.isEmpty()) {
+        const double w = StrToFloat(weight);
+        const double h = StrToFloat(height);
+        if (inRange(w, 0) && inRange(h, 1)) {
+            edIMC->setText(Format(QStringLiteral("%5.2f"), {w / (h * h)}));
+            return;
+        }
+    }
+    edIMC->clear();
+}
 
 void TFormStudyData::showBodyMass()
 {
+    const QChar point = DecimalSeparator();
     if (isFigure(edPatientWeight) && isFigure(edPatientHeight)) {
-        lbFigureMessage->hide();
         try {
             edPatientWeightExit();
+            if (isPlausible(edPatientWeight, 0) && isPlausible(edPatientHeight, 1)) {
+                lbFigureMessage->hide();
+                return;
+            }
+            edIMC->clear();
+            lbFigureMessage->setText(qtr("El peso debe estar entre %1 y %2 kg y la altura entre %3 y %4 m.")
+                                         .arg(QStringLiteral("1"), QStringLiteral("400"),
+                                              QStringLiteral("0") + point + QStringLiteral("30"),
+                                              QStringLiteral("2") + point + QStringLiteral("50")));
+            lbFigureMessage->show();
             return;
         } catch (const EConvertError&) {
             // Told below, as any text that is no number.
         }
     }
     edIMC->clear();
-    const QChar point = DecimalSeparator();
     lbFigureMessage->setText(qtr("El peso y la altura deben ser números, por ejemplo %1 y %2.")
                                  .arg(QStringLiteral("68") + point + QLatin1Char('5'),
                                       QStringLiteral("1") + point + QStringLiteral("70")));
@@ -826,7 +856,7 @@ bool TFormStudyData::validateFigures()
 {
     QLineEdit* const figures[2] = {edPatientWeight, edPatientHeight};
     for (int k = 0; k < 2; ++k) {
-        if (isFigure(figures[k]) || figures[k]->text() == m_shownFigures[k])
+        if ((isFigure(figures[k]) && isPlausible(figures[k], k)) || figures[k]->text() == m_shownFigures[k])
             continue;
         showBodyMass();
         PageControl1->setCurrentWidget(tsDemo);

@@ -13,9 +13,10 @@
 
 namespace chartview {
 
-std::array<QString, 4> periodNames()
+std::array<QString, 4> periodNames(bool afterFeminine)
 {
-    return {qtr("Completo"), qtr("despierto"), qtr("dormido"), qtr("intervalo especial")};
+    return {afterFeminine ? qtrc("tras un nombre femenino", "Completo") : qtr("Completo"), qtr("despierto"),
+            qtr("dormido"), qtr("intervalo especial")};
 }
 
 QScrollArea* makeScrollBox(QFrame* frame, const char* name, bool resizable)

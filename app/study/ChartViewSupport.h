@@ -19,8 +19,9 @@ class TMAPAStudy;
 namespace chartview {
 
 // The periods as the charts number them (complete, awake, asleep, special), as the dots and
-// histograms titles name them, in the interface language.
-std::array<QString, 4> periodNames();
+// histograms titles name them, in the interface language. afterFeminine: the names follow a feminine
+// noun (a pressure, the heart rate), with which the complete period agrees.
+std::array<QString, 4> periodNames(bool afterFeminine = false);
 
 // A borderless scroll box filling frame. resizable: its content follows the box's client area
 // (and keeps at least the minimum size of its layout); otherwise the view sizes the content itself.

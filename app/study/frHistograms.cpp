@@ -16,16 +16,17 @@ struct ChannelSetup {
     // The protocol limits shown as markers on the awake and asleep charts; null: no marker.
     const std::string& (TMAPAStudy::*awakeLimit)() const;
     const std::string& (TMAPAStudy::*asleepLimit)() const;
+    bool feminine;       // the title's noun, with which the period's name agrees
 };
 
 // In the order of the index's channel part.
 const ChannelSetup Channels[6] = {
-    {"PS", "Presión arterial sistólica", &TMAPAStudy::getAwakePS, &TMAPAStudy::getAsleepPS},
-    {"PD", "Presión arterial diastólica", &TMAPAStudy::getAwakePD, &TMAPAStudy::getAsleepPD},
-    {"FC", "Frecuencia Cardíaca", nullptr, nullptr},
-    {"PAM", "Presión arterial media", nullptr, nullptr},
-    {"PP", "Presión de Pulso", nullptr, nullptr},
-    {"DP", "Doble Producto", nullptr, nullptr},
+    {"PS", "Presión arterial sistólica", &TMAPAStudy::getAwakePS, &TMAPAStudy::getAsleepPS, true},
+    {"PD", "Presión arterial diastólica", &TMAPAStudy::getAwakePD, &TMAPAStudy::getAsleepPD, true},
+    {"FC", "Frecuencia Cardíaca", nullptr, nullptr, true},
+    {"PAM", "Presión arterial media", nullptr, nullptr, true},
+    {"PP", "Presión de Pulso", nullptr, nullptr, true},
+    {"DP", "Doble Producto", nullptr, nullptr, false},
 };
 
 constexpr int ChartHeight = 200;
@@ -61,6 +62,7 @@ void TFrameHistograms::createChannel(int channel)
     const auto chartAt = [this, channel](int period) -> THistoGraphic*& {
         return graphics[static_cast<std::size_t>(channel * 4 + period)];
     };
+    const std::array<QString, 4> names = chartview::periodNames(setup.feminine);
     for (int period = 0; period < 4; ++period) {
         THistoGraphic*& chart = chartAt(period);
         if (chart)
@@ -72,7 +74,7 @@ void TFrameHistograms::createChannel(int channel)
         chart->AddSeries(setup.channel, 0xFF0000, true);
         chart->setFixedHeight(ChartHeight);
         static_cast<QVBoxLayout*>(panels[static_cast<std::size_t>(period)]->layout())->insertWidget(0, chart);
-        chart->setTitle(qtr(setup.title) + QLatin1Char(' ') + periodNames[static_cast<std::size_t>(period)]);
+        chart->setTitle(qtr(setup.title) + QLatin1Char(' ') + names[static_cast<std::size_t>(period)]);
         chart->setRange(static_cast<THistoGraphic::TGraphRange>(period));
         chart->onDblClick = [this](ChartPanel* sender) { graphicDblClick(sender); };
     }

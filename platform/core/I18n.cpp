@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <libintl.h>
 
 namespace zuvo::i18n {
@@ -88,6 +89,18 @@ const char* translate(const char* msgid)
 {
     return msgid && *msgid ? ::gettext(msgid) : msgid;
 }
+
+} // namespace zuvo::i18n
+
+QString qtrc(const char* context, const char* msgid)
+{
+    // gettext keeps a context before its id, joined by an EOT; an id it does not find comes back as given.
+    const std::string key = std::string(context) + '\004' + msgid;
+    const char* found = ::gettext(key.c_str());
+    return found == key.c_str() || key == found ? qtr(msgid) : QString::fromUtf8(found);
+}
+
+namespace zuvo::i18n {
 
 const char* translateIn(const char* domain, const char* msgid)
 {

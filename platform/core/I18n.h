@@ -60,3 +60,7 @@ private:
 #define _(msgid) ::zuvo::i18n::translate(msgid)
 // The same as a QString.
 inline QString qtr(const char* msgid) { return QString::fromUtf8(::zuvo::i18n::translate(msgid)); }
+// The translation of a word in a context (the catalogue's msgctxt), for a word whose translation
+// depends on where it stands, as an adjective's gender on the noun before it; the word's own
+// translation where the catalogue holds none for that context.
+QString qtrc(const char* context, const char* msgid);

@@ -240,6 +240,19 @@ TEST_F(ReportGraphs, TitlesAndWarningsComeInTheInterfaceLanguage)
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Attenzione: impossibile aprire il file del logo: ") + missing});
 }
 
+TEST_F(ReportGraphs, TheCompletePeriodAgreesWithTheHistogramsChannelInPortuguese)
+{
+    const zuvo::i18n::Scope restore;
+    zuvo::i18n::initialize(zuvo::test::localeDir());
+    zuvo::i18n::useLanguage("pt");
+    const PreparedReport report = prepare(); // the views point into it
+    const auto views = viewsOf(report);
+    EXPECT_TRUE(contains(views.at("PSHistoAll"), "Press\xE3o sist\xF3lica Completa" + A));
+    EXPECT_TRUE(contains(views.at("DPHistoAll"), "Duplo produto Completo" + A));
+    // Alone, the scatter's period keeps its own form.
+    EXPECT_TRUE(contains(views.at("CorrelPsPdAll"), "Completo" + A));
+}
+
 TEST_F(ReportGraphs, StiffnessIndexPrintsInEveryInterfaceLanguage)
 {
     // Chosen by channels and period: the period title comes translated.

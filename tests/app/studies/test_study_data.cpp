@@ -755,6 +755,38 @@ TEST_F(StudyDataDialog, DatesAndTimesTypedAsAUserTypesThem)
     d.reject();
 }
 
+TEST_F(StudyDataDialog, AYearTypedShortIsCompletedOrRefusedNeverTheEmptyDate)
+{
+    TFormStudyData& d = open(true);
+    const QLocale locale = QLocale::system();
+    // A birth date typed whole, its year as given: one or two digits are a past year, three digits
+    // or a year before 1900 are refused at the field, which keeps the year it had.
+    struct Case {
+        const char* year;
+        int taken;   // 0: refused
+    };
+    const int thisYear = QDate::currentDate().year();
+    for (const Case& c : {Case{"1958", 1958}, Case{"58", 1958}, Case{"5", 2005}, Case{"195", 0}, Case{"0195", 0},
+                          Case{"1899", 0}, Case{"1900", 1900}}) {
+        SCOPED_TRACE(c.year);
+        d.dtBirthDate->setValue(EncodeDate(1970, 6, 10));
+        QToolTip::hideText();
+        d.dtBirthDate->setFocus();
+        const QString typed = locale.toString(QDate(1958, 3, 15), ShortDateFormat())
+                                  .replace(QStringLiteral("1958"), QString::fromLatin1(c.year));
+        typeOver(d.dtBirthDate, typed);
+        QTest::keyClick(d.dtBirthDate, Qt::Key_Tab);
+        int year = 0, month = 0, day = 0;
+        DecodeDate(d.dtBirthDate->value(), year, month, day);
+        EXPECT_EQ(month * 100 + day, 315);
+        EXPECT_EQ(year, c.taken ? (c.taken > thisYear ? c.taken - 100 : c.taken) : 1970);
+        if (!c.taken)
+            EXPECT_EQ(QToolTip::text(), "La fecha no es válida");
+    }
+    boxes.answer(zuvo::ui::Answer::Yes);
+    d.reject();
+}
+
 TEST_F(StudyDataDialog, StoredBirthDateSexAndTimesSurviveAnotherLocale)
 {
     // A folder written under es_ES by an earlier version, opened under en_US.
@@ -1090,6 +1122,74 @@ TEST_F(StudyDataDialog, WeightAndHeightAreStoredInOneFormAndTypedInTheUsersLocal
         EXPECT_EQ(d.studyData.patientHeight, "1.6");
         EXPECT_EQ(d.studyData.patientWeight, "setenta");
     }
+}
+
+TEST_F(StudyDataDialog, AHeightOrWeightNoPersonHasGivesNoIndexAndIsRefusedAtTheFigures)
+{
+    PatientData patient;
+    patient.surname = "Ruiz";
+    MAPADatabase->addPatient(patient);
+    StudyData study;
+    study.id = study.patientId = patient.id;
+    study.recordingDateTime = "20240302140500";
+    study.wakeupTime = "07:00";
+    study.sleepTime = "23:00";
+    study.awakePS = "135";
+    study.awakePD = "85";
+    study.asleepPS = "120";
+    study.asleepPD = "70";
+    study.patientWeight = "68";
+    study.patientHeight = "1.70";
+    const QString range = "El peso debe estar entre 1 y 400 kg y la altura entre 0,30 y 2,50 m.";
+
+    // Typed as a user types them: a height in centimetres, a weight in grams or a slip of a digit.
+    struct Case {
+        const char *weight, *height, *index;  // index "": refused
+    };
+    for (const Case& c : {Case{"68", "170", ""}, Case{"68", "0,2", ""}, Case{"68", "2,6", ""}, Case{"68000", "1,70", ""},
+                          Case{"0,5", "1,70", ""}, Case{"680", "1,70", ""}, Case{"68", "1,70", "23,53"},
+                          Case{"400", "2,5", "64,00"}, Case{"1", "0,3", "11,11"}}) {
+        SCOPED_TRACE(std::string(c.weight) + " / " + c.height);
+        TFormStudyData& d = openEditor(study, false);
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        const auto* message = d.findChild<QLabel*>(QStringLiteral("lbFigureMessage"));
+        ASSERT_NE(message, nullptr);
+        for (const auto& [box, keys] : {std::pair{d.edPatientWeight, c.weight}, std::pair{d.edPatientHeight, c.height}}) {
+            box->setFocus();
+            typeOver(box, QString::fromLatin1(keys));
+            QTest::keyClick(box, Qt::Key_Tab);
+        }
+        EXPECT_EQ(d.edIMC->text(), QLatin1String(c.index));
+        d.btOK->click();
+        if (*c.index) {
+            EXPECT_TRUE(message->isHidden());
+            EXPECT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
+            continue;
+        }
+        EXPECT_FALSE(message->isHidden());
+        EXPECT_EQ(message->text(), range);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join('\n').toStdString();
+        if (c.height == std::string("170"))
+            zuvo::test::keepPicture(&d, QStringLiteral("study-data-height-in-centimetres"));
+        boxes.answer(zuvo::ui::Answer::Yes);
+        d.reject();
+        boxes.clear();
+    }
+
+    // Stored by an earlier version in centimetres: shown as stored, told, no index, and kept.
+    study.patientHeight = "170";
+    TFormStudyData& d = openEditor(study, false);
+    const auto* message = d.findChild<QLabel*>(QStringLiteral("lbFigureMessage"));
+    EXPECT_EQ(d.edPatientHeight->text(), "170");
+    EXPECT_EQ(d.edIMC->text(), "");
+    EXPECT_FALSE(message->isHidden());
+    EXPECT_EQ(message->text(), range);
+    d.btOK->click();
+    ASSERT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(d.studyData.patientHeight, "170");
 }
 
 TEST(StudyDataMemos, OnlyTheFirstLineBreakStays)

@@ -600,6 +600,35 @@ TEST(DotsView, TitlesEndInsideTheirCharts)
     zuvo::test::keepPicture(&frame, QStringLiteral("dots"));
 }
 
+TEST(HistogramsView, TheCompletePeriodAgreesWithItsChannelInPortugueseAndItalian)
+{
+    // "Completo" follows the channel's name: feminine after a pressure or the heart rate, masculine
+    // after the double product.
+    const zuvo::i18n::Scope restore;
+    zuvo::i18n::initialize(zuvo::test::localeDir());
+    struct Case {
+        const char* language;
+        const char* pressure;
+        const char* product;
+    };
+    for (const Case& c : {Case{"pt", "Pressão arterial sistólica Completa", "Duplo produto Completo"},
+                          Case{"it", "Pressione arteriosa sistolica Completa", "Doppio prodotto Completo"},
+                          Case{"en", "Systolic blood pressure Complete", "Double product Complete"},
+                          Case{"es", "Presión arterial sistólica Completo", "Doble Producto Completo"}}) {
+        SCOPED_TRACE(c.language);
+        zuvo::i18n::useLanguage(c.language);
+        Study s;
+        TFrameHistograms frame;
+        frame.setStudy(&s.study);
+        EXPECT_EQ(frame.graphics[0]->title(), QString::fromUtf8(c.pressure));
+        EXPECT_EQ(frame.graphics[5 * 4]->title(), QString::fromUtf8(c.product));
+        if (c.language == std::string("pt")) {
+            showAt(frame, 1024, 700);
+            zuvo::test::keepPicture(&frame, QStringLiteral("histograms-pt"));
+        }
+    }
+}
+
 TEST(HistogramsView, ChannelsInFourPeriodColumnsWithTheLimitMarkers)
 {
     Study s;
