@@ -185,6 +185,17 @@ public:
 
 } // namespace
 
+QLabel* makeFieldMessage(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #b00000"));
+    label->hide();
+    zuvo::ui::keepUntranslated(label);
+    return label;
+}
+
 TNumberBox::TNumberBox(int minimum, int maximum, QWidget* parent)
     : QLineEdit(parent), m_minimum(minimum), m_maximum(maximum)
 {

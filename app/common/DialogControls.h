@@ -92,6 +92,10 @@ void bindButton(QPushButton* button, QAction* action);
 bool runReportingFailure(const std::function<void()>& work, const std::string& tracePrefix,
                          const QString& messagePrefix, const char* unspecifiedTrace, const QString& unspecifiedMessage);
 
+// A red line that tells, under the boxes of a form, what they refused: hidden until it has something
+// to say, its texts translated when shown.
+QLabel* makeFieldMessage(QWidget* parent, const char* name);
+
 // An edit for a whole number within a range, such as a pressure limit: it takes digits only, and a
 // key or a pasted text it refuses, or a number outside the range, is told in its message label (set
 // by the host, usually right under the box) instead of being kept or cut.

@@ -409,12 +409,7 @@ TFraConfig::TFraConfig(QWidget* parent) : QWidget(parent)
     limits->addWidget(label(QStringLiteral("Diástole"), GroupBox1), 0, 3);
     limits->addWidget(label(QStringLiteral("Vigilia:"), GroupBox1), 1, 0);
     limits->addWidget(label(QStringLiteral("Sueño:"), GroupBox1), 2, 0);
-    lbLimitMessage = new QLabel(GroupBox1);
-    lbLimitMessage->setObjectName(QStringLiteral("lbLimitMessage"));
-    lbLimitMessage->setWordWrap(true);
-    lbLimitMessage->setStyleSheet(QStringLiteral("color: #b00000"));
-    lbLimitMessage->hide();
-    zuvo::ui::keepUntranslated(lbLimitMessage);  // its texts are translated when shown
+    lbLimitMessage = makeFieldMessage(GroupBox1, "lbLimitMessage");
     auto limit = [&](const char* name, const char* upDownName, int row, int column, TNumberBox*& edit, TUpDown*& upDown) {
         edit = new TNumberBox(LowestLimit, HighestLimit, GroupBox1);
         edit->setObjectName(QLatin1String(name));

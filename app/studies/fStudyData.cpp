@@ -221,12 +221,7 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     figures->addWidget(edIMC);
     patient->addWidget(caption("Peso", Panel1), row, 0);
     patient->addLayout(figures, row++, 1, 1, 3);
-    lbFigureMessage = new QLabel(Panel1);
-    lbFigureMessage->setObjectName(QStringLiteral("lbFigureMessage"));
-    lbFigureMessage->setWordWrap(true);
-    lbFigureMessage->setStyleSheet(QStringLiteral("color: #b00000"));
-    lbFigureMessage->hide();
-    zuvo::ui::keepUntranslated(lbFigureMessage); // its text is translated when shown
+    lbFigureMessage = makeFieldMessage(Panel1, "lbFigureMessage");
     patient->addWidget(lbFigureMessage, row++, 1, 1, 3);
 
     edPersonID = edit("edPersonID", Panel1);

@@ -128,12 +128,7 @@ void TFormRecordData::makeControls()
     addRow("Presión arterial (PS/PD)", pressures);
     edFC = valueBox(pnStudy, "edFC", LowestRate, HighestRate);
     addRow("Frecuencia cardíaca", edFC);
-    lbValueMessage = new QLabel(pnStudy);
-    lbValueMessage->setObjectName(QStringLiteral("lbValueMessage"));
-    lbValueMessage->setWordWrap(true);
-    lbValueMessage->setStyleSheet(QStringLiteral("color: #b00000"));
-    lbValueMessage->hide();
-    zuvo::ui::keepUntranslated(lbValueMessage); // its texts are translated when shown
+    lbValueMessage = makeFieldMessage(pnStudy, "lbValueMessage");
     grid->addWidget(lbValueMessage, row++, 0, 1, 2);
     for (TNumberBox* box : {edPS, edPD, edFC})
         box->setMessageLabel(lbValueMessage);
