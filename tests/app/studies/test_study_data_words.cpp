@@ -1,0 +1,103 @@
+// Memos and word lists: the indications, medication and remarks boxes and the lists that feed them.
+#include "tests/app/studies/StudyDataFixture.h"
+
+namespace {
+
+using namespace study_data;
+
+TEST(StudyDataMemos, OnlyTheFirstLineBreakStays)
+{
+    struct Case {
+        const char *text, *kept;
+        int breaks;
+    };
+    for (const Case& c : {Case{"a\r\nb\r\nc", "a\r\nb c", 1}, Case{"a\r\nb\r\nc\r\n", "a\r\nb c ", 1}, Case{"abc", "abc", 1},
+                          Case{"a\r", "a\r", 0}, Case{"\r\n\r\nx", "  x", 0}, Case{"a\r\nb\r\nc", "a\r\nb\r\nc", 2}})
+        EXPECT_EQ(TFormStudyData::limitLineBreaks(QLatin1String(c.text), c.breaks), QLatin1String(c.kept)) << c.text;
+}
+
+TEST_F(StudyDataDialog, MemosHoldTwoLinesWhenLeftAndWhenAWordIsAdded)
+{
+    *MAPADatabase->getTreatmentTable() = QStringList{"HTA", "Control"};
+    TFormStudyData& d = open(true);
+
+    d.memoIndication->setPlainText(QStringLiteral("uno\ndos\ntres"));
+    d.memoIndicationExit();
+    EXPECT_EQ(d.memoIndication->toPlainText(), "uno\ndos tres");
+
+    // Nothing chosen or typed: nothing added.
+    d.memoIndication->clear();
+    ASSERT_EQ(d.cbIndication->currentIndex(), -1);
+    d.btAddIndication->click();
+    EXPECT_EQ(d.memoIndication->toPlainText(), "");
+
+    d.cbIndication->setCurrentIndex(0);
+    d.btAddIndication->click();
+    EXPECT_EQ(d.memoIndication->toPlainText(), "HTA\n");
+    d.cbIndication->setCurrentIndex(1);
+    d.btAddIndication->click();
+    EXPECT_EQ(d.memoIndication->toPlainText(), "HTA\nControl ");
+    d.memoIndication->setPlainText(QStringLiteral("uno"));
+    d.btAddIndication->click();
+    EXPECT_EQ(d.memoIndication->toPlainText(), "uno\nControl");
+
+    // A word typed rather than chosen is added too, by the button or by Enter, which closes nothing.
+    d.memoTreatment->clear();
+    d.cbTreatment->setFocus();
+    QTest::keyClicks(d.cbTreatment->lineEdit(), QStringLiteral("Enalapril"));
+    QTest::keyClick(d.cbTreatment->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.PageControl1->currentWidget(), d.tsDemo);
+    EXPECT_EQ(d.memoTreatment->toPlainText(), "Enalapril\n");
+    d.cbComments->setEditText(QStringLiteral("Ayuno"));
+    d.btAddComments->click();
+    EXPECT_EQ(d.memoComments->toPlainText(), "Ayuno\n");
+
+    // A memo holds 100 characters as stored, each line break counting two.
+    d.memoTreatment->setPlainText(QString(60, QLatin1Char('a')) + QLatin1Char('\n') + QString(60, QLatin1Char('b')));
+    EXPECT_EQ(d.memoTreatment->toPlainText(), QString(60, QLatin1Char('a')) + QLatin1Char('\n') + QString(38, QLatin1Char('b')));
+}
+
+TEST_F(StudyDataDialog, WordListsFeedTheCombosAndTheirEditorSavesThem)
+{
+    *MAPADatabase->getPlansTable() = QStringList{"OSDE", "PAMI"};
+    *MAPADatabase->getDoctorsTable() = QStringList{"Dr. Uno"};
+    *MAPADatabase->getCommentsTable() = QStringList{"Sin novedad"};
+    TFormStudyData& d = open(true);
+    EXPECT_EQ(d.cbInstitutionName->count(), 2);
+    EXPECT_EQ(d.cbInstitutionName->itemText(1), "PAMI");
+    EXPECT_EQ(d.cbInstitutionName->currentText(), "");
+    EXPECT_EQ(d.cbDoctorName->itemText(0), "Dr. Uno");
+    EXPECT_EQ(d.cbComments->itemText(0), "Sin novedad");
+    EXPECT_EQ(d.cbTreatment->count(), 0);
+
+    // The editor of a list gets a word and closes with OK.
+    const auto addWord = [&](const QString& word) {
+        QTimer::singleShot(0, &d, [&d, word] {
+            TFormAuxConfig* editor = d.findChildren<TFormAuxConfig*>().last();
+            editor->lbAuxTable->addItem(word);
+            editor->btOK->click();
+        });
+    };
+    d.cbInstitutionName->setEditText(QStringLiteral("Particular"));
+    addWord(QStringLiteral("IOMA"));
+    d.sbPlan->click();
+    EXPECT_EQ(d.findChildren<TFormAuxConfig*>().last()->lAuxName->text(), "Convenio:");
+    // Its window is named after the list.
+    EXPECT_EQ(d.findChildren<TFormAuxConfig*>().last()->windowTitle(), "Convenio");
+    EXPECT_EQ(d.cbInstitutionName->count(), 3);
+    EXPECT_EQ(d.cbInstitutionName->currentText(), "Particular");
+
+    d.cbComments->setCurrentIndex(0);
+    addWord(QStringLiteral("Dolor"));
+    d.SpeedButton6->click();
+    EXPECT_EQ(d.cbComments->count(), 2);
+    EXPECT_EQ(d.cbComments->currentText(), "");
+
+    AuxTables stored(dataFolderPath());
+    stored.loadAuxTables();
+    EXPECT_EQ(*stored.getPlansTable(), QStringList({"OSDE", "PAMI", "IOMA"}));
+    EXPECT_EQ(*stored.getCommentsTable(), QStringList({"Sin novedad", "Dolor"}));
+}
+
+} // namespace
