@@ -48,13 +48,21 @@ void HeadingTable::createHeadingFile()
     write({});
 }
 
+std::vector<HeadingData>& HeadingTable::getHeadings()
+{
+    if (!m_loaded)
+        loadHeadingTable();
+    return m_headings;
+}
+
 void HeadingTable::saveHeadingTable()
 {
-    write(m_headings);
+    write(getHeadings());
 }
 
 void HeadingTable::loadHeadingTable()
 {
+    m_loaded = true;
     m_headings.clear();
     try {
         if (!QFileInfo::exists(m_fileName))

@@ -29,14 +29,16 @@ public:
 
     const QString& fileName() const { return m_fileName; }
 
-    // Edited in place by the headings dialog, which then has it saved.
-    std::vector<HeadingData>& getHeadings() { return m_headings; }
+    // Edited in place by the headings dialog, which then has it saved. Loaded at the first call, so
+    // that the file is read, or made, only once something needs the headings.
+    std::vector<HeadingData>& getHeadings();
 
     // Reads the file, first creating it with no heading when it is missing. Never throws: a file
     // that cannot be created or read leaves no heading, and an unreadable one is kept as
     // "HEADINGS.damaged" before the first save replaces it.
     void loadHeadingTable();
-    // Rewrites the whole file atomically; throws EFCreateError and leaves the old file on failure.
+    // Rewrites the whole file atomically from getHeadings(); throws EFCreateError and leaves the old
+    // file on failure.
     void saveHeadingTable();
     // Writes the file holding the root only.
     void createHeadingFile();
@@ -46,5 +48,6 @@ private:
 
     QString m_fileName;
     std::vector<HeadingData> m_headings;
+    bool m_loaded = false;
     DamagedFileKeeper m_damaged;
 };

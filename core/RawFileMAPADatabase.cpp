@@ -153,12 +153,8 @@ TRawFileMAPADatabase::TRawFileMAPADatabase()
           loadIndex(index, "PATIENTS", readPatientTable, &TRawFileMAPADatabase::rebuildPatientTable);
       })
 {
-    // A missing index is rebuilt now, as the program starts; one that is there waits for its first use.
-    if (!QFileInfo::exists(m_folder.filePath("STUDIES")))
-        studies();
-    if (!QFileInfo::exists(m_folder.filePath("PATIENTS")))
-        patients();
-    m_headings.loadHeadingTable();
+    // The indexes and the headings are read, or made when missing, at their first use: a start
+    // writes nothing before its window shows.
     m_auxTables.loadAuxTables();
 }
 

@@ -3,6 +3,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Registry.h"
 
+#include <utility>
+
 RegManager::RegManager(std::string subkey) : m_subkey(std::move(subkey)) {}
 
 RegManager::~RegManager()
@@ -24,7 +26,7 @@ bool RegManager::create()
 {
     close();
     m_key = std::make_unique<RegistryKey>(QString::fromStdString(m_subkey));
-    m_key->create();
+    m_create = true;
     return true;
 }
 
@@ -33,6 +35,8 @@ void RegManager::close()
     if (!m_key)
         return;
     try {
+        if (std::exchange(m_create, false))
+            m_key->create();
         m_key->flush();
     } catch (const Exception&) {
         // Settings that cannot be stored are simply not kept.

@@ -19,7 +19,9 @@ public:
 
     // True when the key exists; it then stays open.
     bool open();
-    // Creates the key when it is missing and leaves it open for writing.
+    // Opens the key for writing; a key that is missing is created when closed. Opening a key reads
+    // the settings file, and writes what another open key changed already: keys written together are
+    // all opened first.
     bool create();
     // Writes pending values; a registry that cannot be written is ignored.
     void close();
@@ -36,4 +38,5 @@ public:
 private:
     std::string m_subkey;
     std::unique_ptr<RegistryKey> m_key;
+    bool m_create = false;
 };

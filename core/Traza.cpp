@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -59,11 +60,14 @@ void Traza::setFilePrefix(const std::string& prefix)
     m_config.prefix = prefix;
 }
 
-void Traza::configure(const std::string& registryKey, const std::vector<std::string>& moduleNames)
+void Traza::configure(const std::string& registryKey, const std::vector<std::string>& moduleNames,
+                      MissingSettings missing)
 {
     for (const std::string& name : moduleNames)
         addModule(name);
     loadConfiguration(registryKey);
+    if (missing == MissingSettings::WriteNow)
+        writeMissingSettings();
     ensureDirectory();
     purgeOldFiles();
     openLogFile();
@@ -74,23 +78,13 @@ void Traza::addModule(const std::string& name)
     m_modules.push_back(ConfiguracionModulo{name, true});
 }
 
+// A missing key or subkey is written later with the values it stands for now
+// (writeMissingSettings): the path, prefix, extension and days as configured, every module on.
 void Traza::loadConfiguration(const std::string& registryKey)
 {
     RegManager key(registryKey);
     RegManager modules(registryKey + ModulesSubkey);
-
-    if (!key.open()) {
-        key.create();
-        key.writeString(ValuePath, m_config.path);
-        key.writeString(ValuePrefix, m_config.prefix);
-        key.writeString(ValueExtension, m_config.extension);
-        key.writeInteger(ValueDays, m_config.days);
-    }
-    if (!modules.open()) {
-        modules.create();
-        for (const ConfiguracionModulo& module : m_modules)
-            modules.writeInteger(module.name, 1);
-    }
+    m_missing = {registryKey, !key.open(), !modules.open()};
 
     m_config.path = key.readString(ValuePath, m_config.path, MaxRegistryText);
     m_config.prefix = key.readString(ValuePrefix, m_config.prefix, MaxRegistryText);
@@ -98,9 +92,30 @@ void Traza::loadConfiguration(const std::string& registryKey)
     m_config.days = key.readInteger(ValueDays, m_config.days);
     for (ConfiguracionModulo& module : m_modules)
         module.enabled = modules.readInteger(module.name, 1) != 0;
+}
 
-    key.close();
-    modules.close();
+void Traza::writeMissingSettings()
+{
+    const PendingSettings missing = std::exchange(m_missing, {});
+    if (!missing.key && !missing.modules)
+        return;
+    // Both keys are opened, then written, then closed: the settings file is written once.
+    RegManager key(missing.registryKey);
+    RegManager modules(missing.registryKey + ModulesSubkey);
+    if (missing.key)
+        key.create();
+    if (missing.modules)
+        modules.create();
+    if (missing.key) {
+        key.writeString(ValuePath, m_config.path);
+        key.writeString(ValuePrefix, m_config.prefix);
+        key.writeString(ValueExtension, m_config.extension);
+        key.writeInteger(ValueDays, m_config.days);
+    }
+    if (missing.modules) {
+        for (const ConfiguracionModulo& module : m_modules)
+            modules.writeInteger(module.name, 1);
+    }
 }
 
 std::string Traza::ensureTrailingSeparator(const std::string& path)

@@ -33,10 +33,18 @@ public:
     void setPath(const std::string& path);
     void setFilePrefix(const std::string& prefix);
 
+    // When the settings missing from the registry are written: at once, or by writeMissingSettings,
+    // so that a first start shows its window before it writes any file.
+    enum class MissingSettings { WriteNow, WriteLater };
+
     // Registers the modules (module n is the n-th name, 1-based), loads the settings from
-    // registryKey (writing the current ones when the key is missing), makes the folder, deletes old
-    // files and opens today's file. Called once, at start-up, before any line.
-    void configure(const std::string& registryKey, const std::vector<std::string>& moduleNames);
+    // registryKey (the current ones stand for a missing key, and are written there), makes the
+    // folder, deletes old files and opens today's file. Called once, at start-up, before any line.
+    void configure(const std::string& registryKey, const std::vector<std::string>& moduleNames,
+                   MissingSettings missing = MissingSettings::WriteNow);
+    // Writes what configure found missing, in one write of the settings file; nothing when nothing
+    // is missing or it was written already.
+    void writeMissingSettings();
 
     // printf-style line of a module; module numbers below 1 count as the first module.
     void log(int module, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -62,7 +70,15 @@ private:
     QDateTime cutoffFileTime() const;
     static QDateTime now();
 
+    // The key of the settings and what configure found missing from it.
+    struct PendingSettings {
+        std::string registryKey;
+        bool key = false;
+        bool modules = false;
+    };
+
     std::recursive_mutex m_lock;
+    PendingSettings m_missing;
     std::vector<ConfiguracionModulo> m_modules;
     ConfiguracionTraza m_config;
     int m_openDate = 0;     // local date of the open file as yyyymmdd; 0 = none yet

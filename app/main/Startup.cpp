@@ -10,8 +10,12 @@
 #include "platform/ui/SingleInstance.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QWindow>
 
 #include <cstring>
+#include <functional>
+#include <utility>
 
 std::string getVersionInfoString(const char* name)
 {
@@ -35,7 +39,8 @@ void configureTrace()
     Traza* trace = Traza::getInstance();
     trace->setFilePrefix("TrazaAplicacion");
     trace->setPath(traceFolderPath().toStdString());
-    trace->configure("Software\\Norlix\\Tessamond ZUVO\\TrazaAplicacion", {"GUI", "ADQ", "COR"});
+    trace->configure("Software\\Norlix\\Tessamond ZUVO\\TrazaAplicacion", {"GUI", "ADQ", "COR"},
+                     Traza::MissingSettings::WriteLater);
 }
 
 void createForms()
@@ -43,6 +48,48 @@ void createForms()
     // The main window makes the database and switches the language, so that every dialog made later
     // translates itself in that language. Each dialog is made by the command that shows it.
     MainForm = new TMainForm;
+}
+
+namespace {
+
+// Runs an action once, after the first time a window has been exposed and painted: the paint
+// follows the expose at once, the action waits for the next turn of the event loop.
+class AfterFirstPaint final : public QObject {
+public:
+    AfterFirstPaint(QWidget* window, std::function<void()> action) : QObject(window), m_action(std::move(action))
+    {
+        window->winId(); // the native window, whose expose is watched
+        window->windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(this, [this] {
+                    zuvo::ui::runGuarded(m_action);
+                    deleteLater();
+                }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+void writeMissingSettings()
+{
+    Traza::getInstance()->writeMissingSettings();
+}
+
+} // namespace
+
+void showMainWindow()
+{
+    MainForm->showMaximized();
+    new AfterFirstPaint(MainForm, writeMissingSettings);
 }
 
 void destroyForms()
@@ -62,12 +109,13 @@ int runApplication()
     zuvo::ui::SingleInstance instance;
     if (!instance.acquire()) {
         zuvo::ui::showInformation(qtr("Tessamond ZUVO ya se está ejecutando en este equipo."));
+        writeMissingSettings();
         return 0;
     }
 
     try {
         createForms();
-        MainForm->showMaximized();
+        showMainWindow();
         QApplication::exec();
     } catch (const Exception&) {
         zuvo::ui::showCurrentException();
@@ -76,6 +124,7 @@ int runApplication()
         zuvo::ui::showErrorText(QString());
     }
     zuvo::ui::runGuarded(destroyForms);
+    writeMissingSettings();
     Traza::getInstance()->log(1, "Finalizando la aplicacion");
     return 0;
 }

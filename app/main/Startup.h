@@ -15,11 +15,14 @@ std::string getVersionInfoString(const char* name);
 void startTranslation(const QString& localeDir);
 
 // The trace log in the data folder's "Traza", settings under the program's "TrazaAplicacion" key,
-// modules "GUI", "ADQ" and "COR".
+// modules "GUI", "ADQ" and "COR". Settings missing there (a first start) are written once the main
+// window has been painted, or at the end of a run that never painted it.
 void configureTrace();
 
 // Creates the main window, which makes the study database and chooses the language.
 void createForms();
+// Shows the main window maximized. What a first start stores waits until it has been painted.
+void showMainWindow();
 // Destroys the main window with the dialogs it owns and clears its pointer. The database stays.
 void destroyForms();
 

@@ -9,9 +9,14 @@ TEST(Database, FreshFolderFirstPatientAndStudyShareIdOne)
     ASSERT_FALSE(QFileInfo::exists(dataFolderPath()));
     TRawFileMAPADatabase db;
     EXPECT_TRUE(QFileInfo(dataFolderPath()).isDir());
+    // Each file is made at its first use, not when the database opens.
+    for (const char* name : {"STUDIES", "PATIENTS", "HEADINGS"})
+        EXPECT_FALSE(QFileInfo::exists(dataFile(name))) << name;
     EXPECT_TRUE(studyIds(db).empty());
     EXPECT_TRUE(readFileBytes(dataFile("STUDIES")).contains("<studyTable version=\"1\"/>"));
-    EXPECT_TRUE(readFileBytes(dataFile("PATIENTS")).contains("<patientTable version=\"1\"/>"));
+    EXPECT_FALSE(QFileInfo::exists(dataFile("PATIENTS")));
+    EXPECT_TRUE(db.getHeadings().empty());
+    EXPECT_TRUE(readFileBytes(dataFile("HEADINGS")).contains("<headingTable version=\"1\"/>"));
 
     PatientData patient;
     TMAPAStudy* study = newStudy(db, "P\xE9rez", &patient);

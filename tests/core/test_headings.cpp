@@ -50,6 +50,12 @@ TEST(Headings, RoundTripKeepsOrderTextsAndMarks)
     HeadingTable reloaded(folder);
     reloaded.loadHeadingTable();
     EXPECT_EQ(reloaded.getHeadings(), table.getHeadings());
+
+    // Read at the first use: a table saved before anything read it writes what the file holds.
+    HeadingTable unread(folder);
+    unread.saveHeadingTable();
+    EXPECT_EQ(readFileBytes(table.fileName()), bytes);
+    EXPECT_EQ(unread.getHeadings(), table.getHeadings());
 }
 
 TEST(Headings, ReadsChildrenByNameAndIgnoresOtherElements)

@@ -1,6 +1,9 @@
 // Start-up and shutdown: the forms and the language, the single running copy, the toolbar setting and
 // the closing trace line.
 #include "tests/app/main/MainWindowFixture.h"
+#include "platform/core/Registry.h"
+
+#include <QDirIterator>
 
 namespace {
 
@@ -74,6 +77,51 @@ TEST_F(MainWindowTest, StartUpMakesTheDatabaseAndTheMainWindowAndNoDialog)
     EXPECT_EQ(MainForm->FileNew->toolTip(), QStringLiteral("Nuevo estudio"));
     EXPECT_EQ(MainForm->FileNew->statusTip(), QStringLiteral("Crea un nuevo estudio a partir de una grabación"));
     EXPECT_EQ(MainForm->FileImport->statusTip(), QStringLiteral("Importar grabación de Tessamond ZUVO"));
+}
+
+// The files below folder, by their path from it.
+QStringList filesUnder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// A first start in an empty folder writes only what the start itself needs (the folder's lock and
+// the day's trace) before its window shows; the trace's settings, which the next start reads, are
+// stored once the window has been painted; the indexes and the headings wait for their first use.
+TEST(FirstStart, WritesNothingTheWindowDoesNotNeedBeforeItIsPainted)
+{
+    const int status = zuvo::test::runInChild([] {
+        ensureDataFolder();
+        configureTrace();
+        Traza::getInstance()->log(1, "Iniciando la aplicacion (Version: %s)", getVersionInfoString("ProductVersion").c_str());
+        createForms();
+        showMainWindow();
+        const QString day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        const QStringList before = filesUnder(dataFolderPath());
+        const bool settingsBefore = QFileInfo::exists(RegistryKey::iniFilePath());
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(RegistryKey::iniFilePath()) && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const RegistryKey modules(QStringLiteral("TrazaAplicacion\\Modulos"));
+        const bool stored = RegistryKey(QStringLiteral("TrazaAplicacion")).readString(QStringLiteral("PrefijoArchivo"))
+                                == QStringLiteral("TrazaAplicacion")
+                            && modules.readInteger(QStringLiteral("COR")) == 1;
+        const QStringList expected = {QStringLiteral("LOCK"), QStringLiteral("Traza/TrazaAplicacion_%1.txt").arg(day)};
+        if (before != expected || settingsBefore || !stored || filesUnder(dataFolderPath()) != expected) {
+            std::fprintf(stderr, "before: %s; settings before: %d; stored: %d; after: %s\n",
+                         qPrintable(before.join(QLatin1Char(','))), settingsBefore, stored,
+                         qPrintable(filesUnder(dataFolderPath()).join(QLatin1Char(','))));
+            return 1;
+        }
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 // Each command of the main window makes its dialog whole, named, titled and translated, owned by the
