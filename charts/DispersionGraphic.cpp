@@ -105,7 +105,7 @@ TDateTime TDispersionGraphic::endTime() const
 
 bool TDispersionGraphic::InRange(TDateTime t) const
 {
-    return inRange(range, periods, t);
+    return belongsToPeriod(range, periods, t);
 }
 
 // ---- selection ----------------------------------------------------------------------------------

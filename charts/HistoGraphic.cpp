@@ -87,7 +87,7 @@ void THistoGraphic::setColor(TColor colour)
 
 bool THistoGraphic::InRange(TDateTime t) const
 {
-    return inRange(range, periods, t);
+    return belongsToPeriod(range, periods, t);
 }
 
 int THistoGraphic::readingCount() const

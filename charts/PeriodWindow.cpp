@@ -8,7 +8,7 @@ TStudyPeriods periodsOf(const TProtocolBlock& protocol)
                                     protocol.specialTimeEnd);
 }
 
-bool inRange(TGraphRange range, const TStudyPeriods& periods, TDateTime t)
+bool belongsToPeriod(TGraphRange range, const TStudyPeriods& periods, TDateTime t)
 {
     switch (range) {
     case grComplete: return true;
@@ -19,7 +19,7 @@ bool inRange(TGraphRange range, const TStudyPeriods& periods, TDateTime t)
     return false;
 }
 
-bool inRange(TViewPeriod period, const TStudyPeriods& periods, TDateTime t)
+bool belongsToPeriod(TViewPeriod period, const TStudyPeriods& periods, TDateTime t)
 {
     switch (period) {
     case vpComplete: return true;

@@ -22,8 +22,8 @@ TStudyPeriods periodsOf(const TProtocolBlock& protocol);
 
 // Whether a reading at t belongs to the period, as the analyzers decide it (every day, on the
 // reading's whole minute). An unknown period value takes no reading.
-bool inRange(TGraphRange range, const TStudyPeriods& periods, TDateTime t);
-bool inRange(TViewPeriod period, const TStudyPeriods& periods, TDateTime t);
+bool belongsToPeriod(TGraphRange range, const TStudyPeriods& periods, TDateTime t);
+bool belongsToPeriod(TViewPeriod period, const TStudyPeriods& periods, TDateTime t);
 
 // A run of columns of a time axis, from x1 to x2.
 struct TColumns {

@@ -42,7 +42,7 @@ bool TReportGridState::inPeriod(const TStudyPeriods& periods, TDateTime t) const
 {
     if (period < vpComplete || period > vpSpecial)
         return false;
-    return ::inRange(static_cast<TViewPeriod>(period), periods, t);
+    return belongsToPeriod(static_cast<TViewPeriod>(period), periods, t);
 }
 
 chart::PlotLayout reportPlotLayout(TCanvas& canvas, int x, int y, int w, int h)

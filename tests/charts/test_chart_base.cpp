@@ -130,29 +130,29 @@ TEST(ChartPeriods, ReadingsFallWhereTheAnalyzersPutThem)
     for (const Case& c : cases) {
         const TStudyPeriods p = periodsOf(protocol(c.sleep, c.wake, c.from, c.to));
         const std::string what = std::string(c.sleep) + "-" + c.wake + " " + c.from + "-" + c.to;
-        EXPECT_EQ(inRange(grAsleep, p, c.t), c.asleep) << what << " " << c.t;
-        EXPECT_EQ(inRange(vpAsleep, p, c.t), c.asleep) << what << " " << c.t;
-        EXPECT_EQ(inRange(grAwake, p, c.t), !c.asleep) << what << " " << c.t;
-        EXPECT_EQ(inRange(vpAwake, p, c.t), !c.asleep) << what << " " << c.t;
-        EXPECT_EQ(inRange(grSpecial, p, c.t), c.special) << what << " " << c.t;
-        EXPECT_EQ(inRange(vpSpecial, p, c.t), c.special) << what << " " << c.t;
+        EXPECT_EQ(belongsToPeriod(grAsleep, p, c.t), c.asleep) << what << " " << c.t;
+        EXPECT_EQ(belongsToPeriod(vpAsleep, p, c.t), c.asleep) << what << " " << c.t;
+        EXPECT_EQ(belongsToPeriod(grAwake, p, c.t), !c.asleep) << what << " " << c.t;
+        EXPECT_EQ(belongsToPeriod(vpAwake, p, c.t), !c.asleep) << what << " " << c.t;
+        EXPECT_EQ(belongsToPeriod(grSpecial, p, c.t), c.special) << what << " " << c.t;
+        EXPECT_EQ(belongsToPeriod(vpSpecial, p, c.t), c.special) << what << " " << c.t;
     }
 
     // A reading a hair before 23:00, as a stored double may hold it, is taken at 23:00: awake.
     const TStudyPeriods p = periodsOf(protocol("23:00", "07:00", "00:00", "00:00"));
-    EXPECT_FALSE(inRange(grAsleep, p, at(1, 23, 0) - 1e-11));
+    EXPECT_FALSE(belongsToPeriod(grAsleep, p, at(1, 23, 0) - 1e-11));
     // Any one separator, as the study reads its texts: "22.30" keeps its minutes.
-    EXPECT_TRUE(inRange(grAsleep, periodsOf(protocol("22.30", "06.45", "00:00", "00:00")), at(2, 6, 44)));
-    EXPECT_FALSE(inRange(grAsleep, periodsOf(protocol("22.30", "06.45", "00:00", "00:00")), at(2, 6, 45)));
+    EXPECT_TRUE(belongsToPeriod(grAsleep, periodsOf(protocol("22.30", "06.45", "00:00", "00:00")), at(2, 6, 44)));
+    EXPECT_FALSE(belongsToPeriod(grAsleep, periodsOf(protocol("22.30", "06.45", "00:00", "00:00")), at(2, 6, 45)));
 
     // The same numbers mean different periods: a persisted report period 1 is asleep, a screen range
     // 1 is awake; unknown numbers take nothing.
     const TDateTime night = at(2, 3, 0);
-    EXPECT_TRUE(inRange(static_cast<TViewPeriod>(1), p, night));
-    EXPECT_FALSE(inRange(static_cast<TGraphRange>(1), p, night));
-    EXPECT_TRUE(inRange(static_cast<TGraphRange>(0), p, night));
-    EXPECT_FALSE(inRange(static_cast<TGraphRange>(7), p, night));
-    EXPECT_FALSE(inRange(static_cast<TViewPeriod>(-1), p, night));
+    EXPECT_TRUE(belongsToPeriod(static_cast<TViewPeriod>(1), p, night));
+    EXPECT_FALSE(belongsToPeriod(static_cast<TGraphRange>(1), p, night));
+    EXPECT_TRUE(belongsToPeriod(static_cast<TGraphRange>(0), p, night));
+    EXPECT_FALSE(belongsToPeriod(static_cast<TGraphRange>(7), p, night));
+    EXPECT_FALSE(belongsToPeriod(static_cast<TViewPeriod>(-1), p, night));
 }
 
 TEST(ChartPeriods, LimitStepsAlternateOverTheNightsOfTheAxis)
