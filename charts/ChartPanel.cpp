@@ -227,25 +227,30 @@ void ChartPanel::keyDown(int) {}
 
 // ---- observer -----------------------------------------------------------------------------------
 
-ChartStudyObserver::ChartStudyObserver(ChartPanel* chart, bool redrawOnSelection)
-    : m_chart(chart), m_redrawOnSelection(redrawOnSelection)
-{
-}
+namespace {
 
-void ChartStudyObserver::studyChanged(TMAPAStudy*)
-{
-    if (m_chart)
-        m_chart->updateGraphic();
-}
+// Redraws its chart, which owns it and removes it from the study before it goes.
+class ChartStudyObserver final : public IMAPAStudyObserver {
+public:
+    ChartStudyObserver(ChartPanel* chart, bool redrawOnSelection) : m_chart(chart), m_redrawOnSelection(redrawOnSelection)
+    {
+    }
+    void studyChanged(TMAPAStudy*) override { m_chart->updateGraphic(); }
+    void selectionChanged(TMAPAStudy*) override
+    {
+        if (m_redrawOnSelection)
+            m_chart->updateGraphic();
+    }
 
-void ChartStudyObserver::selectionChanged(TMAPAStudy*)
-{
-    if (m_redrawOnSelection && m_chart)
-        m_chart->updateGraphic();
-}
+private:
+    ChartPanel* m_chart;
+    bool m_redrawOnSelection;
+};
 
-void ChartStudyObserver::attach(TMAPAStudy& study, ChartPanel* chart, bool redrawOnSelection)
+} // namespace
+
+void ChartPanel::observeStudy(TMAPAStudy& study, bool redrawOnSelection)
 {
-    // Deliberately not freed: the study may call it for as long as it lives.
-    study.addObserver(new ChartStudyObserver(chart, redrawOnSelection));
+    m_studyObservers.push_back(std::make_unique<StudyObserverRegistration>(
+        study, std::make_unique<ChartStudyObserver>(this, redrawOnSelection)));
 }

@@ -1,15 +1,17 @@
 #pragma once
 
-#include "core/MAPAStudyObserver.h"
+#include "core/StudyObserverRegistration.h"
 
 #include <QFrame>
 #include <QImage>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QKeyEvent;
+class TMAPAStudy;
 
 // The base of the on-screen charts: a raised panel holding a paint box on which an offscreen bitmap
 // is shown. A chart in sight draws its whole picture into the bitmap at each change (draw) and
@@ -67,6 +69,11 @@ public:
     // The panel's double-click handler, called with this panel for a double click on the paint box.
     std::function<void(ChartPanel*)> onDblClick;
 
+    // Registers an observer of study that redraws the chart on every data change and, with
+    // redrawOnSelection, on every new selected reading. The chart owns it and removes it from the study
+    // when it goes; each call registers one more.
+    void observeStudy(TMAPAStudy& study, bool redrawOnSelection);
+
     // The class library's virtual key number of a key event; 0 for the keys the charts do not know.
     static int virtualKeyOf(const QKeyEvent& event);
 
@@ -108,23 +115,5 @@ private:
     // A draw of the stale picture waits in the event queue.
     bool m_drawPosted = false;
     int m_drawCount = 0;
-};
-
-// The study observer of a chart. The study keeps its observers for its whole life and offers no way
-// to remove one, while a chart may be destroyed first: the observer therefore holds its chart weakly
-// and does nothing once the chart is gone, and is itself never freed (one small object per study
-// attached to a chart).
-class ChartStudyObserver final : public IMAPAStudyObserver {
-public:
-    // redrawOnSelection: whether a change of the selected reading redraws the chart.
-    ChartStudyObserver(ChartPanel* chart, bool redrawOnSelection);
-    void studyChanged(TMAPAStudy* study) override;
-    void selectionChanged(TMAPAStudy* study) override;
-
-    // Makes an observer for chart and registers it with study (a further one at each call).
-    static void attach(TMAPAStudy& study, ChartPanel* chart, bool redrawOnSelection);
-
-private:
-    QPointer<ChartPanel> m_chart;
-    bool m_redrawOnSelection;
+    std::vector<std::unique_ptr<StudyObserverRegistration>> m_studyObservers;
 };

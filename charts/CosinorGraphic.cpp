@@ -104,7 +104,7 @@ void TCosinorGraphic::setStudy(TMAPAStudy* value)
 {
     study = value;
     if (study)
-        ChartStudyObserver::attach(*study, this, true);
+        observeStudy(*study, true);
     setTimeLimits(startTime(), endTime());
     updateGraphic();
 }

@@ -30,7 +30,7 @@ void TDispersionGraphic::setStudy(TMAPAStudy* value)
 {
     study = value;
     if (study)
-        ChartStudyObserver::attach(*study, this, true);
+        observeStudy(*study, true);
     setTimeLimits(startTime(), endTime());
     updateGraphic();
 }

@@ -22,7 +22,7 @@ void THistoGraphic::setStudy(TMAPAStudy* value)
     study = value;
     // Nothing on the chart depends on the selected reading.
     if (study)
-        ChartStudyObserver::attach(*study, this, false);
+        observeStudy(*study, false);
     updateGraphic();
 }
 

@@ -50,7 +50,7 @@ void TSeriesGraphic::setStudy(TMAPAStudy* value)
 {
     study = value;
     if (study)
-        ChartStudyObserver::attach(*study, this, true);
+        observeStudy(*study, true);
     setTimeLimits(startTime(), endTime());
     updateGraphic();
 }

@@ -2,6 +2,8 @@
 
 #include "core/Signal.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <initializer_list>
 
@@ -50,6 +52,35 @@ void TMAPAStudy::addObserver(IMAPAStudyObserver* observer)
     observers.push_back(observer);
 }
 
+void TMAPAStudy::removeObserver(IMAPAStudyObserver* observer)
+{
+    const auto found = std::find(observers.begin(), observers.end(), observer);
+    if (found == observers.end())
+        return;
+    // Emptied, not erased, while the observers are told: the telling goes on by index.
+    if (m_telling > 0)
+        *found = nullptr;
+    else
+        observers.erase(found);
+}
+
+// By index: an observer may register another one, or remove one, while it is being told.
+void TMAPAStudy::tellObservers(void (IMAPAStudyObserver::*tell)(TMAPAStudy*))
+{
+    struct Depth {
+        TMAPAStudy& study;
+        explicit Depth(TMAPAStudy& study) : study(study) { ++study.m_telling; }
+        ~Depth()
+        {
+            if (--study.m_telling == 0)
+                std::erase(study.observers, nullptr);
+        }
+    } depth(*this);
+    for (std::size_t i = 0; i < observers.size(); ++i)
+        if (IMAPAStudyObserver* observer = observers[i])
+            (observer->*tell)(this);
+}
+
 void TMAPAStudy::notifyDataChanged()
 {
     const int size = signal ? signal->size() : 0;
@@ -73,7 +104,6 @@ TMAPAStudy::ReadingRange TMAPAStudy::changedReadings() const
     return {0, (signal ? signal->size() : 0) - 1};
 }
 
-// By index: an observer may register another one while it is being told.
 void TMAPAStudy::tellDataChanged(ReadingRange touched)
 {
     updateAnalyzers();
@@ -87,15 +117,13 @@ void TMAPAStudy::tellDataChanged(ReadingRange touched)
         std::optional<ReadingRange> outer;
         ~Restore() { touched = outer; }
     } restore{m_touched, outer};
-    for (std::size_t i = 0; i < observers.size(); ++i)
-        observers[i]->studyChanged(this);
+    tellObservers(&IMAPAStudyObserver::studyChanged);
 }
 
 void TMAPAStudy::notifySelectionChanged()
 {
     selectionCurrent = true;
-    for (std::size_t i = 0; i < observers.size(); ++i)
-        observers[i]->selectionChanged(this);
+    tellObservers(&IMAPAStudyObserver::selectionChanged);
 }
 
 TDateTime TMAPAStudy::setSelectedTime(TDateTime t)

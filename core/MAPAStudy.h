@@ -93,8 +93,12 @@ public:
     const std::string& getProperty(const std::string& key) { return properties[key]; }
     void setProperty(const std::string& key, const std::string& value) { properties[key] = value; }
 
-    // Appends; an observer added twice is called twice.
+    // Appends; an observer added twice is called twice. Its owner removes it before it goes, as a
+    // StudyObserverRegistration does.
     void addObserver(IMAPAStudyObserver* observer);
+    // Removes the first registration of observer, also while the observers are being told: those
+    // after it are still told once each, and it is not told again.
+    void removeObserver(IMAPAStudyObserver* observer);
     // Recomputes the analyzers, then tells every observer, in registration order. Any reading may
     // have changed.
     void notifyDataChanged();
@@ -157,7 +161,7 @@ public:
     bool selectionCurrent = true;
     TDateTime selectedTime = 0;            // always a reading's own time once set
     int selectedPosition = -1;             // the reading chosen with selectedTime; see selectedIndex
-    std::vector<IMAPAStudyObserver*> observers; // not owned
+    std::vector<IMAPAStudyObserver*> observers; // not owned; in registration order
     bool modified = false;                 // unsaved edits of the readings
     // Made by the first recomputation; null before. Positions 0..3: complete, asleep, awake, special.
     std::unique_ptr<TMAPAAnalyzer> completeAnalyzer;
@@ -166,6 +170,10 @@ public:
     std::unique_ptr<TMAPAAnalyzer> specialAnalyzer;
 
 private:
+    // Tells each observer in turn; a slot emptied by a removal meanwhile is skipped, and dropped once
+    // the outermost telling ends.
+    void tellObservers(void (IMAPAStudyObserver::*tell)(TMAPAStudy*));
+
     static std::string storedTime(const std::string& value) { return stored::colonTime(value).substr(0, TimeLength); }
 
     void tellDataChanged(ReadingRange touched);
@@ -173,6 +181,10 @@ private:
     // Set only while the observers are told of a change of some readings, or of none.
     std::optional<ReadingRange> m_touched;
     unsigned long long m_dataChanges = 0;
+    int m_telling = 0; // nested tellings under way
+    // Expires with the study: a registration that outlives it has nothing to remove.
+    friend class StudyObserverRegistration;
+    std::shared_ptr<const bool> m_lifetime = std::make_shared<const bool>(true);
     static constexpr std::size_t DateTimeLength = 16;
     static constexpr std::size_t TimeLength = 5;
     static constexpr std::size_t LimitLength = 4;

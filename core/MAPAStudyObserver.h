@@ -2,8 +2,9 @@
 
 class TMAPAStudy;
 
-// Told by a study when its data and results or its selected reading change. Observers are not owned
-// by the study and are never removed from it.
+// Told by a study when its data and results or its selected reading change. The study does not own
+// its observers: a view or chart owns each of its own through a StudyObserverRegistration, which
+// removes it from the study when the view or chart goes.
 class IMAPAStudyObserver {
 public:
     virtual void studyChanged(TMAPAStudy* study) = 0;

@@ -34,7 +34,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
-#include <QPointer>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -302,18 +301,15 @@ QAction* TFrameReport::makeAction(const char* name, const char* caption, const c
 
 namespace {
 
+// Owned by its frame, which it never outlives.
 class ReportViewObserver final : public IMAPAStudyObserver {
 public:
     explicit ReportViewObserver(TFrameReport* frame) : frame(frame) {}
-    void studyChanged(TMAPAStudy*) override
-    {
-        if (frame)
-            frame->studyChanged();
-    }
+    void studyChanged(TMAPAStudy*) override { frame->studyChanged(); }
     void selectionChanged(TMAPAStudy*) override {}
 
 private:
-    QPointer<TFrameReport> frame;
+    TFrameReport* frame;
 };
 
 } // namespace
@@ -321,8 +317,9 @@ private:
 void TFrameReport::setStudy(TMAPAStudy* value)
 {
     study = value;
+    studyObserver.reset();
     if (study)
-        study->addObserver(new ReportViewObserver(this));
+        studyObserver = std::make_unique<StudyObserverRegistration>(*study, std::make_unique<ReportViewObserver>(this));
 }
 
 void TFrameReport::studyChanged()

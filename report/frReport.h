@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/StudyObserverRegistration.h"
 #include "platform/ui/ActionUpdates.h"
 
 #include <QFrame>
@@ -53,6 +54,7 @@ public:
     void ActionOptionsExecute();
 
     TMAPAStudy* study = nullptr;           // not owned
+    std::unique_ptr<StudyObserverRegistration> studyObserver; // leaves the study with the view
     ReportTemplate* report = nullptr;      // the template of the report form built last
     int viewStyle = 0;
 

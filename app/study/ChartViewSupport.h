@@ -47,8 +47,7 @@ void toggleInteraction(ChartPanel* chart);
 
 // The observer of a chart view. Every chart of a view watches the study itself and redraws on a data
 // change and on a new selection, so the view has nothing of its own to do: redrawing the view here
-// as well would draw each chart twice per change. It keeps nothing of the frame, which may be
-// destroyed before the study lets its observers go.
+// as well would draw each chart twice per change. It keeps nothing of the frame.
 template <class Frame>
 class ViewObserver : public IMAPAStudyObserver {
 public:

@@ -56,7 +56,7 @@ long long TFrameAverages::hourOf(TDateTime t)
 void TFrameAverages::setStudy(TMAPAStudy* value)
 {
     study = value;
-    study->addObserver(new TFrameAveragesMAPAStudyObserver(this));
+    studyObserver = std::make_unique<StudyObserverRegistration>(*study, std::make_unique<TFrameAveragesMAPAStudyObserver>(this));
     fillHourRows();
 }
 
@@ -178,6 +178,5 @@ QColor TFrameAverages::AverageAdvancedCustomDrawItem(int row) const
 
 void TFrameAveragesMAPAStudyObserver::studyChanged(TMAPAStudy*)
 {
-    if (frame)
-        frame->updateView();
+    frame->updateView();
 }

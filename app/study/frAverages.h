@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/study/frTables.h"
-#include "core/MAPAStudyObserver.h"
+#include "core/StudyObserverRegistration.h"
 
 #include <QFrame>
-#include <QPointer>
 
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -48,13 +48,14 @@ private:
     int lastReading() const;
 
     TMAPAStudy* study = nullptr; // not owned
+    std::unique_ptr<StudyObserverRegistration> studyObserver; // leaves the study with the view
     TRowPeriods periods;
     std::vector<long long> rowHours; // the hour number of each row
     std::vector<int> rowStart;       // the first reading of each row; a row runs to the next one's
     int m_contentWidth = 0;
 };
 
-// Recomputes the means on data changes. Holds the frame weakly, as the table's observer does.
+// Recomputes the means on data changes. Owned by its frame, which it never outlives.
 class TFrameAveragesMAPAStudyObserver final : public IMAPAStudyObserver {
 public:
     explicit TFrameAveragesMAPAStudyObserver(TFrameAverages* frame) : frame(frame) {}
@@ -62,5 +63,5 @@ public:
     void selectionChanged(TMAPAStudy*) override {}
 
 private:
-    QPointer<TFrameAverages> frame;
+    TFrameAverages* frame;
 };

@@ -36,7 +36,7 @@ TFrameCosinor::TFrameCosinor(QWidget* owner) : QFrame(owner)
 void TFrameCosinor::setStudy(TMAPAStudy* value)
 {
     study = value;
-    study->addObserver(new TFrameCosinorMAPAStudyObserver(this));
+    studyObserver = std::make_unique<StudyObserverRegistration>(*study, std::make_unique<TFrameCosinorMAPAStudyObserver>(this));
     createSeriesGraphic();
     createCosinorGraphic();
 }

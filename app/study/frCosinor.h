@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/study/ChartViewSupport.h"
+#include "core/StudyObserverRegistration.h"
 #include "platform/core/DateTime.h"
 
 #include <QFrame>
 
 #include <functional>
+#include <memory>
 
 class ChartPanel;
 class QScrollArea;
@@ -33,6 +35,7 @@ public:
     void graphicSelectTime(TSeriesGraphic* sender);
 
     TMAPAStudy* study = nullptr; // not owned
+    std::unique_ptr<StudyObserverRegistration> studyObserver; // leaves the study with the view
     TSeriesGraphic* seriesGraphic = nullptr;
     TCosinorGraphic* cosinorGraphic = nullptr;
     // Told, with this frame, after a selection made on the series chart.

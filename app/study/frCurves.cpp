@@ -46,7 +46,7 @@ TFrameCurves::TFrameCurves(QWidget* owner) : QFrame(owner)
 void TFrameCurves::setStudy(TMAPAStudy* value)
 {
     study = value;
-    study->addObserver(new TFrameCurvesMAPAStudyObserver(this));
+    studyObserver = std::make_unique<StudyObserverRegistration>(*study, std::make_unique<TFrameCurvesMAPAStudyObserver>(this));
     createCurvePS();
     createCurvePD();
     createCurveFC();

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "app/study/ChartViewSupport.h"
+#include "core/StudyObserverRegistration.h"
 #include "platform/core/DateTime.h"
 
 #include <QFrame>
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class ChartPanel;
 class QScrollArea;
@@ -36,6 +38,7 @@ public:
     void graphicSelectTime(TSeriesGraphic* sender);
 
     TMAPAStudy* study = nullptr; // not owned
+    std::unique_ptr<StudyObserverRegistration> studyObserver; // leaves the study with the view
     // "PS", "PD", "FC", "PAM", "PP", "DP", top to bottom.
     std::array<TSeriesGraphic*, 6> curves{};
     // Told, with this frame, after a selection made on a chart.

@@ -87,7 +87,7 @@ TFrameData::TFrameData(QWidget* owner) : QFrame(owner)
 void TFrameData::setStudy(TMAPAStudy* value)
 {
     study = value;
-    study->addObserver(new TFrameDataMAPAStudyObserver(this));
+    studyObserver = std::make_unique<StudyObserverRegistration>(*study, std::make_unique<TFrameDataMAPAStudyObserver>(this));
     fillStatistics();
 }
 
@@ -208,6 +208,5 @@ QTreeWidgetItem* TFrameData::addPeriod(PeriodKind kind, const TMAPAAnalyzer& a, 
 
 void TFrameDataMAPAStudyObserver::studyChanged(TMAPAStudy*)
 {
-    if (frame)
-        frame->fillStatistics();
+    frame->fillStatistics();
 }

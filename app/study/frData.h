@@ -1,9 +1,10 @@
 #pragma once
 
-#include "core/MAPAStudyObserver.h"
+#include "core/StudyObserverRegistration.h"
 
 #include <QFrame>
-#include <QPointer>
+
+#include <memory>
 
 class QToolBar;
 class QTreeWidget;
@@ -37,9 +38,10 @@ private:
                                const QString& lastTime);
 
     TMAPAStudy* study = nullptr; // not owned
+    std::unique_ptr<StudyObserverRegistration> studyObserver; // leaves the study with the view
 };
 
-// Rebuilds the tree on data changes. Holds the frame weakly, as the other views' observers do.
+// Rebuilds the tree on data changes. Owned by its frame, which it never outlives.
 class TFrameDataMAPAStudyObserver final : public IMAPAStudyObserver {
 public:
     explicit TFrameDataMAPAStudyObserver(TFrameData* frame) : frame(frame) {}
@@ -47,5 +49,5 @@ public:
     void selectionChanged(TMAPAStudy*) override {}
 
 private:
-    QPointer<TFrameData> frame;
+    TFrameData* frame;
 };

@@ -37,7 +37,7 @@ TFrameDots::TFrameDots(QWidget* owner) : QFrame(owner)
 void TFrameDots::setStudy(TMAPAStudy* value)
 {
     study = value;
-    study->addObserver(new TFrameDotsMAPAStudyObserver(this));
+    studyObserver = std::make_unique<StudyObserverRegistration>(*study, std::make_unique<TFrameDotsMAPAStudyObserver>(this));
     createPSPDGraphics();
     createPSFCGraphics();
     createPDFCGraphics();

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/study/ChartViewSupport.h"
+#include "core/StudyObserverRegistration.h"
 
 #include <QFrame>
 #include <QString>
 
 #include <array>
+#include <memory>
 
 class ChartPanel;
 class QScrollArea;
@@ -37,6 +39,7 @@ public:
     std::array<QFrame*, 4> panels{}; // one column per period
     std::array<QString, 4> periodNames;
     TMAPAStudy* study = nullptr; // not owned
+    std::unique_ptr<StudyObserverRegistration> studyObserver; // leaves the study with the view
     // Index pair * 4 + period, pairs PS-PD, PS-FC, PD-FC.
     std::array<TDispersionGraphic*, 12> graphics{};
 

@@ -127,7 +127,7 @@ TFrameGraphs::TFrameGraphs(QWidget* owner) : QFrame(owner)
 void TFrameGraphs::setStudy(TMAPAStudy* value)
 {
     study = value;
-    study->addObserver(new TFrameGraphsMAPAStudyObserver(this));
+    studyObserver = std::make_unique<StudyObserverRegistration>(*study, std::make_unique<TFrameGraphsMAPAStudyObserver>(this));
     createGraphic();
     ActionList1->update();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/study/ChartViewSupport.h"
+#include "core/StudyObserverRegistration.h"
 #include "platform/core/Color.h"
 #include "platform/core/DateTime.h"
 #include "platform/ui/ActionUpdates.h"
@@ -48,6 +49,7 @@ public:
     void PerodoEspecial1Click();
 
     TMAPAStudy* study = nullptr; // not owned
+    std::unique_ptr<StudyObserverRegistration> studyObserver; // leaves the study with the view
     TMAPAGraphic* graphic = nullptr;
     // Told, with this frame, after a selection made on the chart.
     std::function<void(QObject* sender)> OnSelectTime;

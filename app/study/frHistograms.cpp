@@ -45,7 +45,7 @@ TFrameHistograms::TFrameHistograms(QWidget* owner) : QFrame(owner)
 void TFrameHistograms::setStudy(TMAPAStudy* value)
 {
     study = value;
-    study->addObserver(new TFrameHistogramsMAPAStudyObserver(this));
+    studyObserver = std::make_unique<StudyObserverRegistration>(*study, std::make_unique<TFrameHistogramsMAPAStudyObserver>(this));
     // Each chart goes on top of its column: made from the bottom, the systolic ends on top.
     createHistogramsDP();
     createHistogramsPP();

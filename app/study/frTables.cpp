@@ -283,7 +283,7 @@ TFrameTables::TFrameTables(QWidget* owner) : QFrame(owner)
 void TFrameTables::setStudy(TMAPAStudy* value)
 {
     study = value;
-    study->addObserver(new TFrameTablesMAPAStudyObserver(this));
+    studyObserver = std::make_unique<StudyObserverRegistration>(*study, std::make_unique<TFrameTablesMAPAStudyObserver>(this));
     fillRows();
 }
 
@@ -451,12 +451,10 @@ void TFrameTables::acRestoreDataExecute()
 
 void TFrameTablesMAPAStudyObserver::studyChanged(TMAPAStudy*)
 {
-    if (frame)
-        frame->updateView();
+    frame->updateView();
 }
 
 void TFrameTablesMAPAStudyObserver::selectionChanged(TMAPAStudy*)
 {
-    if (frame)
-        frame->showSelectedTime();
+    frame->showSelectedTime();
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "core/MAPAStudyObserver.h"
+#include "core/StudyObserverRegistration.h"
 #include "core/StudyPeriods.h"
 #include "platform/core/DateTime.h"
 #include "platform/ui/ActionUpdates.h"
 
 #include <QColor>
 #include <QFrame>
-#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -131,11 +130,12 @@ private:
     int selectedRow() const;
 
     TMAPAStudy* study = nullptr; // not owned
+    std::unique_ptr<StudyObserverRegistration> studyObserver; // leaves the study with the view
     TRowPeriods periods;
 };
 
-// Refreshes the table on data changes and follows the selected reading. Holds the frame weakly: the
-// study never lets an observer go, and the frame may be destroyed first.
+// Refreshes the table on data changes and follows the selected reading. Owned by its frame, which it
+// never outlives.
 class TFrameTablesMAPAStudyObserver final : public IMAPAStudyObserver {
 public:
     explicit TFrameTablesMAPAStudyObserver(TFrameTables* frame) : frame(frame) {}
@@ -143,5 +143,5 @@ public:
     void selectionChanged(TMAPAStudy* study) override;
 
 private:
-    QPointer<TFrameTables> frame;
+    TFrameTables* frame;
 };

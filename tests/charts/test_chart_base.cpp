@@ -576,7 +576,7 @@ TEST(ChartPanelBase, AChartOutOfSightDrawsOnlyWhenShownOrAskedTo)
     chart->setParent(view);
     chart->setBounds(0, 0, 310, 200);
     TMAPAStudy study;
-    ChartStudyObserver::attach(study, chart, true);
+    chart->observeStudy(study, true);
     host.show();
     QApplication::processEvents();
     EXPECT_EQ(chart->draws, 1);
@@ -694,7 +694,7 @@ TEST(ChartPanelBase, ClicksDoubleClicksAndKeys)
     EXPECT_EQ(counter->keys, 0);
 }
 
-TEST(ChartPanelBase, StudyObserverRedrawsAndOutlivesItsChartSafely)
+TEST(ChartPanelBase, StudyObserverRedrawsAndGoesWithItsChart)
 {
     QWidget host;
     TMAPAStudy study;
@@ -705,8 +705,8 @@ TEST(ChartPanelBase, StudyObserverRedrawsAndOutlivesItsChartSafely)
         c->setParent(&host);
         c->drawCounter = &redraws;
     }
-    ChartStudyObserver::attach(study, follows, true);
-    ChartStudyObserver::attach(study, ignores, false);
+    follows->observeStudy(study, true);
+    ignores->observeStudy(study, false);
     host.show();
     QApplication::processEvents();
     follows->draws = ignores->draws = redraws = 0;
@@ -719,12 +719,13 @@ TEST(ChartPanelBase, StudyObserverRedrawsAndOutlivesItsChartSafely)
     EXPECT_EQ(follows->draws, 2);
     EXPECT_EQ(ignores->draws, 1);
 
-    // The study keeps the observers after the charts are gone: they then do nothing.
+    // A chart takes its observers with it; the other one's stay until it goes too.
     delete follows;
-    delete ignores;
+    ASSERT_EQ(study.observers.size(), 1u);
     redraws = 0;
     study.notifySelectionChanged();
-    for (IMAPAStudyObserver* o : study.observers)
-        o->studyChanged(&study);
-    EXPECT_EQ(redraws, 0);
+    study.notifyDataChanged();
+    EXPECT_EQ(redraws, 1);
+    delete ignores;
+    EXPECT_TRUE(study.observers.empty());
 }

@@ -1,9 +1,11 @@
 #include "core/MAPAStudy.h"
+#include "core/StudyObserverRegistration.h"
 #include "tests/core/ReadingsFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -195,6 +197,50 @@ TEST(Study, DataChangeRecomputesBeforeTellingEachObserverInOrder)
     log.clear();
     study.notifySelectionChanged();
     EXPECT_EQ(log, (std::vector<std::string>{"a:selection", "b:selection", "c:selection", "a:selection"}));
+}
+
+// A view owns its observer through a registration: the study tells it in registration order until the
+// registration goes, also when it goes while the study is telling, and a study that goes first leaves
+// the registration nothing to remove.
+TEST(Study, ARegisteredObserverIsToldUntilItsRegistrationGoes)
+{
+    auto signal = makeSignal({{0, 10, 0, 120, 80, 70}});
+    std::vector<std::string> log;
+    std::unique_ptr<StudyObserverRegistration> a, c, d;
+    struct Dropping : RecordingObserver {
+        std::function<void()> drop;
+        Dropping(std::vector<std::string>* l, std::function<void()> d) : RecordingObserver("b", l), drop(std::move(d)) {}
+        void studyChanged(TMAPAStudy* study) override
+        {
+            RecordingObserver::studyChanged(study);
+            if (drop)
+                std::exchange(drop, nullptr)();
+        }
+    };
+    {
+        TMAPAStudy study;
+        study.setSignal(signal.get());
+        a = std::make_unique<StudyObserverRegistration>(study, std::make_unique<RecordingObserver>("a", &log));
+        // b drops the one told before it, the one after it, and registers another: the last is told
+        // after b, the one after b is not told any more, and none is told twice.
+        StudyObserverRegistration b(study, std::make_unique<Dropping>(&log, [&] {
+            a.reset();
+            c.reset();
+            d = std::make_unique<StudyObserverRegistration>(study, std::make_unique<RecordingObserver>("d", &log));
+        }));
+        c = std::make_unique<StudyObserverRegistration>(study, std::make_unique<RecordingObserver>("c", &log));
+        EXPECT_EQ(b.study(), &study);
+
+        study.notifyDataChanged();
+        EXPECT_EQ(log, (std::vector<std::string>{"a:data", "b:data", "d:data"}));
+        EXPECT_EQ(study.observers, (std::vector<IMAPAStudyObserver*>{&b.observer(), &d->observer()}));
+        log.clear();
+        study.notifySelectionChanged();
+        EXPECT_EQ(log, (std::vector<std::string>{"b:selection", "d:selection"}));
+    }
+    // The study went first: its registration removes nothing when it goes.
+    EXPECT_EQ(d->study(), nullptr);
+    d.reset();
 }
 
 // Each kind of change recomputes the results once, tells each observer once, and says which readings

@@ -92,4 +92,36 @@ TEST_F(MainWindowTest, ClosingTheMainWindowClosesStudiesNewestFirstAndStopsAtARe
                                                    QStringLiteral("Estudio cerrado Id:%1").arg(ids[0])}));
 }
 
+// Every view and chart of a study window watches the study while the window is open and stops when it
+// closes: a study that outlives its window (here one the database does not hold, so closing the window
+// does not release it) holds no observer afterwards, and its changes reach nothing that is gone.
+TEST_F(MainWindowTest, AClosedStudyWindowLeavesItsStudyWithoutObservers)
+{
+    start();
+    zuvo::test::ComputedStudy computed(readings(40, 36));
+    TMAPAStudy& study = computed.study;
+    study.setStudyDateTime("20130521103000");
+    TXmlFileMAPAReportData reportData(zuvo::test::makeTempFolder(QStringLiteral("informe")) + QStringLiteral("/1.report"),
+                                      true);
+    study.setReportData(&reportData);
+    MainForm->openStudyWindow(&study);
+    TMDIChild* window = MainForm->activeStudyWindow();
+    ASSERT_NE(window, nullptr);
+    for (const char* view : {"graphics", "curves", "histograms", "dispersion", "cosinor", "conclusion", "report",
+                             "tables", "data"}) {
+        window->showView(QLatin1String(view));
+        QApplication::processEvents();
+    }
+    // The eight views that show the study, the report view and each chart of them.
+    EXPECT_GT(study.observers.size(), 9u);
+    study.notifyDataChanged();
+
+    EXPECT_TRUE(window->close());
+    QApplication::processEvents();
+    EXPECT_TRUE(MainForm->studyWindows().isEmpty());
+    EXPECT_TRUE(study.observers.empty());
+    study.notifyDataChanged();
+    study.setSelectedTime(zuvo::test::readingTime(0, 12, 0));
+}
+
 } // namespace
