@@ -36,21 +36,15 @@ build() {
   cmake --build build --parallel "$jobs" "${targets[@]}"
 }
 
-# Every suite again, built by clang under AddressSanitizer and UBSan in build-asan/: memory errors and
-# undefined behaviour (overflows, casts of huge doubles) fail the test, and so do leaks outside the
-# windows' suites (label "windows"), whose observers live as long as the program.
+# Every suite again, built by clang under AddressSanitizer and UBSan in build-asan/: memory errors,
+# undefined behaviour (overflows, casts of huge doubles) and leaks fail the test, in every suite.
 sanitized_tests() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
         -DZUVO_SANITIZE=ON >/dev/null
   cmake --build build-asan --parallel "$jobs"
-  local leaks
-  for leaks in 1 0; do
-    local select=(-LE windows)
-    [ "$leaks" = 0 ] && select=(-L windows)
-    ASAN_OPTIONS=detect_leaks=$leaks UBSAN_OPTIONS=print_stacktrace=1 \
-    ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer \
-    QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$jobs" "${select[@]}"
-  done
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer \
+  QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$jobs"
 }
 
 # Every benchmark once, each measure a single iteration: a benchmark that aborts, throws or reports an

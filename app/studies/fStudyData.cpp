@@ -400,7 +400,8 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     pages->setObjectName(QStringLiteral("sbPages"));
     pages->setFrameShape(QFrame::NoFrame);
     pages->setWidgetResizable(true);
-    layout->replaceWidget(PageControl1, pages);
+    // The layout hands back the item that held the pages.
+    delete layout->replaceWidget(PageControl1, pages);
     pages->setWidget(PageControl1);
     setMaximumSize(natural);
     resize(natural);
