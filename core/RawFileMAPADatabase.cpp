@@ -353,6 +353,26 @@ std::unique_ptr<TMAPAReportData> TRawFileMAPADatabase::makeReportData(int id, bo
     return std::make_unique<TXmlFileMAPAReportData>(studyFilePath(id, QStringLiteral("report")), createNew);
 }
 
+std::unique_ptr<TMAPAReportData> TRawFileMAPADatabase::openReportData(int id)
+{
+    const QString path = studyFilePath(id, QStringLiteral("report"));
+    std::string reason;
+    std::unique_ptr<TXmlFileMAPAReportData> data = TXmlFileMAPAReportData::loadOrDefaults(path, reason);
+    if (reason.empty())
+        return data;
+    const QString file = QDir::toNativeSeparators(path);
+    const QString why = QString::fromStdString(reason);
+    if (data->damagedCopy().isEmpty())
+        addNotice(qtr("No se pudo leer la configuración del informe %1 (%2). El estudio se abre con la "
+                      "configuración predeterminada; el archivo dañado queda como estaba.")
+                      .arg(file, why));
+    else
+        addNotice(qtr("No se pudo leer la configuración del informe %1 (%2). El estudio se abre con la "
+                      "configuración predeterminada; el archivo dañado se guardó como %3.")
+                      .arg(file, why, QDir::toNativeSeparators(data->damagedCopy())));
+    return data;
+}
+
 TMAPAStudy* TRawFileMAPADatabase::createStudy(StudyData& data, TSignal* signal)
 {
     settleNewStudy();
@@ -457,7 +477,8 @@ TMAPAStudy* TRawFileMAPADatabase::openStudy(int id)
     PatientData filePatient;
     std::unique_ptr<TSignal> signal =
         readProtocolAndSignal(studyFilePath(id, QStringLiteral("mapa")), row, &filePatient);
-    auto reportData = makeReportData(id, row.status == 0);
+    std::unique_ptr<TMAPAReportData> reportData =
+        row.status == 0 ? makeReportData(id, true) : openReportData(id);
     if (isEmptyPatient(patient) && !isEmptyPatient(filePatient)) {
         // A damaged PATIENTS, a rebuild that ended half-way or a deleted row: the study file still
         // holds the patient, and the study must not be saved without it.

@@ -43,7 +43,8 @@ public:
     // nor the patient added for it just before; the signal then stays the caller's.
     TMAPAStudy* createStudy(StudyData& data, TSignal* signal) override;
     // A limit of the study file that is no pressure limit takes the default (recorded in the study's
-    // replacedLimits). A study whose patient row is missing or empty opens with the patient its study
+    // replacedLimits). Report settings that do not read open as the defaults, the file kept aside and
+    // a notice (takeNotices) naming it. A study whose patient row is missing or empty opens with the patient its study
     // file holds, and that row is listed again.
     TMAPAStudy* openStudy(int id) override;
     // A study without any patient text keeps the patient its study file holds: an empty patient is
@@ -133,6 +134,9 @@ private:
     // Lists the new study that waits for its first save, before another change begins.
     void settleNewStudy();
     std::unique_ptr<TMAPAReportData> makeReportData(int id, bool createNew) const;
+    // The settings of a study that is no longer new; a file that does not read gives the defaults,
+    // is kept aside, and a notice says so.
+    std::unique_ptr<TMAPAReportData> openReportData(int id);
     int nextIdBeside(int ignoredPatientId) const;
 
     DataFolder m_folder;

@@ -99,6 +99,67 @@ TEST(Database, SavedStudyOpensWithItsTextsProtocolReadingsAndSettings)
     EXPECT_EQ(db.openStudy(99), nullptr);
 }
 
+// Report settings that do not read (cut short, or emptied by a full disk) never lock the study out:
+// it opens with the default settings, the file is kept aside as a damaged index is, replaced by the
+// defaults, and the notice names both. Where no copy can be made, the file stays as it was until a
+// save can keep it first.
+TEST(Database, ReportSettingsThatDoNotReadOpenTheStudyWithTheDefaultsAndAreKeptAside)
+{
+    {
+        TRawFileMAPADatabase db;
+        db.closeStudy(newStudy(db, "Uno"));
+        db.closeStudy(newStudy(db, "Dos"));
+    }
+    const QByteArray damaged = "<MAPAReport><option key=\"printDataTable\">false</MAPAReport>";
+    for (const QByteArray& bytes : {QByteArray(), damaged}) {
+        SCOPED_TRACE(bytes.isEmpty() ? "empty" : "damaged");
+        writeFileBytes(dataFile("00000001.report"), bytes);
+        QFile::remove(dataFile("00000001.report.damaged"));
+        TRawFileMAPADatabase db;
+        TMAPAStudy* study = db.openStudy(1);
+        ASSERT_NE(study, nullptr);
+        EXPECT_EQ(study->getSignal()->size(), 3);
+        EXPECT_EQ(study->getReportData()->getOption("printDataTable"), "true");
+        EXPECT_EQ(readFileBytes(dataFile("00000001.report.damaged")), bytes);
+        EXPECT_EQ(readFileBytes(dataFile("00000001.report")),
+                  QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<MAPAReport/>\n"));
+        const QStringList notices = db.takeNotices();
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices[0].contains(QDir::toNativeSeparators(dataFile("00000001.report.damaged"))))
+            << notices[0].toStdString();
+        db.closeStudy(study);
+        // Read now, and told once.
+        db.closeStudy(db.openStudy(1));
+        EXPECT_TRUE(db.takeNotices().isEmpty());
+    }
+
+    // No room for the copy: the file stays as it was, and the first save that can keeps it first.
+    writeFileBytes(dataFile("00000002.report"), damaged);
+    const int rc = zuvo::test::runInChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{16, 16};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        TRawFileMAPADatabase db;
+        TMAPAStudy* study = db.openStudy(2);
+        const QStringList notices = db.takeNotices();
+        return study != nullptr && notices.size() == 1 && notices[0].contains("00000002.report")
+                       && !notices[0].contains(".damaged")
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(readFileBytes(dataFile("00000002.report")), damaged);
+    EXPECT_FALSE(exists("00000002.report.damaged"));
+    TRawFileMAPADatabase db;
+    TMAPAStudy* study = db.openStudy(2);
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(readFileBytes(dataFile("00000002.report.damaged")), damaged);
+    study->getReportData()->setOption("printExcluded", "true");
+    study->getReportData()->save();
+    EXPECT_FALSE(exists("00000002.report.damaged.1"));
+    db.closeStudy(study);
+}
+
 TEST(Database, LimitsOfAStudyFileThatAreNoNumberOpenAsTheDefaultsNeverAsZero)
 {
     {

@@ -455,6 +455,23 @@ TEST_F(MainWindowTest, OpeningAStudyWhoseLimitsAreNoNumberTellsWhichDefaultsItUs
         << boxes.shown()[0].text.toStdString();
 }
 
+// Report settings emptied by a full disk: the study opens with the default settings, and a warning
+// says which file could not be read and where it was kept.
+TEST_F(MainWindowTest, AStudyWhoseReportSettingsAreEmptyOpensAndSaysWhereTheyWereKept)
+{
+    start();
+    const int id = addStudy(readings(12, 12));
+    const QString settings = static_cast<TRawFileMAPADatabase*>(MAPADatabase)->studyFilePath(id, "report");
+    zuvo::test::writeFileBytes(settings, QByteArray());
+    openThroughDialog(id);
+    TMDIChild* window = MainForm->activeStudyWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getStudy()->getId(), id);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].kind, zuvo::ui::MessageKind::Warning);
+    EXPECT_TRUE(boxes.shown()[0].text.contains(settings + ".damaged")) << boxes.shown()[0].text.toStdString();
+}
+
 TEST_F(MainWindowTest, SavingTheReportShowsTheReportViewFirstAndBuildsItOnlyThen)
 {
     start();
