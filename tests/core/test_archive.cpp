@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -378,6 +379,43 @@ TEST_F(StudyArchives, BadEntriesLeaveNothingBehind)
     writeForeignArchive(folder + "/good.zip", "[mapaArchive]\nStudyID=1\n\n", {{"00000001.mapa", good}});
     EXPECT_EQ(db->importStudiesFromArchive(folder + "/good.zip"), 2);
     EXPECT_EQ(QDir(dataFolderPath() + "temp").entryList(QDir::Files), QStringList{"nota.txt"});
+}
+
+// Files of the working folder that an import did not make (the user's own, named as the import
+// would name its working files): an import, refused for its own reason or sound, neither removes nor
+// replaces them; it is refused, naming the file, and imports once the name is free.
+TEST_F(StudyArchives, AnImportLeavesTheWorkingFolderFilesItDidNotMake)
+{
+    addStudy(*db, "Uno");
+    const QString folder = makeTempFolder("in");
+    db->exportStudiesToArchive({"1"}, folder + "/uno.zip");
+    writeForeignArchive(folder + "/bad.zip", "[mapaArchive]\nStudyID=1\n\n", {{"00000001.mapa", "<mapaStudy><study"}});
+    QFile::copy(dataFile(1, "mapa"), folder + "/estudio.mapa");
+    const QString temp = dataFolderPath() + "temp/";
+    QDir().mkpath(temp);
+    const QStringList mine = {"00000002.mapa", "00000002.report"};
+    for (const QString& name : mine)
+        writeFileBytes(temp + name, "mine");
+    const std::function<void()> imports[] = {
+        [&] { db->importStudiesFromArchive(folder + "/bad.zip"); },
+        [&] { db->importStudiesFromArchive(folder + "/uno.zip"); },
+        [&] { db->importStudyFiles(folder + "/estudio.*"); },
+    };
+    for (const auto& import : imports) {
+        try {
+            import();
+            ADD_FAILURE() << "imported over the user's files";
+        } catch (const Exception& e) {
+            EXPECT_NE(e.message().find((temp + "00000002.").toStdString()), std::string::npos) << e.what();
+        }
+        for (const QString& name : mine)
+            EXPECT_EQ(readFileBytes(temp + name), "mine") << name.toStdString();
+        EXPECT_EQ(studyIds(*db), std::vector<int>{1});
+        EXPECT_FALSE(QFile::exists(dataFile(2, "mapa")));
+    }
+    for (const QString& name : mine)
+        QFile::remove(temp + name);
+    EXPECT_EQ(db->importStudiesFromArchive(folder + "/uno.zip"), 2);
 }
 
 TEST_F(StudyArchives, FolderImportCopiesOneStudyUnderTheNextId)
