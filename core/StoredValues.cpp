@@ -1,5 +1,6 @@
 #include "core/StoredValues.h"
 
+#include "platform/core/Exceptions.h"
 #include "platform/core/I18n.h"
 #include "platform/core/Text.h"
 
@@ -32,6 +33,17 @@ std::string dateText(TDateTime date)
     char text[16];
     std::snprintf(text, sizeof text, "%04d/%02d/%02d", year, month, day);
     return text;
+}
+
+TDateTime studyDate(const std::string& studyDateTime)
+{
+    int year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
+    std::sscanf(studyDateTime.c_str(), "%4d%2d%2d%2d%2d%2d", &year, &month, &day, &hours, &minutes, &seconds);
+    TDateTime date = 0;
+    if (!TryEncodeDate(year, month, day, date))
+        throw EConvertError(
+            qtr("La fecha del estudio no es válida: \"%1\".").arg(fromLatin1(studyDateTime)).toStdString());
+    return date;
 }
 
 bool readBirthDate(const std::string& text, TDateTime& date)

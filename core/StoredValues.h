@@ -14,6 +14,11 @@ namespace stored {
 // "yyyy/mm/dd", as the study file keeps the readings' dates.
 std::string dateText(TDateTime date);
 
+// The date of a study's date-time "yyyymmddhhnnss" (read as "%4d%2d%2d%2d%2d%2d"; its time is not
+// looked at). Throws EConvertError quoting the text when it is no date: a study whose date does not
+// decode cannot be shown, nor so brought in.
+TDateTime studyDate(const std::string& studyDateTime);
+
 // A birth date as stored: "yyyy/mm/dd", or a short date an earlier version wrote in the short date
 // format of whatever locale it ran in: day and month in the user's order when that makes a date,
 // otherwise in the other order, under any separator. A two-digit year is the latest such year not

@@ -16,6 +16,7 @@
 #include "core/MAPAStudy.h"
 #include "core/RawFileMAPADatabase.h"
 #include "core/Signal.h"
+#include "core/StoredValues.h"
 #include "core/Traza.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
@@ -466,16 +467,8 @@ void TMainForm::recalculateStudy(TMAPAStudy* study)
 
 void TMainForm::openStudyWindow(TMAPAStudy* study)
 {
-    int year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
-    std::sscanf(study->getStudyDateTime().c_str(), "%4d%2d%2d%2d%2d%2d", &year, &month, &day, &hours, &minutes,
-                &seconds);
     // Checked before the window is made: a study that cannot be shown leaves no window behind.
-    TDateTime studyDate = 0;
-    if (!TryEncodeDate(year, month, day, studyDate))
-        throw EConvertError(qtr("La fecha del estudio no es válida: \"%1\".")
-                                .arg(latin1(study->getStudyDateTime()))
-                                .toStdString());
-    const QString date = DateToStr(studyDate);
+    const QString date = DateToStr(stored::studyDate(study->getStudyDateTime()));
 
     auto* window = new TMDIChild;
     MDIArea->addSubWindow(window);

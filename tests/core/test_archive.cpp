@@ -308,6 +308,10 @@ TEST_F(StudyArchives, AnArchiveWithAnythingUnreadableIsRefusedWhole)
          {{"00000001.mapa", one}, {"00000002.mapa", withoutReadings}}, "estudio 2 no se puede leer"},
         {"a study file that is not XML", "[mapaArchive]\nStudyID=1\n\n", {{"00000001.mapa", "<mapaStudy><study"}},
          "estudio 1 no se puede leer"},
+        // A study the open command could never show.
+        {"a study date that does not decode after a sound study", "[mapaArchive]\nStudyID=1\n\nStudyID=2\n\n",
+         {{"00000001.mapa", one}, {"00000002.mapa", QByteArray(two).replace("20240502100000", "20131341103000")}},
+         "estudio 2 no se puede leer: La fecha del estudio no es v\xC3\xA1lida: \"20131341103000\"."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -454,6 +458,7 @@ TEST_F(StudyArchives, FolderImportCopiesOneStudyUnderTheNextId)
     writeFileBytes(folder + "/ajustes.report", "<MAPAReport><option");
     writeFileBytes(folder + "/ajustes.bak", "copy");
     writeFileBytes(folder + "/solo.report", "<r/>");
+    writeFileBytes(folder + "/fecha.mapa", readFileBytes(dataFile(4, "mapa")).replace("20240502100000", "2024050"));
     const QStringList filesBefore = dataFolderFiles();
     const struct {
         const char* pattern;
@@ -462,6 +467,7 @@ TEST_F(StudyArchives, FolderImportCopiesOneStudyUnderTheNextId)
         {"/roto.*", "roto.mapa no se puede leer"},
         {"/ajustes.*", "informe del estudio"},
         {"/solo.*", "solo.*"},
+        {"/fecha.*", "La fecha del estudio no es v\xC3\xA1lida: \"2024050\""},
         // A mask is literal apart from "*" and "?".
         {"/estudio[7].*", "estudio[7].*"},
     };
