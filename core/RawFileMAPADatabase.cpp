@@ -626,6 +626,18 @@ bool TRawFileMAPADatabase::findPatient(int id, PatientData& out)
     return true;
 }
 
+stored::DateOrder TRawFileMAPADatabase::oldDateOrder()
+{
+    stored::DateOrderEvidence evidence;
+    const IndexRows<PatientData>& rows = patients().rows();
+    PatientData row;
+    for (size_t i = 0; i < rows.size() && !evidence.settled(); ++i) {
+        rows.copyTo(i, row);
+        evidence.add(row.birthDate);
+    }
+    return evidence.order();
+}
+
 // ---- Cursors ------------------------------------------------------------------------------------
 
 bool TRawFileMAPADatabase::firstStudy(StudyData& out)

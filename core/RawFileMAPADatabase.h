@@ -73,6 +73,8 @@ public:
     bool nextStudy(StudyData& out) override;
     bool firstPatient(PatientData& out) override;
     bool nextPatient(PatientData& out) override;
+    // From every patient row, each time: an import may bring in dates of another order.
+    stored::DateOrder oldDateOrder() override;
 
     void saveAuxTables() override;
     void savePlansTable() override;

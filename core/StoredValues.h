@@ -19,11 +19,31 @@ std::string dateText(TDateTime date);
 // decode cannot be shown, nor so brought in.
 TDateTime studyDate(const std::string& studyDateTime);
 
-// A birth date as stored: "yyyy/mm/dd", or a short date an earlier version wrote in the short date
-// format of whatever locale it ran in: day and month in the user's order when that makes a date,
-// otherwise in the other order, under any separator. A two-digit year is the latest such year not
-// after today's: nobody is born in the future. False, leaving date alone, for any other text.
-bool readBirthDate(const std::string& text, TDateTime& date);
+// Which comes first, day or month, in the short dates an earlier version wrote in the user's short
+// date format. The locale the program runs in now tells nothing of the one that wrote them.
+enum class DateOrder { Unproven, DayFirst, MonthFirst };
+
+// What a folder's old dates prove of the order they were written in: a first number above 12 can
+// only be a day ("25/12/1975"), a second one only a day after the month ("12/25/1975"). Unproven
+// while none proves it, and when some prove each order (a folder written under two locales).
+class DateOrderEvidence {
+public:
+    void add(const std::string& storedDate);
+    DateOrder order() const;
+    // Both orders seen: nothing more can prove one.
+    bool settled() const { return m_dayFirst && m_monthFirst; }
+
+private:
+    bool m_dayFirst = false;
+    bool m_monthFirst = false;
+};
+
+// A birth date as stored: "yyyy/mm/dd", or a short date an earlier version wrote under any
+// separator, whose day and month are read in the order given when either order makes a date;
+// Unproven leaves such a text no date, to be shown and kept as it stands. A two-digit year is the
+// latest such year not after today's: nobody is born in the future. False, leaving date alone, for
+// any other text.
+bool readBirthDate(const std::string& text, TDateTime& date, DateOrder order);
 
 // "HH:nn" with a colon, as every reader of the protocol expects it.
 std::string timeText(TDateTime timeOfDay);

@@ -376,3 +376,30 @@ TEST(Database, ANewStudyReplacesEachIndexOnce)
     EXPECT_EQ(studyIds(db), (std::vector<int>{1, 2, 3}));
     EXPECT_TRUE(readFileBytes(dataFile("STUDIES")).contains("<study id=\"3\">"));
 }
+
+// A folder an earlier version wrote under a day-first locale, read under a month-first one: its own
+// old dates prove their order, whatever the locale now; a folder written under both proves none.
+TEST(Database, AFoldersOldBirthDatesProveTheOrderToReadThemIn)
+{
+    if (!zuvo::test::inLocaleChild("en_US.UTF-8"))
+        return;
+    QDir().mkpath(dataFolderPath());
+    writeFileBytes(dataFile("PATIENTS"), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<patientTable version=\"1\">"
+                                         "<patient id=\"1\"><surname>Uno</surname><birthDate>7/3/1975</birthDate></patient>"
+                                         "<patient id=\"2\"><surname>Dos</surname><birthDate>1960/01/02</birthDate></patient>"
+                                         "<patient id=\"3\"><surname>Tres</surname><birthDate>25/12/1975</birthDate></patient>"
+                                         "</patientTable>\n");
+    TRawFileMAPADatabase db;
+    ASSERT_EQ(db.oldDateOrder(), stored::DateOrder::DayFirst);
+    TDateTime date = 0;
+    ASSERT_TRUE(stored::readBirthDate("7/3/1975", date, db.oldDateOrder()));
+    EXPECT_EQ(date, EncodeDate(1975, 3, 7));
+
+    PatientData other;
+    other.surname = "Cuatro";
+    other.birthDate = "12/25/1980";
+    db.addPatient(other);
+    EXPECT_EQ(db.oldDateOrder(), stored::DateOrder::Unproven);
+    db.deletePatient(3);
+    EXPECT_EQ(db.oldDateOrder(), stored::DateOrder::MonthFirst);
+}
