@@ -4,6 +4,7 @@
 #include "core/MAPAStudy.h"
 #include "core/RawFileSignal.h"
 #include "core/StudyArchive.h"
+#include "core/StoredValues.h"
 #include "core/StudyFileFormat.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/I18n.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -460,6 +462,38 @@ std::vector<ReplacedLimit> TRawFileMAPADatabase::replaceUnreadableLimits(StudyDa
     return replaced;
 }
 
+std::vector<ReplacedLimit> TRawFileMAPADatabase::replaceUnreadableTimes(StudyData& row)
+{
+    struct Time {
+        std::string StudyData::*field;
+        const char* name;
+        const char* key;
+    };
+    static const Time Times[] = {
+        {&StudyData::sleepTime, "sleepTime", "acquisition/AsleepInit"},
+        {&StudyData::wakeupTime, "wakeupTime", "acquisition/AwakeInit"},
+    };
+    std::vector<ReplacedLimit> replaced;
+    for (const Time& time : Times) {
+        std::string& text = row.*time.field;
+        if (stored::minuteOfTime(text))
+            continue;
+        // The clinic's default, else the program's: a setting never stored reads 0, which is no default.
+        double value = 0;
+        try {
+            readConfigFloat(time.key, value);
+        } catch (const ERegistryException&) {
+            value = 0;
+        }
+        if (!std::isfinite(value) || value <= 0)
+            value = findConfigKey(time.key)->fallbackNumber;
+        const std::string used = stored::timeText(value);
+        replaced.push_back({time.name, text, used});
+        text = used;
+    }
+    return replaced;
+}
+
 TMAPAStudy* TRawFileMAPADatabase::openStudy(int id)
 {
     const size_t position = studies().rows().find(id);
@@ -494,6 +528,7 @@ TMAPAStudy* TRawFileMAPADatabase::openStudy(int id)
         }
     }
     study->replacedLimits = replaceUnreadableLimits(row);
+    study->replacedTimes = replaceUnreadableTimes(row);
     fillStudy(*study, row, patient);
 
     study->setSignal(signal.release());

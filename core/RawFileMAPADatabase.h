@@ -43,7 +43,8 @@ public:
     // nor the patient added for it just before; the signal then stays the caller's.
     TMAPAStudy* createStudy(StudyData& data, TSignal* signal) override;
     // A limit of the study file that is no pressure limit takes the default (recorded in the study's
-    // replacedLimits). Report settings that do not read open as the defaults, the file kept aside and
+    // replacedLimits), and a sleep or wake-up time that is no time of day likewise (replacedTimes), where
+    // the period rule would read midnight. Report settings that do not read open as the defaults, the file kept aside and
     // a notice (takeNotices) naming it. A study whose patient row is missing or empty opens with the patient its study
     // file holds, and that row is listed again.
     TMAPAStudy* openStudy(int id) override;
@@ -121,6 +122,8 @@ private:
     void noticeRebuiltIndex(const QString& path, const std::string& reason, const QString& damagedCopy);
     // Gives each limit of row that is no pressure limit the default; answers what it replaced.
     std::vector<ReplacedLimit> replaceUnreadableLimits(StudyData& row);
+    // Gives a sleep or wake-up time of row that is no time of day the default; answers what it replaced.
+    std::vector<ReplacedLimit> replaceUnreadableTimes(StudyData& row);
     // Reads the index from its file in the data folder, or rebuilds it.
     template <typename Row>
     void loadIndex(IndexFile<Row>& index, const char* fileName, typename IndexFile<Row>::Read read,

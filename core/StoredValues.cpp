@@ -156,15 +156,23 @@ std::string timeText(TDateTime timeOfDay)
     return text;
 }
 
-std::string colonTime(const std::string& text)
+std::optional<int> minuteOfTime(const std::string& text)
 {
     int hour = -1, minute = -1;
     char separator = 0, rest = 0;
     if (std::sscanf(text.c_str(), "%2d%c%2d%c", &hour, &separator, &minute, &rest) != 3 || hour < 0 || hour > 23
         || minute < 0 || minute > 59 || (separator >= '0' && separator <= '9'))
+        return std::nullopt;
+    return hour * 60 + minute;
+}
+
+std::string colonTime(const std::string& text)
+{
+    const std::optional<int> minute = minuteOfTime(text);
+    if (!minute)
         return text;
     char colon[8];
-    std::snprintf(colon, sizeof colon, "%02d:%02d", hour, minute);
+    std::snprintf(colon, sizeof colon, "%02d:%02d", *minute / 60, *minute % 60);
     return colon;
 }
 

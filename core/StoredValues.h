@@ -48,9 +48,11 @@ bool readBirthDate(const std::string& text, TDateTime& date, DateOrder order);
 // "HH:nn" with a colon, as every reader of the protocol expects it.
 std::string timeText(TDateTime timeOfDay);
 
-// A protocol time as stored: hours and minutes joined by any one character (an earlier version
-// wrote the user's time separator, "22.30") in the colon form; a text that is no time of day is kept
-// as it is.
+// A protocol time as stored: hours (0 to 23) and minutes (0 to 59) joined by any one character that
+// is no digit (an earlier version wrote the user's time separator, "22.30"), as a minute of the day;
+// none for any other text.
+std::optional<int> minuteOfTime(const std::string& text);
+// Such a time in the colon form; a text that is no time of day is kept as it is.
 std::string colonTime(const std::string& text);
 
 // The patient's sex: the system's own words "N/C", "Femenino" and "Masculino" are stored, whatever

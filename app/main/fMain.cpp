@@ -87,9 +87,20 @@ public:
     QString shown;
 };
 
-// Tells the user which limits of the study file were no number and what the study uses instead.
+// Tells the user which limits of the study file were no number, which period times no time of day,
+// and what the study uses instead.
 void tellReplacedLimits(const TMAPAStudy& study)
 {
+    if (!study.replacedTimes.empty()) {
+        QStringList lines;
+        for (const ReplacedLimit& time : study.replacedTimes)
+            lines << QStringLiteral("%1 \"%2\" -> %3")
+                         .arg(time.field == "sleepTime" ? qtr("Sueño:") : qtr("Vigilia:"), fromLatin1(time.stored),
+                              fromLatin1(time.used));
+        zuvo::ui::showInformation(qtr("Las horas de inicio de los períodos guardadas en el estudio no son horas "
+                                      "válidas; se usan las predeterminadas:")
+                                  + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+    }
     if (study.replacedLimits.empty())
         return;
     QStringList lines;

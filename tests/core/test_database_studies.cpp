@@ -201,6 +201,49 @@ TEST(Database, LimitsOfAStudyFileThatAreNoNumberOpenAsTheDefaultsNeverAsZero)
         EXPECT_EQ(readPressureLimit(c.text), c.limit) << c.text;
 }
 
+// A sleep or wake-up time of a study file that is no time of day is a missing one, never the
+// midnight the period rule would read: it opens as the clinic's default, or the program's where the
+// clinic has none, and the study says which it replaced, as for a limit.
+TEST(Database, PeriodTimesOfAStudyFileThatAreNoTimeOpenAsTheDefaultsNeverAsMidnight)
+{
+    {
+        TRawFileMAPADatabase db;
+        TMAPAStudy* study = newStudy(db, "P\xE9rez");
+        study->setSleepTime("2x:00");
+        study->setWakeupTime("");
+        db.saveStudy(study);
+        db.closeStudy(study);
+    }
+    TRawFileMAPADatabase db;
+    TMAPAStudy* study = db.openStudy(1);
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(study->getSleepTime(), "23:00");
+    EXPECT_EQ(study->getWakeupTime(), "08:00");
+    ASSERT_EQ(study->replacedTimes.size(), 2U);
+    EXPECT_EQ(study->replacedTimes[0].field, "sleepTime");
+    EXPECT_EQ(study->replacedTimes[0].stored, "2x:00");
+    EXPECT_EQ(study->replacedTimes[0].used, "23:00");
+    EXPECT_EQ(study->replacedTimes[1].stored, "");
+    EXPECT_TRUE(study->replacedLimits.empty());
+    db.closeStudy(study);
+
+    db.writeConfigFloat("acquisition/AsleepInit", EncodeTime(22, 30, 0, 0));
+    db.writeConfigString("acquisition/AwakeInit", "07:00");
+    study = db.openStudy(1);
+    EXPECT_EQ(study->getSleepTime(), "22:30");
+    EXPECT_EQ(study->getWakeupTime(), "08:00");
+    db.closeStudy(study);
+
+    struct Case {
+        const char* text;
+        int minute; // -1: no time of day
+    };
+    for (const Case& c : {Case{"23:00", 1380}, Case{"7.05", 425}, Case{" 7:5", 425}, Case{"00:00", 0},
+                          Case{"", -1}, Case{"23", -1}, Case{"24:00", -1}, Case{"12:60", -1}, Case{"2x:00", -1},
+                          Case{"2300", -1}, Case{"23:00:00", -1}})
+        EXPECT_EQ(stored::minuteOfTime(c.text).value_or(-1), c.minute) << c.text;
+}
+
 TEST(Database, SaveCutsTextsToTheirFieldsAndTrimsAllButTimes)
 {
     {
