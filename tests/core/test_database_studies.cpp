@@ -271,9 +271,12 @@ TEST(Database, SaveCutsTextsToTheirFieldsAndTrimsAllButTimes)
     EXPECT_EQ(row.conclusions, std::string(3999, 'c'));
     EXPECT_EQ(row.institutionName, "Hospital");
     TMAPAStudy* study = reloaded.openStudy(1);
-    // Protocol times are not trimmed: a time is kept in the colon form, any other text as it is.
+    // Protocol times are not trimmed: a time is kept in the colon form, any other text as it is (and
+    // opens as the default).
     EXPECT_EQ(study->getSleepTime(), "08:00");
-    EXPECT_EQ(study->getWakeupTime(), " x ");
+    EXPECT_TRUE(readFileBytes(dataFile("00000001.mapa")).contains("<wakeupTime> x </wakeupTime>"));
+    ASSERT_EQ(study->replacedTimes.size(), 1U);
+    EXPECT_EQ(study->replacedTimes[0].stored, " x ");
 }
 
 TEST(Database, DeleteRemovesOnlyThatStudysFilesAndIndexRow)
