@@ -215,11 +215,9 @@ TFormMAPAReport::TFormMAPAReport(QObject* owner) : QObject(owner)
 
 TFormMAPAReport::~TFormMAPAReport() = default;
 
-QString TFormMAPAReport::decimalText(const char* format, double value) const
+QString TFormMAPAReport::decimalText(double value, int decimals, int width) const
 {
-    QString text = QString::fromStdString(cFormat(format, value));
-    text.replace(QLatin1Char('.'), DecimalSeparatorOf(reportLanguage));
-    return text;
+    return fixedDecimals(value, decimals, DecimalSeparatorOf(reportLanguage)).rightJustified(width);
 }
 
 QString TFormMAPAReport::durationText(TDateTime lapse) const
@@ -490,6 +488,7 @@ void TFormMAPAReport::setUpGraphView(ReportView& object)
                 view->setNumberFormat(QStringLiteral("0"));
                 view->setPeriod(p.period);
                 view->setTitle(qtr(p.word));
+                view->setDecimalSeparator(DecimalSeparatorOf(reportLanguage));
                 view->loadStudyData(recordingStart);
                 return;
             }
@@ -713,7 +712,7 @@ std::optional<QString> TFormMAPAReport::periodValue(const QString& name)
         if (stem == QLatin1String("evPer")) {
             if (all == 0)
                 return period == QLatin1String("Awake") ? QStringLiteral("0") : QString();
-            return decimalText("%3.2f", valid * 100.0 / all);
+            return decimalText(valid * 100.0 / all, 2, 3);
         }
         // No pressure limits belong to the special period: its loads print empty.
         if (period == QLatin1String("Extra"))
@@ -725,10 +724,10 @@ std::optional<QString> TFormMAPAReport::periodValue(const QString& name)
         const double load = (systolic ? a.sysLoadCount : a.diaLoadCount) * 100.0 / valid;
         const std::string awakeLimit = systolic ? study->getAwakePS() : study->getAwakePD();
         const std::string asleepLimit = systolic ? study->getAsleepPS() : study->getAsleepPD();
+        const QString percent = decimalText(load, 0, 3) + QStringLiteral("% > ");
         if (period == QLatin1String("Total"))
-            return QString::fromLatin1(cFormat("%3.0f%% > %s /%s", load, awakeLimit.c_str(), asleepLimit.c_str()).c_str());
-        const std::string& limit = period == QLatin1String("Awake") ? awakeLimit : asleepLimit;
-        return QString::fromLatin1(cFormat("%3.0f%% > %s", load, limit.c_str()).c_str());
+            return percent + cText(awakeLimit) + QStringLiteral(" /") + cText(asleepLimit);
+        return percent + cText(period == QLatin1String("Awake") ? awakeLimit : asleepLimit);
     }
     return {};
 }
@@ -760,7 +759,7 @@ std::optional<QString> TFormMAPAReport::statisticValue(const QString& name)
                     return QStringLiteral("%1 - (%2)").arg(static_cast<int>(st.min)).arg(timeText(st.minTime));
                 if (stat == QLatin1String("Mean"))
                     return QString::number(static_cast<int>(st.mean));
-                return decimalText("+/- %3.2f", static_cast<double>(st.sd));
+                return QStringLiteral("+/- ") + decimalText(st.sd, 2, 3);
             }
     }
     return std::nullopt;
@@ -778,7 +777,7 @@ QString TFormMAPAReport::cosinorValue(const QString& name)
     const TMAPAAnalyzer& complete = analyzer(QStringLiteral("Total"));
     // Without awake or asleep readings there is no fall: "---" and no class.
     if (name == QLatin1String("VRTA"))
-        return complete.stats[0].hasFall ? decimalText("%4.2f%%", complete.stats[0].fallPercent)
+        return complete.stats[0].hasFall ? decimalText(complete.stats[0].fallPercent, 2, 4) + QLatin1Char('%')
                                          : QStringLiteral("---");
     if (name == QLatin1String("VRTA_Label")) {
         const auto dipping = TMAPAAnalyzer::dippingClass(complete.stats[0]);
@@ -803,15 +802,15 @@ QString TFormMAPAReport::cosinorValue(const QString& name)
         return QStringLiteral("---");
     switch (name[0].toLatin1()) {
     case 'm':
-        return decimalText("%5.2f", st.mesor);
+        return decimalText(st.mesor, 2, 5);
     case 'a':
-        return decimalText("%5.2f", st.amplitude);
+        return decimalText(st.amplitude, 2, 5);
     case 'p':
-        return decimalText("%5.2f", st.rhythmPercent);
+        return decimalText(st.rhythmPercent, 2, 5);
     case 'v':
         if (channel == 2)
             return {};
-        return st.hasVariation ? decimalText("%5.2f", st.variationPercent) : QStringLiteral("---");
+        return st.hasVariation ? decimalText(st.variationPercent, 2, 5) : QStringLiteral("---");
     case 'c': {
         // The clock time of the peak, as the cosinor table shows it; a level curve has none.
         const int minute = TMAPAAnalyzer::acrophaseMinute(st);

@@ -11,6 +11,7 @@
 #include "platform/report/ReferenceDevice.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportMemo.h"
+#include "platform/report/ReportPdfExport.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportTemplate.h"
 #include "platform/report/ReportView.h"
@@ -35,6 +36,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTextLayout>
@@ -349,6 +351,47 @@ TEST_F(ReportFixture, FiguresAndDurationPrintInTheReportsLanguage)
         EXPECT_EQ(form->reportGetValue(QStringLiteral("lapseTime")), QString::fromUtf8(c.duration));
         EXPECT_EQ(zuvo::i18n::currentLanguage(), "es");
         makeStudy(Night);
+    }
+}
+
+// One number style per report: the tables and the correlation charts write their figures with the
+// report language's separator, and a half rounds away from zero (printf would round 12.5 % and a
+// deviation of 0.125 down to even).
+TEST_F(ReportFixture, FiguresShareTheReportsSeparatorAndRoundHalvesAwayFromZero)
+{
+    // 64 readings every 20 minutes: 8 over the awake systolic limit (12.5 % of all) and a heart rate
+    // of 70 but for one 71, whose deviation around the mean is exactly 0.125.
+    std::vector<Reading> rows;
+    for (int i = 0; i < 64; ++i) {
+        const int minute = 8 * 60 + 20 * i;
+        rows.push_back({minute / 1440, minute % 1440 / 60, minute % 60, i < 8 ? 140 : 110 + i % 9, 60 + i % 16, i == 10 ? 71 : 70});
+    }
+    makeStudy(rows);
+    settings().setOption("printCorrelationGraphic", "true");
+    const QString pdf = zuvo::test::makeTempFolder("pdf") + QStringLiteral("/figures.pdf");
+    const struct {
+        const char* language;
+        const char* deviation;
+        QChar separator;
+    } cases[] = {{"es", "+/- 0,13", QLatin1Char(',')}, {"en", "+/- 0.13", QLatin1Char('.')}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        database->writeConfigString("language/report", c.language);
+        const PreparedReport report = prepare();
+        EXPECT_EQ(textsOf(report, "Memo124").join('|').toStdString(), " 13% > 135 /120");   // loadSysTotal
+        EXPECT_EQ(textsOf(report, "Memo168").join('|').toStdString(), c.deviation);          // fcSdTotal
+
+        ReportPdfExport::write(report, pdf, {});
+        const zuvo::test::ToolRun run = zuvo::test::runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        if (run.exitCode != 0)
+            GTEST_SKIP() << "pdftotext is not installed";
+        const QString text = QString::fromUtf8(run.output);
+        const QString figure = QStringLiteral("\\d") + QRegularExpression::escape(c.separator) + QStringLiteral("\\d{3}");
+        // The nine charts of the periods with readings have their R², the complete PS-PD one its
+        // stiffness index too.
+        EXPECT_EQ(text.count(QStringLiteral("R\u00B2: ")), 9);
+        EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("R\u00B2: ") + figure)), 9) << text.toStdString();
+        EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("AASI: ") + figure)), 1) << text.toStdString();
     }
 }
 
