@@ -1,5 +1,6 @@
 #include "report/fMAPAReport.h"
 
+#include "charts/SeriesDrawing.h"
 #include "charts/frxCorrelView.h"
 #include "charts/frxCosinorView.h"
 #include "charts/frxHistogramView.h"
@@ -36,6 +37,7 @@
 #include <QLabel>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -230,8 +232,16 @@ QString TFormMAPAReport::durationText(TDateTime lapse) const
     const QString minutes = QString::fromStdString(FormatDateTime("nn", lapse));
     QString text = qtr("%1 hs. %2 min.").arg(time, minutes);
     if (lapse >= 1)
-        text = qtr("%1 d.").arg(static_cast<long long>(lapse)) + QLatin1Char(' ') + text;
+        text = dayCountText(static_cast<long long>(lapse)) + QLatin1Char(' ') + text;
     return text;
+}
+
+QString TFormMAPAReport::dayCountText(long long days) const
+{
+    zuvo::i18n::Scope restore;
+    zuvo::i18n::useLanguage(reportLanguage);
+    zuvo::i18n::useTextDomain("default");
+    return qtr("%1 d.").arg(days);
 }
 
 void TFormMAPAReport::setViewStyle(int style)
@@ -641,11 +651,30 @@ QString TFormMAPAReport::variableValue(const QString& name)
         if (name == QLatin1String("lapseTime")) {
             return durationText(last - first);
         }
-        if (name == QLatin1String("intervalTotal"))
+        // A recording over more than one night (48 hours, a week) repeats its clock times, and its
+        // stretches would not fit the cell: the total names the days, the awake row its daily stretch
+        // once with the number of days it occurs on.
+        const TStudyPeriods periods = study->periods();
+        const auto lasting = [](const std::vector<TTimeSpan>& spans) {
+            return std::count_if(spans.begin(), spans.end(), [](const TTimeSpan& s) { return s.end > s.start; });
+        };
+        const bool severalNights = lasting(periods.asleepSpans(first, last)) > 1;
+        if (name == QLatin1String("intervalTotal")) {
+            if (severalNights)
+                return QStringLiteral("[%1 - %2]").arg(chart::timeAxisLabel(first, true), chart::timeAxisLabel(last, true));
             return QStringLiteral("[%1 - %2]").arg(timeText(first), timeText(last));
+        }
+        const std::vector<TTimeSpan> awake = periods.awakeSpans(first, last);
+        if (severalNights) {
+            const auto days = lasting(awake);
+            if (days == 0)
+                return QStringLiteral("---");
+            return QStringLiteral("[%1 - %2] (%3)")
+                .arg(cText(study->getWakeupTime()), cText(study->getSleepTime()), dayCountText(days));
+        }
         // The awake stretches that occur in the recording.
         QStringList parts;
-        for (const TTimeSpan& s : study->periods().awakeSpans(first, last))
+        for (const TTimeSpan& s : awake)
             parts << QStringLiteral("[%1 - %2]").arg(timeText(s.start), timeText(s.end));
         return parts.isEmpty() ? QStringLiteral("---") : parts.join(QLatin1Char('-'));
     }

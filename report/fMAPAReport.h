@@ -86,6 +86,8 @@ private:
     // The recording's duration, "05 hs. 30 min." ("1 d. " before it from a day on), in the report's
     // language.
     QString durationText(TDateTime lapse) const;
+    // A number of days, "8 d.", in the report's language.
+    QString dayCountText(long long days) const;
 
     std::string reportLanguage = "en";   // of the template's texts and the printed figures
     QString variableValue(const QString& name);

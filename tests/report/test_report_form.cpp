@@ -275,13 +275,30 @@ TEST_F(ReportFixture, VariablesFollowTheirFormatsAndGuards)
         EXPECT_EQ(value(name), QStringLiteral("---")) << name;
     EXPECT_EQ(value("sysMinAsleep"), QStringLiteral("100 - (02:00)"));
     EXPECT_EQ(value("intervalAwake"), QStringLiteral("---"));
-    // The awake interval names the stretches that occur: a recording fitted at 23:59, and one of 48 hours.
-    makeStudy({{0, 23, 59, 110, 70, 65}, {1, 9, 0, 100, 60, 60}});
-    form->study = study;
-    EXPECT_EQ(value("intervalAwake"), QStringLiteral("[07:00 - 09:00]"));
-    makeStudy({{0, 10, 15, 110, 70, 65}, {1, 12, 0, 100, 60, 60}, {2, 10, 15, 100, 60, 60}});
-    form->study = study;
-    EXPECT_EQ(value("intervalAwake"), QStringLiteral("[10:15 - 23:00]-[07:00 - 23:00]-[07:00 - 10:15]"));
+    // The periods of the statistics table: the awake stretches that occur; over more than one night,
+    // where the clock times repeat, the days of the total and the awake stretch once with the number
+    // of days it occurs on.
+    const auto at = [](int day, int hour, int minute) { return Reading{day, hour, minute, 110, 70, 65}; };
+    const struct {
+        const char* recording;
+        std::vector<Reading> rows;
+        const char* total;
+        const char* awake;
+    } periods[] = {
+        {"fitted at 23:59", {at(0, 23, 59), at(1, 9, 0)}, "[23:59 - 09:00]", "[07:00 - 09:00]"},
+        {"a day and one night", {at(0, 22, 0), at(1, 22, 30)}, "[22:00 - 22:30]", "[22:00 - 23:00]-[07:00 - 22:30]"},
+        {"48 hours", {at(0, 10, 15), at(1, 12, 0), at(2, 10, 15)}, "[10/03 10:15 - 12/03 10:15]",
+         "[07:00 - 23:00] (3 d.)"},
+        {"sleep to wake-up", {at(0, 23, 0), at(1, 12, 0), at(2, 7, 0)}, "[10/03 23:00 - 12/03 07:00]",
+         "[07:00 - 23:00] (1 d.)"},
+    };
+    for (const auto& p : periods) {
+        makeStudy(p.rows);
+        form->study = study;
+        EXPECT_EQ(value("intervalTotal").toStdString(), p.total) << p.recording;
+        EXPECT_EQ(value("intervalAwake").toStdString(), p.awake) << p.recording;
+        EXPECT_EQ(value("intervalAsleep").toStdString(), "[23:00 - 07:00]") << p.recording;
+    }
     // A special period whose readings are all rejected has readings but no figures.
     makeStudy({{0, 10, 0, 120, 80, 70, 0, true}, {0, 12, 0, 121, 81, 71}}, "09:00", "11:00");
     form->study = study;
@@ -565,32 +582,60 @@ TEST_F(ReportLanguage, TemplateTextsInTheReportLanguageThenTheInterfaceLanguageR
     EXPECT_EQ(zuvo::i18n::currentTextDomain(), "default");
 }
 
-// Every text the template prints stays whole inside its box, in each language of the report: no
-// label is cut or runs into the next one.
+// Readings every half hour from 10:15 on the first day, for that many hours.
+std::vector<Reading> halfHourly(int hours)
+{
+    std::vector<Reading> rows;
+    for (int i = 0; i <= hours * 2; ++i) {
+        const int minute = 10 * 60 + 15 + 30 * i;
+        rows.push_back({minute / 1440, minute % 1440 / 60, minute % 60, 110 + i * 7 % 40, 70 + i * 3 % 20, 60 + i * 5 % 30});
+    }
+    return rows;
+}
+
+// Every text the template prints stays whole inside its box, in each language of the report and for a
+// day, two days and a week of readings: no label or period is cut or runs into the next one.
 TEST_F(ReportFixture, EveryTextFitsItsBoxInTheFourLanguages)
 {
-    for (const char* option : {"printCorrelationGraphic", "printCircadianGraphic"})
-        settings().setOption(option, "true");
-    for (const char* language : {"es", "en", "it", "pt"}) {
-        database->writeConfigString("language/report", language);
-        const PreparedReport report = prepare();
-        for (const PreparedPage& page : report.pages())
-            for (const PreparedItem& item : page.items) {
-                const auto* text = std::get_if<PreparedText>(&item.content);
-                // The rule of "=" over a rejected reading's row is cut at its box on purpose.
-                if (!text || item.name == QLatin1String("memoReject"))
-                    continue;
-                for (const PreparedTextLine& line : text->lines) {
-                    const double width = reportLineLayout(line.text, text->font)->lineAt(0).naturalTextWidth();
-                    EXPECT_GE(line.origin.x(), 0)
-                        << language << " " << item.name.toStdString() << ": " << line.text.toStdString();
-                    EXPECT_LE(line.origin.x() + width, item.rect.width() + 0.5)
-                        << language << " " << item.name.toStdString() << ": " << line.text.toStdString();
-                    EXPECT_LE(line.origin.y() + text->lineHeight, item.rect.height() + 0.5)
-                        << language << " " << item.name.toStdString() << ": " << line.text.toStdString();
+    const struct {
+        const char* recording;
+        std::vector<Reading> rows;
+        const char* total;   // the statistics table's periods
+        const char* awake;   // %1: "d." in the report's language
+    } recordings[] = {
+        {"24 hours", Night, "[08:00 - 08:30]", "[08:00 - 23:00]-[07:00 - 08:30]"},
+        {"48 hours", halfHourly(48), "[10/03 10:15 - 12/03 10:15]", "[07:00 - 23:00] (3 %1)"},
+        {"7 days", halfHourly(7 * 24), "[10/03 10:15 - 17/03 10:15]", "[07:00 - 23:00] (8 %1)"},
+    };
+    const std::pair<const char*, const char*> languages[] = {{"es", "d."}, {"en", "d"}, {"it", "g"}, {"pt", "d"}};
+    for (const auto& r : recordings)
+        for (const auto& [language, day] : languages) {
+            SCOPED_TRACE(std::string(r.recording) + " " + language);
+            makeStudy(r.rows);
+            for (const char* option : {"printCorrelationGraphic", "printCircadianGraphic"})
+                settings().setOption(option, "true");
+            database->writeConfigString("language/report", language);
+            const PreparedReport report = prepare();
+            EXPECT_EQ(textsOf(report, "Memo126").join('|').toStdString(), r.total);
+            EXPECT_EQ(textsOf(report, "Memo132").join('|').toStdString(),
+                      QString::fromLatin1(r.awake).arg(QLatin1String(day)).toStdString());
+            for (const PreparedPage& page : report.pages())
+                for (const PreparedItem& item : page.items) {
+                    const auto* text = std::get_if<PreparedText>(&item.content);
+                    // The rule of "=" over a rejected reading's row is cut at its box on purpose.
+                    if (!text || item.name == QLatin1String("memoReject"))
+                        continue;
+                    for (const PreparedTextLine& line : text->lines) {
+                        const double width = reportLineLayout(line.text, text->font)->lineAt(0).naturalTextWidth();
+                        EXPECT_GE(line.origin.x(), 0)
+                            << language << " " << item.name.toStdString() << ": " << line.text.toStdString();
+                        EXPECT_LE(line.origin.x() + width, item.rect.width() + 0.5)
+                            << language << " " << item.name.toStdString() << ": " << line.text.toStdString();
+                        EXPECT_LE(line.origin.y() + text->lineHeight, item.rect.height() + 0.5)
+                            << language << " " << item.name.toStdString() << ": " << line.text.toStdString();
+                    }
                 }
-            }
-    }
+        }
 }
 
 // ---- the report view
