@@ -13,6 +13,7 @@
 #include "platform/report/ReportMemo.h"
 #include "platform/report/ReportPdfExport.h"
 #include "platform/report/ReportPreview.h"
+#include "platform/report/ReportPrintDialog.h"
 #include "platform/report/ReportTemplate.h"
 #include "platform/report/ReportView.h"
 #include "platform/report/ReportViewRegistry.h"
@@ -24,6 +25,7 @@
 #include "tests/core/ReadingsFixture.h"
 #include "tests/report/ReportFormFixture.h"
 #include "tests/support/ExternalTool.h"
+#include "tests/support/PdfPictures.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -35,6 +37,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -699,6 +702,12 @@ TEST_F(ReportViewFrame, ABuildThatFailsIsShownAndKeepsThePreviousPages)
     EXPECT_TRUE(boxes.shown()[0].text.startsWith(QString::fromUtf8("Error durante generaci\u00f3n del informe: ")))
         << boxes.shown()[0].text.toStdString();
     EXPECT_EQ(frame->frxPreview1->pageCount(), pages);
+    // Those pages are no longer the report: saving tries the build again, says why it fails and
+    // writes nothing.
+    zuvo::test::ScriptedChoosers choosers;
+    frame->ActionSave->trigger();
+    EXPECT_TRUE(choosers.calls().isEmpty());
+    EXPECT_EQ(boxes.shown().size(), 2);
 }
 
 TEST_F(ReportViewFrame, ExcludeToggleAndStyleRebuildTheReport)
@@ -847,6 +856,104 @@ TEST_F(ReportViewFrame, EmailWithoutAMailFolderSendsNothing)
     EXPECT_TRUE(mailer.sent.isEmpty());
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_TRUE(boxes.shown()[0].text.startsWith(QStringLiteral("No se pudo crear el directorio. No se enviar")));
+}
+
+// A print dialog that prints into a PDF file.
+class PrintToFile : public IReportPrintDialog {
+public:
+    explicit PrintToFile(QString path) : path(std::move(path)) { previous = IReportPrintDialog::install(this); }
+    ~PrintToFile() override { IReportPrintDialog::install(previous); }
+    bool exec(QPrinter& printer, int, QWidget*) override
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        return true;
+    }
+    QString path;
+    IReportPrintDialog* previous = nullptr;
+};
+
+// A picture of one colour, written over path.
+void writePicture(const QString& path, Qt::GlobalColor colour, int width)
+{
+    QImage picture(width, width / 2, QImage::Format_RGB32);
+    picture.fill(colour);
+    ASSERT_TRUE(picture.save(path, "PNG"));
+}
+
+// Pixels of the first page, at a low resolution, near the colour.
+int pixelsOf(const QString& pdf, QRgb colour)
+{
+    const std::vector<QImage> pages = zuvo::test::pdfPagePictures(pdf, 30);
+    int count = 0;
+    if (pages.empty())
+        return -1;
+    for (int y = 0; y < pages[0].height(); ++y)
+        for (int x = 0; x < pages[0].width(); ++x) {
+            const QRgb p = pages[0].pixel(x, y);
+            count += std::abs(qRed(p) - qRed(colour)) + std::abs(qGreen(p) - qGreen(colour)) + std::abs(qBlue(p) - qBlue(colour)) < 60;
+        }
+    return count;
+}
+
+// Printing, saving and mailing give the report of the present settings even while the view still
+// shows pages prepared before the heading, the report language or the logo changed (the logo
+// replaced under the same name, which no dialog sees).
+TEST_F(ReportViewFrame, PrintSaveAndMailGiveTheReportOfThePresentSettings)
+{
+    const QString folder = zuvo::test::makeTempFolder("present");
+    const QString logo = folder + QStringLiteral("/logo.png");
+    ASSERT_TRUE(QDir().mkpath(mailFolderPath()));
+    zuvo::test::ScriptedChoosers choosers;
+    zuvo::test::RecordingMailer mailer;
+    const struct {
+        const char* way;
+        std::function<QString()> send;   // the PDF that went out
+    } ways[] = {
+        {"print",
+         [&] {
+             PrintToFile printer(folder + QStringLiteral("/printed.pdf"));
+             frame->ActionPrint->trigger();
+             return printer.path;
+         }},
+        {"save",
+         [&] {
+             choosers.answerFile(folder + QStringLiteral("/saved.pdf"));
+             frame->ActionSave->trigger();
+             return folder + QStringLiteral("/saved.pdf");
+         }},
+        {"mail",
+         [&] {
+             frame->ToolButton20->click();
+             return mailer.sent.isEmpty() ? QString() : mailer.sent.last().attachments.value(0);
+         }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        database->writeConfigString("institution/name", "Clinica Norte");
+        database->writeConfigString("language/report", "es");
+        database->writeConfigString("institution/logo", logo.toStdString());
+        writePicture(logo, Qt::red, 40);
+        frame->showReport();
+        ASSERT_TRUE(allTexts(frame->frxPreview1->report()).contains(QStringLiteral("Clinica Norte")));
+
+        database->writeConfigString("institution/name", "Hospital Sur");
+        database->writeConfigString("language/report", "en");
+        writePicture(logo, Qt::blue, 60);
+        const QString pdf = w.send();
+        EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join('\n').toStdString();
+        const QString text = pdfText(pdf);
+        if (text.isEmpty())
+            GTEST_SKIP() << "pdftotext is not installed";
+        EXPECT_TRUE(text.contains(QStringLiteral("Hospital Sur")));
+        EXPECT_FALSE(text.contains(QStringLiteral("Clinica Norte")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Statistical data")));
+        EXPECT_FALSE(text.contains(QString::fromUtf8("Datos estad\u00edsticos")));
+        EXPECT_GT(pixelsOf(pdf, qRgb(0, 0, 255)), 20);
+        EXPECT_EQ(pixelsOf(pdf, qRgb(255, 0, 0)), 0);
+        // The view shows what went out.
+        EXPECT_TRUE(allTexts(frame->frxPreview1->report()).contains(QStringLiteral("Hospital Sur")));
+    }
 }
 
 // ---- report options and report data
