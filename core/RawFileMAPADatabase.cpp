@@ -350,8 +350,10 @@ TRawFileMAPADatabase::StudyFileRows TRawFileMAPADatabase::readStudyFiles(const I
                 study.status = 1;
             }
             rows.studies.push_back(std::move(study));
-            rows.unreadable.append(
-                QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(path), QString::fromStdString(e.message())));
+            // The parser's error names the file already.
+            const QString file = QDir::toNativeSeparators(path);
+            const QString reason = QString::fromStdString(e.message());
+            rows.unreadable.append(reason.contains(file) ? reason : file + QStringLiteral(": ") + reason);
         }
     }
     return rows;

@@ -53,8 +53,8 @@ TEST(Database, UnreadableStudyFilesFailToOpenAndStayListedByRebuilds)
     const auto expectUnreadableNamed = [](const QStringList& notices) {
         ASSERT_FALSE(notices.isEmpty());
         const std::string notice = notices.back().toStdString();
-        for (const char* name : {"00000003.mapa (", "00000008.mapa ("})
-            EXPECT_NE(notice.find(dataFile(name).toStdString()), std::string::npos) << name << "\n" << notice;
+        for (const char* name : {"00000003.mapa", "00000008.mapa"})
+            EXPECT_EQ(notices.back().count(dataFile(name)), 1) << name << "\n" << notice;
         EXPECT_NE(notice.find("uno"), std::string::npos) << "the reason\n" << notice;
         EXPECT_EQ(notice.find("00000004"), std::string::npos) << "a file that reads is not named\n" << notice;
     };
