@@ -150,6 +150,36 @@ int histogramBin(double value, const std::string& channel)
     return bin >= HistogramBins - 1 ? HistogramBins - 1 : static_cast<int>(bin);
 }
 
+double highestBar(const HistogramCounts& counts, int base)
+{
+    if (base <= 0)
+        return 0;
+    return 100.0 * *std::max_element(counts.begin(), counts.end()) / base;
+}
+
+double histogramTop(const ValueAxes& axes, const Rect& plot, double highest, int ceiling)
+{
+    const double top = axes.yMax;
+    if (!std::isfinite(top) || !std::isfinite(axes.yMin) || !(top > axes.yMin) || !(highest > axes.yMin) ||
+        plot.isEmpty())
+        return top;
+    const auto fits = [&](double t) {
+        ValueScale s;
+        s.plot = plot;
+        s.yMin = axes.yMin;
+        s.pxPerY = (plot.top - plot.bottom) / (t - axes.yMin);
+        return s.y(highest) >= ceiling;
+    };
+    // Percentages end at 100: a few hundred tens reach any plot that can hold the bar at all.
+    double t = top;
+    for (int n = 0; n < 1000; ++n) {
+        if (fits(t))
+            return t;
+        t = (std::floor(t / 10) + 1) * 10;
+    }
+    return std::max(top, std::ceil(highest / 10) * 10);
+}
+
 void drawHistogramBars(TCanvas& canvas, const ValueScale& scale, const HistogramCounts& counts, int base)
 {
     if (base <= 0)

@@ -604,7 +604,8 @@ TEST(HistogramChart, EveryNightAndTheSpecialPeriodAsTheAnalyzersCountThem)
 
 TEST(HistogramChart, MarkerAndAxisDrag)
 {
-    StudyFixture f({{0, 9, 0, 100, 70, 60}, {0, 9, 15, 110, 70, 60}});
+    // No bar above the axis' 50 %, which the drag then starts from.
+    StudyFixture f({{0, 9, 0, 100, 70, 60}, {0, 9, 15, 110, 80, 60}, {0, 9, 30, 110, 90, 60}});
     QWidget host;
     auto chart = makeHistogram(f.study, host, "PD", grComplete);
     const auto markerAt = [&](double value) {
@@ -650,6 +651,49 @@ TEST(HistogramChart, MarkerAndAxisDrag)
     EXPECT_GT(chart->getAxes().xMax, chart->getAxes().xMin);
     EXPECT_TRUE(hasColour(chart->bitmap(), chart->bitmap().rect(), 0xD0D0D0));
     EXPECT_TRUE(hasColour(chart->bitmap(), chart->bitmap().rect(), BarColour));
+}
+
+// A narrow distribution is not cut off at the top: until the user moves the axes, the percent axis
+// reaches the least whole ten above its 50 % that shows the highest bar's top inside the picture.
+TEST(HistogramChart, PercentAxisHoldsTheHighestBarUntilTheAxesAreMoved)
+{
+    const auto readings = [](int shared, int total) {
+        std::vector<Reading> rows;
+        for (int i = 0; i < total; ++i)
+            rows.push_back({0, 9, 5 * i, i < shared ? 128 : 60 + 10 * i, 70, 60});
+        return rows;
+    };
+    struct Case {
+        int shared, total;
+        double top;
+    };
+    for (const Case c : {Case{4, 7, 60}, Case{1, 1, 110}, Case{2, 5, 50}, Case{1, 2, 60}}) {
+        SCOPED_TRACE(std::to_string(c.shared) + " of " + std::to_string(c.total));
+        StudyFixture f(readings(c.shared, c.total));
+        QWidget host;
+        auto chart = makeHistogram(f.study, host, "PS", grComplete);
+        const chart::ValueScale& s = chart->getScale();
+        EXPECT_DOUBLE_EQ(s.yMin + (s.plot.top - s.plot.bottom) / s.pxPerY, c.top);
+        const int top = barTop(*chart, 25);
+        EXPECT_EQ(top, s.y(100.0 * c.shared / c.total));
+        EXPECT_GE(top, 2); // a free row above its outline
+        EXPECT_EQ(chart->getAxes().yMax, 50); // the axes as set
+    }
+
+    // A pan starts from the axis as shown and leaves it where the user puts it, bars cut or not.
+    StudyFixture f(readings(4, 7));
+    QWidget host;
+    auto chart = makeHistogram(f.study, host, "PS", grComplete);
+    sendMouse(chart.get(), QEvent::MouseButtonPress, QPoint(100, 160));
+    sendMouse(chart.get(), QEvent::MouseMove, QPoint(100, 150));
+    sendMouse(chart.get(), QEvent::MouseButtonRelease, QPoint(100, 150));
+    EXPECT_DOUBLE_EQ(chart->getAxes().yMax, 60 - 60.0 * 10 / 176);
+    EXPECT_EQ(barTop(*chart, 25), 0); // 57 % above 56.6 %: cut off at the picture's top
+    // Axes set anew are fitted again.
+    chart->setValueLimits(0, 200, 0, 50);
+    chart->updateGraphic();
+    EXPECT_EQ(barTop(*chart, 25), chart->getScale().y(400.0 / 7));
+    EXPECT_GE(barTop(*chart, 25), 2);
 }
 
 TEST(HistogramChart, TimeLineStyleJoinsValidReadings)
