@@ -2,6 +2,8 @@
 
 #include "core/StudyPeriods.h"
 
+#include <algorithm>
+
 TStudyPeriods periodsOf(const TProtocolBlock& protocol)
 {
     return TStudyPeriods::fromTexts(protocol.sleepTime, protocol.wakeupTime, protocol.specialTimeInit,
@@ -52,4 +54,68 @@ std::vector<TLimitStep> limitSteps(const std::vector<TColumns>& asleepColumns, i
     if (x < right || steps.empty())
         steps.push_back({x, right, false});
     return steps;
+}
+
+std::vector<TTimeSpan> overlapsOf(const std::vector<TTimeSpan>& a, const std::vector<TTimeSpan>& b)
+{
+    std::vector<TTimeSpan> out;
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const TTimeSpan both{std::max(a[i].start, b[j].start), std::min(a[i].end, b[j].end)};
+        if (both.end > both.start)
+            out.push_back(both);
+        // The stretch that ends first meets nothing further on.
+        if (a[i].end < b[j].end)
+            ++i;
+        else
+            ++j;
+    }
+    return out;
+}
+
+std::vector<TDayArc> dailyOverlaps(int aFrom, int aTo, int bFrom, int bTo)
+{
+    constexpr int Day = periodrule::MinutesPerDay;
+    const auto wrap = [](int m) { return (m % Day + Day) % Day; };
+    const auto length = [&](int from, int to) { return wrap(to - from) == 0 ? Day : wrap(to - from); };
+    aFrom = wrap(aFrom);
+    bFrom = wrap(bFrom);
+    const int aEnd = aFrom + length(aFrom, aTo);
+    const int bLength = length(bFrom, bTo);
+    // a laid from aFrom on; b on the day before, the same day and the day after.
+    std::vector<std::pair<int, int>> runs;
+    for (int shift = -Day; shift <= Day; shift += Day) {
+        const int from = std::max(aFrom, bFrom + shift);
+        const int to = std::min(aEnd, bFrom + shift + bLength);
+        if (to > from)
+            runs.emplace_back(from, to);
+    }
+    // The runs lie in order along a: one that starts where the last ended goes on with it, and a
+    // whole day's a closes around the dial.
+    std::vector<std::pair<int, int>> joined;
+    for (const auto& run : runs) {
+        if (!joined.empty() && joined.back().second == run.first)
+            joined.back().second = run.second;
+        else
+            joined.push_back(run);
+    }
+    if (joined.size() > 1 && joined.back().second - joined.front().first == Day) {
+        joined.front().first = joined.back().first;
+        joined.pop_back();
+    }
+    std::vector<TDayArc> arcs;
+    for (const auto& [from, to] : joined)
+        arcs.push_back({wrap(from), wrap(to)});
+    return arcs;
+}
+
+TColor overlapColour(TColor asleep, TColor special)
+{
+    TColor mixed = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int a = (asleep >> shift) & 0xFF;
+        const int b = (special >> shift) & 0xFF;
+        mixed |= ((a * b + 127) / 255) << shift;
+    }
+    return mixed;
 }

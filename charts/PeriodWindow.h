@@ -2,6 +2,7 @@
 
 #include "charts/ProtocolBlock.h"
 #include "core/StudyPeriods.h"
+#include "platform/core/Color.h"
 #include "platform/core/DateTime.h"
 
 #include <functional>
@@ -41,3 +42,19 @@ struct TLimitStep {
     bool asleep = false;
 };
 std::vector<TLimitStep> limitSteps(const std::vector<TColumns>& asleepColumns, int left, int right);
+
+// Where a stretch of a and one of b lie at once, in time order; a and b each in time order.
+std::vector<TTimeSpan> overlapsOf(const std::vector<TTimeSpan>& a, const std::vector<TTimeSpan>& b);
+
+// A run of the 24-hour dial, clockwise from one minute of the day to another (equal: the whole day).
+struct TDayArc {
+    int from = 0;
+    int to = 0;
+};
+// Where two daily stretches meet on the dial, [aFrom, aTo) and [bFrom, bTo) clockwise in minutes of
+// the day, each whole day long when its ends are equal; one arc for each run, across midnight too.
+std::vector<TDayArc> dailyOverlaps(int aFrom, int aTo, int bFrom, int bTo);
+
+// The colour where a night and a special period meet: both colours multiplied, as two tinted films
+// laid one over the other show them, so that each period shows through the other.
+TColor overlapColour(TColor asleep, TColor special);

@@ -95,6 +95,22 @@ int timeGridStep(double covered)
     return 3600;
 }
 
+void drawPeriodBands(TCanvas& c, const TStudyPeriods& periods, TDateTime from, TDateTime to,
+                     const std::function<int(TDateTime)>& x, int top, int bottom, TColor asleep, TColor special)
+{
+    const std::vector<TTimeSpan> nights = periods.asleepSpans(from, to);
+    const std::vector<TTimeSpan> specials = periods.specialSpans(from, to);
+    const auto fill = [&](const std::vector<TTimeSpan>& spans, TColor colour) {
+        c.brush = TBrush{colour, BrushStyle::Solid};
+        for (const TColumns& s : columnsOf(spans, x))
+            c.fillRect(s.x1, top, s.x2, bottom);
+    };
+    fill(nights, asleep);
+    fill(specials, special);
+    fill(overlapsOf(nights, specials), overlapColour(asleep, special));
+    c.brush = TBrush{White, BrushStyle::Solid};
+}
+
 void drawLimitLines(TCanvas& c, const TProtocolBlock& protocol, const std::function<int(double)>& y,
                     const std::vector<TLimitStep>& steps)
 {

@@ -2,6 +2,7 @@
 
 #include "charts/ChartMath.h"
 #include "charts/LabelPlacer.h"
+#include "charts/PeriodWindow.h"
 #include "charts/ProtocolBlock.h"
 #include "platform/core/I18n.h"
 #include "platform/draw/Canvas.h"
@@ -42,16 +43,25 @@ void drawCosinorDial(TCanvas& canvas, const DialLayout& d, const Rect& panel, co
     canvas.ellipse(L, T, Rt, B);
 
     // The wedges run clockwise from their start, the canvas's pie counterclockwise: start and end swap.
-    const auto wedge = [&](const std::string& from, const std::string& to, DialSector colours) {
+    const auto wedge = [&](int from, int to, DialSector colours) {
         canvas.pen.color = colours.pen;
         canvas.brush.color = colours.fill;
-        const QPoint start = dialPoint(cx, cy, R, clockAngle(readClockTime(from).minuteOfDay()));
-        const QPoint end = dialPoint(cx, cy, R, clockAngle(readClockTime(to).minuteOfDay()));
+        const QPoint start = dialPoint(cx, cy, R, clockAngle(from));
+        const QPoint end = dialPoint(cx, cy, R, clockAngle(to));
         canvas.pie(L, T, Rt, B, end.x(), end.y(), start.x(), start.y());
     };
-    wedge(protocol.sleepTime, protocol.wakeupTime, asleep);
-    if (protocol.specialTimeInit != protocol.specialTimeEnd)
-        wedge(protocol.specialTimeInit, protocol.specialTimeEnd, special);
+    const int sleep = readClockTime(protocol.sleepTime).minuteOfDay();
+    const int wake = readClockTime(protocol.wakeupTime).minuteOfDay();
+    wedge(sleep, wake, asleep);
+    if (protocol.specialTimeInit != protocol.specialTimeEnd) {
+        const int from = readClockTime(protocol.specialTimeInit).minuteOfDay();
+        const int to = readClockTime(protocol.specialTimeEnd).minuteOfDay();
+        wedge(from, to, special);
+        // Where the special period lies in the night, both show.
+        const DialSector both{overlapColour(asleep.pen, special.pen), overlapColour(asleep.fill, special.fill)};
+        for (const TDayArc& arc : dailyOverlaps(sleep, wake, from, to))
+            wedge(arc.from, arc.to, both);
+    }
 
     canvas.brush.color = 0xFFFFFF;
     canvas.pen.color = 0;

@@ -252,24 +252,37 @@ TEST(ReportSeriesView, WithheldFitDrawsNoCurveFromItsText)
     }
 }
 
+// In the night (23:00 to 07:00) the special period's grey and the night's multiply: both show.
 TEST(ReportSeriesView, SpecialBandWhereverTheSpecialAnalyzerCountsItNeverLeftOfThePlot)
 {
+    constexpr TColor SpecialGrey = 0xF5F5F5, AsleepGrey = 0xF1F1F1, Both = 0xE8E8E8;
     struct Case {
         const char *from, *to;
-        int hour; // a shaded hour
+        int hour;     // a shaded hour
+        TColor grey;  // its shade
     };
     // The first reading is at 09:00 and the last at 08:30 the next day.
-    for (const Case c : {Case{"06:00", "10:00", 7}, Case{"06:00", "10:00", 9}, Case{"12:00", "14:00", 13},
-                         Case{"22:00", "06:00", 23}, Case{"22:00", "06:00", 3}}) {
+    for (const Case c : {Case{"06:00", "10:00", 7, SpecialGrey}, Case{"06:00", "10:00", 9, SpecialGrey},
+                         Case{"06:00", "10:00", 6, Both}, Case{"12:00", "14:00", 13, SpecialGrey},
+                         Case{"22:00", "06:00", 22, SpecialGrey}, Case{"22:00", "06:00", 23, Both},
+                         Case{"22:00", "06:00", 3, Both}, Case{"22:00", "06:00", 6, AsleepGrey}}) {
+        SCOPED_TRACE(std::string(c.from) + "-" + c.to + " at " + std::to_string(c.hour));
         Study s(day(), c.from, c.to);
-        auto view = rebuildSeries(seriesView(s.study, {{"PS", Blue}})->capture());
-        const QImage image = render(*view);
-        const chart::Rect plot = view->getPlotRect();
-        const auto column = [&](int x) { return countColour(image, 0xF5F5F5, QRect(x, plot.top, 1, plot.bottom - plot.top)); };
-        EXPECT_EQ(column(plot.left - 4), 0) << c.from;
-        const TDateTime t = zuvo::test::readingTime(c.hour < 9 ? 1 : 0, c.hour, 15);
-        EXPECT_GT(column(view->timeX(t)), 20) << c.from << " " << c.hour;
-        EXPECT_EQ(column(view->timeX(zuvo::test::readingTime(0, 17, 15))), 0) << c.from;
+        for (const bool trend : {false, true}) {
+            std::unique_ptr<TfrxSeriesView> view;
+            if (trend)
+                view = rebuildTrend(trendView(s.study, 0)->capture());
+            else
+                view = rebuildSeries(seriesView(s.study, {{"PS", Blue}})->capture());
+            const QImage image = render(*view, QSize(500, 220), true);
+            const chart::Rect plot = view->getPlotRect();
+            // The rows above the curves and the trend's band.
+            const auto column = [&](int x, TColor grey) { return countColour(image, grey, QRect(x, plot.top, 1, 40)); };
+            EXPECT_EQ(column(plot.left - 4, SpecialGrey), 0);
+            const TDateTime t = zuvo::test::readingTime(c.hour < 9 ? 1 : 0, c.hour, 15);
+            EXPECT_GT(column(view->timeX(t), c.grey), 20) << trend;
+            EXPECT_EQ(column(view->timeX(zuvo::test::readingTime(0, 17, 15)), SpecialGrey), 0) << trend;
+        }
     }
 }
 

@@ -631,14 +631,24 @@ TEST(SeriesChart, ChartsOfOneStudyFollowTheSelectionAndShareThePeriodColours)
     EXPECT_EQ(s.study.observers.size(), observers + 1);
 
     // A special period over midnight is shaded where the special analyzer counts it, 22:00 (x 365)
-    // to 06:00 (x 565).
+    // to 06:00 (x 565), and the night (23:00 to 07:00, x 390 to 590) still shows inside it: both
+    // colours multiplied, the yellow night under the cyan special period green.
     s.study.specialTimeInit = "22:00";
     s.study.specialTimeEnd = "06:00";
     s.study.notifyDataChanged();
-    EXPECT_EQ(at(a, 380, 150), 0xFFFF00);
-    EXPECT_EQ(at(a, 550, 150), 0xFFFF00);
-    EXPECT_EQ(at(a, 355, 150), White);
-    EXPECT_EQ(at(a, 600, 150), White);
+    for (ChartPanel* chart : {static_cast<ChartPanel*>(a), static_cast<ChartPanel*>(b)}) {
+        EXPECT_EQ(at(chart, 380, 150), 0xFFFF00);
+        EXPECT_EQ(at(chart, 395, 150), 0x00FF00);
+        EXPECT_EQ(at(chart, 550, 150), 0x00FF00);
+        EXPECT_EQ(at(chart, 577, 150), 0x00FFFF);
+        EXPECT_EQ(at(chart, 355, 150), White);
+        EXPECT_EQ(at(chart, 600, 150), White);
+    }
+    // The trend chart's grid is the same.
+    auto* trend = makeChart<TrendProbe>(host, s.study);
+    EXPECT_EQ(at(trend, 380, 150), 0xFFFF00);
+    EXPECT_EQ(at(trend, 495, 150), 0x00FF00);
+    EXPECT_EQ(at(trend, 577, 150), 0x00FFFF);
 }
 
 // ---- trend chart ---------------------------------------------------------------------------------

@@ -164,36 +164,42 @@ TEST(CosinorChart, DrawsNothingUntilItsPaintBoxFirstChangesSize)
 
 TEST(CosinorChart, SectorsFollowTheProtocolAndTheStudyColours)
 {
+    constexpr TColor Asleep = 0x00C000, Special = 0xFF80FF, White = 0xFFFFFF;
+    // Where both periods lie, both colours show, multiplied: the night's green at half its strength.
+    constexpr TColor both = 0x006000;
+    struct Probe {
+        double hour;
+        TColor colour;
+    };
     struct Case {
         const char *sleep, *wake, *from, *to;
-        double sleepAt, awakeAt;   // clock hours inside and outside the asleep sector
-        bool special;              // 13:30 in the special colour
+        std::vector<Probe> probes; // clock hours of the ring and their colours
     };
     const Case cases[] = {
-        {"23:00", "07:00", "12:00", "14:00", 3.5, 9.5, true},
-        {"01:00", "06:00", "13:00", "13:00", 3.5, 0.5, false},
+        {"23:00", "07:00", "12:00", "14:00", {{3.5, Asleep}, {9.5, White}, {13.5, Special}}},
+        {"01:00", "06:00", "13:00", "13:00", {{3.5, Asleep}, {0.5, White}, {13.5, White}}},
         // Equal sleep and wake-up times: the whole ring is asleep.
-        {"22:00", "22:00", "12:00", "14:00", 16.5, -1, true},
+        {"22:00", "22:00", "12:00", "14:00", {{16.5, Asleep}, {13.5, both}}},
+        // A special period across the night: the night shows inside it, on either side of midnight.
+        {"23:00", "07:00", "21:00", "02:00", {{22.5, Special}, {23.5, both}, {1.5, both}, {4.5, Asleep}, {10.5, White}}},
+        {"22:00", "22:00", "21:00", "02:00", {{21.5, both}, {0.5, both}, {3.5, Asleep}}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sleep) + "-" + c.wake + ", " + c.from + "-" + c.to);
         QWidget host;
         StudyFixture f(morning, c.sleep, c.wake, c.from, c.to);
-        f.study.sleepColor = 0x00C000;
-        f.study.specialColor = 0xC000C0;
+        f.study.sleepColor = Asleep;
+        f.study.specialColor = Special;
         auto chart = makeCosinor(f.study, host);
         chart->setBounds(0, 0, 320, 351);
         const QImage& img = chart->bitmap();
-        const QPoint in = clockPoint(c.sleepAt, DialR - 5);
-        EXPECT_TRUE(isColour(img, in.x(), in.y(), 0x00C000)) << c.sleep << "-" << c.wake;
-        if (c.awakeAt >= 0) {
-            const QPoint out = clockPoint(c.awakeAt, DialR - 5);
-            EXPECT_TRUE(isColour(img, out.x(), out.y(), 0xFFFFFF)) << c.sleep << "-" << c.wake;
+        for (const Probe& p : c.probes) {
+            const QPoint at = clockPoint(p.hour, DialR - 5);
+            EXPECT_TRUE(isColour(img, at.x(), at.y(), p.colour)) << p.hour;
+            // Only the ring shows them: the inside of the dial stays white.
+            const QPoint inner = clockPoint(p.hour, DialR - 20);
+            EXPECT_TRUE(isColour(img, inner.x(), inner.y(), White)) << p.hour;
         }
-        const QPoint special = clockPoint(13.5, DialR - 5);
-        EXPECT_EQ(isColour(img, special.x(), special.y(), 0xC000C0), c.special) << c.from << "-" << c.to;
-        // Only the ring shows them: the inside of the dial stays white.
-        const QPoint inner = clockPoint(c.sleepAt, DialR - 20);
-        EXPECT_TRUE(isColour(img, inner.x(), inner.y(), 0xFFFFFF));
     }
 
     // The colour is the study's: set on one chart, it is written into the study and redrawn.

@@ -555,6 +555,53 @@ TEST_F(PaperReport, SavedPdfIsSmallAndDrawsTheViewsWithoutJpeg)
     EXPECT_GT(zuvo::test::countColour(pages[std::size_t(trendPage)], 0xFF8000), 1000);
 }
 
+// A special period across the night (22:00 to 06:00, asleep 23:00 to 07:00): on the printed page
+// the night's grey shows inside it, darker where both lie, on the trend chart and the channels'.
+TEST_F(ReportGraphs, ANightInsideTheSpecialPeriodStaysShadedOnThePrintedPage)
+{
+    std::vector<Reading> rows;
+    for (int i = 0; i < 48; ++i) {
+        const int minutes = 10 * 60 + 30 * i;
+        rows.push_back({minutes / 1440, minutes / 60 % 24, minutes % 60, 120 + i % 20, 75 + i % 10, 65});
+    }
+    makeStudy(rows, "22:00", "06:00");
+    study->getReportData()->setOption("printMAPAGraphic", "true");
+    study->getReportData()->setOption("printSeriesGraphic", "true");
+    const PreparedReport report = prepare(); // the views point into it
+    const QString pdf = zuvo::test::makeTempFolder(QStringLiteral("night")) + QStringLiteral("/Informe.pdf");
+    ReportPdfExport::write(report, pdf, {});
+    const std::vector<QImage> pages = zuvo::test::pdfPagePictures(pdf, 96);
+    if (pages.empty())
+        GTEST_SKIP() << "pdftoppm is not available";
+
+    const struct {
+        int day, hour;
+        int grey;
+    } columns[] = {{0, 22, 0xF5}, {0, 23, 0xE8}, {1, 3, 0xE8}, {1, 6, 0xF1}, {0, 18, 0xFF}};
+    for (const char* name : {"MAPAGraphic", "PSGraphic", "FCGraphic"}) {
+        SCOPED_TRACE(name);
+        int page = -1;
+        const TfrxSeriesView* view = nullptr;
+        for (int p = 0; p < report.pageCount() && !view; ++p)
+            for (const PreparedItem& item : report.page(p).items)
+                if (const auto* v = std::get_if<PreparedView>(&item.content); v && item.name == QLatin1String(name)) {
+                    page = p;
+                    view = dynamic_cast<const TfrxSeriesView*>(v->rebuilt.get());
+                }
+        ASSERT_TRUE(view);
+        const QImage& picture = pages[std::size_t(page)];
+        // Rows near the top of the plot, above the curves.
+        const int y = view->valueY(190);
+        for (const auto& c : columns) {
+            const int x = view->timeX(zuvo::test::readingTime(c.day, c.hour, 20));
+            int shaded = 0;
+            for (int dy = 0; dy < 8; ++dy)
+                shaded += std::abs(qGray(picture.pixel(x, y + dy)) - c.grey) <= 1;
+            EXPECT_GE(shaded, 6) << c.hour << ":20 " << std::hex << picture.pixel(x, y);
+        }
+    }
+}
+
 // ---- the histograms on paper -------------------------------------------------------------------
 
 namespace {
