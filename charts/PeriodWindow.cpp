@@ -56,6 +56,40 @@ std::vector<TLimitStep> limitSteps(const std::vector<TColumns>& asleepColumns, i
     return steps;
 }
 
+std::vector<TColumns> zoneNightColumns(const TStudyPeriods& periods, TDateTime from, TDateTime to,
+                                       const std::vector<TDateTime>& readings, const std::function<int(TDateTime)>& x,
+                                       const std::function<int(TDateTime)>& readingX)
+{
+    constexpr double Minute = 1.0 / periodrule::MinutesPerDay;
+    // A time stored a hair below its minute still reads as that minute.
+    constexpr double Hair = 1e-9;
+    const auto firstAtOrAfter = [&](TDateTime t) {
+        return std::lower_bound(readings.begin(), readings.end(), t - Hair) - readings.begin();
+    };
+    // Whether a reading lies within the minute that starts at the boundary.
+    const auto onMinute = [&](std::ptrdiff_t k, TDateTime boundary, int minute) {
+        return k < std::ptrdiff_t(readings.size()) && readings[std::size_t(k)] < boundary + Minute - Hair &&
+               MinuteOfDay(readings[std::size_t(k)]) == minute;
+    };
+    std::vector<TColumns> nights;
+    for (const TTimeSpan& night : periods.asleepSpans(from, to)) {
+        TColumns c{x(night.start), x(night.end)};
+        // The sleep minute's readings, then the first after them: its column is the night's first.
+        if (const std::ptrdiff_t k = firstAtOrAfter(night.start); onMinute(k, night.start, periods.sleepMinute())) {
+            const std::ptrdiff_t next = firstAtOrAfter(night.start + Minute);
+            c.x1 = next < std::ptrdiff_t(readings.size()) && readings[std::size_t(next)] < night.end
+                       ? readingX(readings[std::size_t(next)])
+                       : c.x2;
+        }
+        // The wake-up minute's first reading and the one before it, whose column is the night's last.
+        if (const std::ptrdiff_t k = firstAtOrAfter(night.end); k > 0 && onMinute(k, night.end, periods.wakeMinute()))
+            c.x2 = readings[std::size_t(k - 1)] > night.start ? readingX(readings[std::size_t(k - 1)]) + 1 : c.x1;
+        if (c.x2 > c.x1)
+            nights.push_back(c);
+    }
+    return nights;
+}
+
 std::vector<TTimeSpan> overlapsOf(const std::vector<TTimeSpan>& a, const std::vector<TTimeSpan>& b)
 {
     std::vector<TTimeSpan> out;

@@ -43,6 +43,17 @@ struct TLimitStep {
 };
 std::vector<TLimitStep> limitSteps(const std::vector<TColumns>& asleepColumns, int left, int right);
 
+// The columns of the nights a zone chart judges its readings by (its asleep limit's stretches, from
+// x1 up to before x2): those of the asleep stretches of [from, to] at x,
+// except that where readings lie on a night's sleep minute (awake, as the analyzers count them) the
+// night begins at the column of the next reading, and where they lie on its wake-up minute it ends at
+// the column of the reading before them, each at readingX. The line from such a reading to its
+// neighbour in the night is so judged against the awake limit, which both lie below unless one
+// counts a load. readings: the valid readings' times in order.
+std::vector<TColumns> zoneNightColumns(const TStudyPeriods& periods, TDateTime from, TDateTime to,
+                                       const std::vector<TDateTime>& readings, const std::function<int(TDateTime)>& x,
+                                       const std::function<int(TDateTime)>& readingX);
+
 // Where a stretch of a and one of b lie at once, in time order; a and b each in time order.
 std::vector<TTimeSpan> overlapsOf(const std::vector<TTimeSpan>& a, const std::vector<TTimeSpan>& b);
 

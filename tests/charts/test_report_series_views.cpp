@@ -472,6 +472,39 @@ TEST(ReportSeriesView, EveryNightShadedLimitedAndJudgedAsTheAnalyzersDo)
     }
 }
 
+// On paper too, a reading at the sleep or the wake-up time is judged as awake beside it: readings
+// between the limits there show no red where none counts a load.
+TEST(ReportTrendView, ZonesShowRedOnlyBesideReadingsThatCountALoad)
+{
+    const auto red = [](QRgb p) { return qRed(p) == 0xFF && qGreen(p) < 0xFF && qBlue(p) == 0; };
+    const auto redColumns = [&](const QImage& image, int from, int to) {
+        int n = 0;
+        for (int x = from; x <= to; ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (red(image.pixel(x, y))) {
+                    ++n;
+                    break;
+                }
+        return n;
+    };
+    for (const int style : {2, 3}) {
+        SCOPED_TRACE(style);
+        zuvo::test::ComputedStudy none(zuvo::test::nightWithBoundaryReadings());
+        auto view = rebuildTrend(trendView(none.study, style)->capture());
+        const QImage image = render(*view, QSize(700, 260), true);
+        EXPECT_EQ(redColumns(image, 0, image.width() - 1), 0);
+
+        // 23:30 counts a load: red beside it, none beside 23:00.
+        zuvo::test::ComputedStudy one(zuvo::test::nightWithBoundaryReadings(7));
+        auto loaded = rebuildTrend(trendView(one.study, style)->capture());
+        const QImage withLoad = render(*loaded, QSize(700, 260), true);
+        const int sleepX = loaded->timeX(one.signal->getTime(6));
+        const int loadX = loaded->timeX(one.signal->getTime(7));
+        EXPECT_GT(redColumns(withLoad, loadX, loadX + 2), 0);
+        EXPECT_EQ(redColumns(withLoad, sleepX - 2, sleepX + 2), 0);
+    }
+}
+
 TEST(ReportSeriesView, TimeLabelsOfSeveralDaysCarryTheDate)
 {
     // Under the C locale the short date is "dd/MM/yyyy".

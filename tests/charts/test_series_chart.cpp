@@ -940,6 +940,42 @@ TEST(ChartPeriodsOnScreen, EveryNightShadedLimitedAndJudgedAsTheAnalyzersDo)
     }
 }
 
+// A reading at the sleep or the wake-up time is awake: the zone beside it is judged against the awake
+// limit, so readings between the two limits there show no red where no reading counts a load.
+TEST(ChartPeriodsOnScreen, ZonesShowRedOnlyBesideReadingsThatCountALoad)
+{
+    // The zones' reds: solid, or a gradient from yellow (full red, no blue).
+    const auto red = [](QRgb p) { return qRed(p) == 0xFF && qGreen(p) < 0xFF && qBlue(p) == 0; };
+    const auto redColumns = [&](const ChartPanel* chart, int from, int to) {
+        int n = 0;
+        for (int x = from; x <= to; ++x)
+            for (int y = 0; y < 200; ++y)
+                if (red(chart->bitmap().pixel(x, y))) {
+                    ++n;
+                    break;
+                }
+        return n;
+    };
+    for (const TMAPAGraphic::TMAPAViewStyle style : {TMAPAGraphic::mvZones, TMAPAGraphic::mvGradientZones}) {
+        SCOPED_TRACE(style);
+        zuvo::test::ComputedStudy none(zuvo::test::nightWithBoundaryReadings());
+        QWidget host;
+        auto* chart = makeChart<TrendProbe>(host, none.study);
+        chart->setMeanVisible(true);
+        chart->setViewStyle(style);
+        EXPECT_EQ(redColumns(chart, 40, 644), 0);
+
+        // 23:30 counts a load: red beside it, none beside 23:00.
+        zuvo::test::ComputedStudy one(zuvo::test::nightWithBoundaryReadings(7));
+        auto* loaded = makeChart<TrendProbe>(host, one.study);
+        loaded->setViewStyle(style);
+        const int sleepX = loaded->readingX(one.signal->getTime(6));
+        const int loadX = loaded->readingX(one.signal->getTime(7));
+        EXPECT_GT(redColumns(loaded, loadX, loadX + 2), 0);
+        EXPECT_EQ(redColumns(loaded, sleepX - 2, sleepX + 2), 0);
+    }
+}
+
 TEST(TrendChart, RejectToggleActsOnTheSecondReadingOfAMinute)
 {
     std::vector<Reading> rows(dayReadings.begin(), dayReadings.begin() + 4);
