@@ -683,9 +683,4 @@ TEST_F(NarrowHistogramReport, BarsAndLabelsStayInsideEachHistogramsFrame)
             }
         }
     EXPECT_EQ(histograms, 24);
-
-    const QString keep = qEnvironmentVariable("ZUVO_KEEP_PAGES");
-    if (!keep.isEmpty())
-        for (std::size_t p = 0; p < pages.size(); ++p)
-            pages[p].save(QStringLiteral("%1/narrow-%2.png").arg(keep).arg(p + 1));
 }
