@@ -372,9 +372,10 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     connect(btAddComments, &QPushButton::clicked, this, guarded([this] { btAddCommentsClick(); }));
     for (QPlainTextEdit* m : {memoIndication, memoTreatment, memoComments})
         connect(m, &QPlainTextEdit::textChanged, this, [this, m] { limitMemo(m); });
+    // The memos' boxes are watched themselves: a combo box has the focus and hands its keys to its
+    // edit by a direct call, which no filter on the edit sees.
     for (QObject* o : std::initializer_list<QObject*>{edPatientWeight, edPatientHeight, memoIndication, memoTreatment,
-                                                      memoComments, cbIndication->lineEdit(),
-                                                      cbTreatment->lineEdit(), cbComments->lineEdit()})
+                                                      memoComments, cbIndication, cbTreatment, cbComments})
         o->installEventFilter(this);
     connect(fAcqFiles->lvMAPAs, &QTreeWidget::itemSelectionChanged, this,
             guarded([this] { fAcqFileslvMAPAsSelectItem(); }));
@@ -1173,14 +1174,15 @@ void TFormStudyData::done(int result)
 
 bool TFormStudyData::eventFilter(QObject* watched, QEvent* event)
 {
-    // Enter in a combo box that feeds a memo adds its text there instead of closing the dialog.
+    // Enter in a combo box that feeds a memo adds its text there instead of turning the page or
+    // closing the dialog.
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             const std::pair<QComboBox*, QPushButton*> feeds[] = {
                 {cbIndication, btAddIndication}, {cbTreatment, btAddTreatment}, {cbComments, btAddComments}};
             for (const auto& [combo, add] : feeds)
-                if (watched == combo->lineEdit()) {
+                if (watched == combo) {
                     add->click();
                     return true;
                 }

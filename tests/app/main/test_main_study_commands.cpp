@@ -260,6 +260,36 @@ TEST_F(MainWindowTest, StudyDataOnItsParametersPageRecomputesTheStudyAndSavesIt)
     EXPECT_EQ(study->getSleepTime(), "11:00");
 }
 
+// A medication typed into its box and entered with Enter, as a receptionist types it (clicked into,
+// keys to the widget with the focus), is what the study file keeps and the report prints.
+TEST_F(MainWindowTest, AMedicationEnteredWithEnterReachesTheStudyFileAndTheReport)
+{
+    start();
+    const int id = addStudy(readings(12, 12));
+    TMDIChild* window = openWindow(id);
+    ASSERT_NE(window, nullptr);
+    whenStudyDataShows([](TFormStudyData& dialog) {
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QTest::mouseClick(dialog.cbTreatment->lineEdit(), Qt::LeftButton);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Enalapril 10"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.btOK->click();
+    });
+    MainForm->StudyDemo->trigger();
+    EXPECT_TRUE(zuvo::test::readFileBytes(studyFile(id)).contains("Enalapril 10"));
+
+    window->showView(QStringLiteral("report"));
+    QStringList printed;
+    for (const PreparedPage& page : window->reportFrame->frxPreview1->report().pages())
+        for (const PreparedItem& item : page.items)
+            if (const auto* t = std::get_if<PreparedText>(&item.content))
+                for (const PreparedTextLine& line : t->lines)
+                    printed << line.text;
+    EXPECT_TRUE(printed.contains(QStringLiteral("Enalapril 10"))) << printed.join('\n').toStdString();
+}
+
 // The wizard's known-patient button picks the study in the main window's own open-study dialog.
 TEST_F(MainWindowTest, TheWizardPicksAKnownPatientThroughTheOpenStudyDialog)
 {
