@@ -304,6 +304,5 @@ QStringList TFormSnapshot::read(const QWidget* form)
 
 bool confirmDiscardChanges()
 {
-    return zuvo::ui::ask(qtr("Hay datos sin guardar. ¿Desea cerrar y descartarlos?"), zuvo::ui::MessageButtons::YesNo)
-           == zuvo::ui::Answer::Yes;
+    return zuvo::ui::confirmDestructive(qtr("Hay datos sin guardar. ¿Desea cerrar y descartarlos?"));
 }

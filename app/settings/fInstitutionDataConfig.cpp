@@ -406,8 +406,7 @@ void TFormInstitutionDataConfig::btDelClick()
     QTreeWidgetItem* row = lvHeadings->currentItem();
     if (!row)
         return;
-    if (zuvo::ui::ask(qtr("Desea eliminar este rótulo?"), zuvo::ui::MessageButtons::YesNo, qtr("Atención"))
-        != zuvo::ui::Answer::Yes)
+    if (!zuvo::ui::confirmDestructive(qtr("Desea eliminar este rótulo?"), qtr("Atención")))
         return;
     if (row->text(Selected) == True) {
         for (const char* key : {"institution/name", "institution/department", "institution/data[0]",

@@ -259,9 +259,7 @@ bool TFormRecordData::validateRecordDateTime()
     TDateTime value = 0;
     if (parseRecordDateTime(edRecordDateTime->text(), value))
         return true;
-    zuvo::ui::messages().show(zuvo::ui::MessageKind::Error, QString(),
-                              qtr("La fecha/hora de inicio de la grabación no es válida"),
-                              zuvo::ui::MessageButtons::Ok);
+    zuvo::ui::showError(qtr("La fecha/hora de inicio de la grabación no es válida"));
     edRecordDateTime->setFocus();
     return false;
 }

@@ -421,9 +421,9 @@ void TFrameTables::acEditExecute()
 void TFrameTables::acRestoreDataExecute()
 {
     logGui("Click en frTables.Restaurar");
-    if (zuvo::ui::ask(qtr("Se recuperarán todos los valores originales del estudio. \n ¿Desea continuar?"),
-                      zuvo::ui::MessageButtons::YesNo, qtr("ATENCIÓN"))
-        != zuvo::ui::Answer::Yes)
+    // Every edit of the readings is overwritten.
+    if (!zuvo::ui::confirmDestructive(qtr("Se recuperarán todos los valores originales del estudio. \n ¿Desea continuar?"),
+                                      qtr("ATENCIÓN")))
         return;
     logGui("Medición restaurada");
     if (!study)

@@ -511,6 +511,7 @@ TEST_F(ConclusionsFixture, DeletingAGroupAsksOnceAndTakesItsPhrases)
     select(group());
     boxes.answer(zuvo::ui::Answer::No);
     view->acDelNode->trigger();
+    EXPECT_EQ(boxes.shown().value(0).defaultButton, zuvo::ui::Answer::No);
     EXPECT_EQ(view->tvPhrases->topLevelItemCount(), 2);
     EXPECT_EQ(group()->childCount(), 3);
 

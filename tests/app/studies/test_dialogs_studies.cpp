@@ -364,6 +364,7 @@ TEST_F(StudyLists, DeletingAsksFirstAndRefusesOpenStudies)
     organizer.btDelete->click();
     EXPECT_EQ(boxes.texts(), QStringList{"ATENCIÓN: se eliminarán las señales y todos los archivos\n"
                                          "asociados al estudio seleccionado. ¿Desea eliminar este estudio?"});
+    EXPECT_EQ(boxes.shown()[0].defaultButton, zuvo::ui::Answer::No);
     EXPECT_EQ(indexedStudies().size(), 4u);
 
     boxes.answer(zuvo::ui::Answer::Yes);
@@ -897,6 +898,7 @@ TEST_F(Patients, DeleteAsksFirst)
     EXPECT_FALSE(db->findPatient(id, found));
     ASSERT_EQ(boxes.shown().size(), 2);
     EXPECT_TRUE(boxes.texts()[0].startsWith("ATENCIÓN: se eliminarán los datos del paciente seleccionado."));
+    EXPECT_EQ(boxes.shown()[0].defaultButton, zuvo::ui::Answer::No);
 }
 
 } // namespace

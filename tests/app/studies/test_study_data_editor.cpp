@@ -248,6 +248,8 @@ TEST_F(StudyDataDialog, EscapeAsksBeforeThrowingAwayWhatWasTyped)
         EXPECT_EQ(d.edSurname->text(), "Perez");
         ASSERT_EQ(boxes.shown().size(), 1);
         EXPECT_EQ(boxes.shown()[0].buttons, zuvo::ui::MessageButtons::YesNo);
+        EXPECT_EQ(boxes.shown()[0].text, "Hay datos sin guardar. ¿Desea cerrar y descartarlos?");
+        EXPECT_EQ(boxes.shown()[0].defaultButton, Answer::No);
         boxes.answer(Answer::Yes);
         d.btCancel->click();
         EXPECT_FALSE(d.isVisible());

@@ -364,6 +364,7 @@ TEST(MeasurementTable, RestoreBringsBackTheAcquiredValuesWhereAllThreeExist)
         EXPECT_EQ(boxes.shown()[0].title, "ATENCIÓN");
         EXPECT_EQ(boxes.shown()[0].text, "Se recuperarán todos los valores originales del estudio. \n ¿Desea continuar?");
         EXPECT_EQ(boxes.shown()[0].buttons, zuvo::ui::MessageButtons::YesNo);
+        EXPECT_EQ(boxes.shown()[0].defaultButton, zuvo::ui::Answer::No);
     }
 
     const TraceSince trace;
