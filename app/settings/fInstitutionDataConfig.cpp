@@ -298,7 +298,7 @@ void TFormInstitutionDataConfig::setEditMode(bool on)
     pnList->setEnabled(!on);
     if (on) {
         editInstitutionName->setFocus();
-        m_editStart.take(pnEdit);
+        m_editStart.take({pnEdit});
     } else {
         lvHeadings->setFocus();
     }
@@ -307,7 +307,7 @@ void TFormInstitutionDataConfig::setEditMode(bool on)
 void TFormInstitutionDataConfig::reject()
 {
     if (isVisible() && editInstitutionName->isEnabled()) {
-        if (m_editStart.differs(pnEdit) && !confirmDiscardChanges())
+        if (m_editStart.differs() && !zuvo::ui::confirmDiscardChanges())
             return;
         zuvo::ui::runGuarded([this] { btCancelClick(); });
     }

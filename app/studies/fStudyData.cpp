@@ -479,7 +479,7 @@ void TFormStudyData::FormShow()
         setRecordingPickers(now);
         setOKButton(qtr("&Siguiente"), false);
         showDemoPage();
-        m_shown.take(this);
+        m_shown.take({this});
         return;
     }
 
@@ -557,7 +557,7 @@ void TFormStudyData::FormShow()
     setOKButton(qtr("Aceptar"), true);
     if (PageControl1->currentWidget() == tsData)
         tsDataShow();
-    m_shown.take(this);
+    m_shown.take({this});
     if (!replaced.isEmpty())
         zuvo::ui::showInformation(qtr("Los umbrales de presión guardados en el estudio no son números válidos; se "
                                       "muestran los predeterminados, que se guardarán al aceptar:")
@@ -1157,7 +1157,7 @@ void TFormStudyData::done(int result)
 {
     if (result != QDialog::Accepted) {
         // Escape, "Cancelar" or the window's close would throw away what was typed: asked first.
-        if (isVisible() && m_shown.differs(this) && !confirmDiscardChanges())
+        if (isVisible() && m_shown.differs() && !zuvo::ui::confirmDiscardChanges())
             return;
         Traza::getInstance()->log(1, "Click en fStudyData.Cancelar");
         TModalDialog::done(result);
