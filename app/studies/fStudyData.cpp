@@ -970,9 +970,11 @@ void TFormStudyData::limitMemo(QPlainTextEdit* memo)
 
 void TFormStudyData::SpeedButton3Click()
 {
-    if (!openStudy || openStudy->exec() != QDialog::Accepted)
+    if (!openStudy)
         return;
-    copyKnownPatient(openStudy->selectedStudyId);
+    // Only the patient's data is copied: the study may be open in a window.
+    if (const int studyId = openStudy->chooseStudyToRead())
+        copyKnownPatient(studyId);
 }
 
 void TFormStudyData::copyKnownPatient(int studyId)

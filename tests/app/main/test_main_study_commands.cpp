@@ -290,30 +290,45 @@ TEST_F(MainWindowTest, AMedicationEnteredWithEnterReachesTheStudyFileAndTheRepor
     EXPECT_TRUE(printed.contains(QStringLiteral("Enalapril 10"))) << printed.join('\n').toStdString();
 }
 
-// The wizard's known-patient button picks the study in the main window's own open-study dialog.
+// The wizard's known-patient button picks the study in the main window's own open-study dialog, a
+// study open in a window as well: copying a returning patient's data opens nothing. The open command
+// still refuses that study.
 TEST_F(MainWindowTest, TheWizardPicksAKnownPatientThroughTheOpenStudyDialog)
 {
     start();
     const int id = addStudy(readings(12, 12), TMAPAStudy::ACQUIRED_STUDY, "Eva", "Rey");
+    ASSERT_NE(openWindow(id), nullptr);
+    const auto pickRow = [id] {
+        auto* open = qobject_cast<TFormOpenStudy*>(QApplication::activeModalWidget());
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open, &MainForm->openStudyDialog());
+        for (int i = 0; i < open->listStudies->topLevelItemCount(); ++i)
+            if (open->listStudies->topLevelItem(i)->text(0) == QString::number(id))
+                open->listStudies->setCurrentItem(open->listStudies->topLevelItem(i));
+        zuvo::ui::ActionList::updateAll();
+        open->btOK->click();
+        if (open->isVisible())
+            open->reject();
+    };
     QString surname;
     QString name;
     whenStudyDataShows([&](TFormStudyData& dialog) {
-        QTimer::singleShot(0, [id] {
-            auto* open = qobject_cast<TFormOpenStudy*>(QApplication::activeModalWidget());
-            ASSERT_NE(open, nullptr);
-            EXPECT_EQ(open, &MainForm->openStudyDialog());
-            open->selectedStudyId = id;
-            open->accept();
-        });
+        QTimer::singleShot(0, pickRow);
         dialog.SpeedButton3->click();
         surname = dialog.edSurname->text();
         name = dialog.edName->text();
+        EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join('\n').toStdString();
         boxes.answer(zuvo::ui::Answer::Yes);  // the patient picked is typed data: closing asks
         dialog.reject();
     });
     MainForm->FileNew->trigger();
     EXPECT_EQ(surname, QStringLiteral("Rey"));
     EXPECT_EQ(name, QStringLiteral("Eva"));
+
+    boxes.clear();
+    QTimer::singleShot(0, pickRow);
+    MainForm->FileOpen->trigger();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("El estudio seleccionado ya se encuentra abierto en edición")});
 }
 
 // A new period is one change: the study is told once, each chart in sight draws once, and the table
