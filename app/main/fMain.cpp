@@ -30,6 +30,7 @@
 #include "platform/ui/WindowFit.h"
 #include "platform/ui/StandardIcons.h"
 #include "platform/ui/WindowSettings.h"
+#include "report/frReport.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -848,6 +849,8 @@ void TMainForm::ConfigInstitutionDataExecute()
     trace("Click en fmain.Configurar Datos institucionales");
     TFormInstitutionDataConfig dialog(this);
     dialog.exec();
+    // Each accepted change is stored at once, so even a cancelled dialog may have changed the headings.
+    reportSettingsChanged();
 }
 
 void TMainForm::ConfigLanguageExecute()
@@ -855,6 +858,13 @@ void TMainForm::ConfigLanguageExecute()
     trace("Click en fmain.Configurar Lenguaje");
     TFormLanguageConfig dialog(this);
     dialog.exec();
+    reportSettingsChanged();
+}
+
+void TMainForm::reportSettingsChanged()
+{
+    for (TMDIChild* window : studyWindows())
+        window->reportFrame->settingsChanged();
 }
 
 void TMainForm::UtilClearRecorderExecute()

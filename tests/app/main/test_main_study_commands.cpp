@@ -7,28 +7,34 @@ namespace {
 using zuvo::test::TraceSince;
 using zuvo::ui::Answer;
 
-// Runs fn on the study-data dialog once a command shows it modally; the dialog is cancelled
+// Runs fn on a dialog of that class once a command shows it modally; the dialog is cancelled
 // afterwards if fn left it open, so a failing test never hangs.
-void whenStudyDataShows(const std::function<void(TFormStudyData&)>& fn)
+template <class Dialog>
+void whenShown(const std::function<void(Dialog&)>& fn)
 {
     auto* timer = new QTimer;
     auto* waited = new QElapsedTimer;
     waited->start();
     QObject::connect(timer, &QTimer::timeout, [=] {
-        auto* dialog = qobject_cast<TFormStudyData*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
         if (!dialog && waited->elapsed() < 5000)
             return;
         timer->stop();
         timer->deleteLater();
         delete waited;
-        ASSERT_NE(dialog, nullptr) << "the study-data dialog never showed";
+        ASSERT_NE(dialog, nullptr) << Dialog::staticMetaObject.className() << " never showed";
         fn(*dialog);
         if (dialog->isVisible()) {
-            ADD_FAILURE() << "the study-data dialog stayed open";
+            ADD_FAILURE() << Dialog::staticMetaObject.className() << " stayed open";
             dialog->reject();
         }
     });
     timer->start(10);
+}
+
+void whenStudyDataShows(const std::function<void(TFormStudyData&)>& fn)
+{
+    whenShown<TFormStudyData>(fn);
 }
 
 // ---- Open command errors ------------------------------------------------------------------------
@@ -420,6 +426,79 @@ TEST_F(MainWindowTest, TheReportIsPreparedAgainOnlyAfterAChange)
         shown = rebuilt;
         EXPECT_EQ(showAgain(), shown);
     }
+}
+
+// A report on screen follows the heading and the report language chosen from the configuration menu
+// at once, its heading list too, and its PDF is that report.
+TEST_F(MainWindowTest, TheReportOnScreenFollowsTheHeadingAndLanguageChosenInTheConfigurationMenu)
+{
+    const QString folder = zuvo::test::makeTempFolder("logos");
+    const auto picture = [&](const char* name, Qt::GlobalColor colour) {
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        image.save(path, "PNG");
+        return path;
+    };
+    const QString red = picture("norte.png", Qt::red);
+    const QString blue = picture("sur.png", Qt::blue);
+    start();
+    MAPADatabase->getHeadings() = {{"Clinica Norte", "", red, "", "0", "", "", "true"},
+                                   {"Hospital Sur", "", blue, "", "0", "", "", "false"}};
+    MAPADatabase->writeConfigString("institution/name", "Clinica Norte");
+    MAPADatabase->writeConfigString("institution/logo", red.toStdString());
+    MAPADatabase->writeConfigString("language/report", "es");
+    TMDIChild* window = openWindow(addStudy(readings(12, 12)));
+    ASSERT_NE(window, nullptr);
+    window->showView(QStringLiteral("report"));
+    TFrameReport* view = window->reportFrame;
+    const auto shown = [view](const QString& text) {
+        for (const PreparedPage& page : view->frxPreview1->report().pages())
+            for (const PreparedItem& item : page.items)
+                if (const auto* t = std::get_if<PreparedText>(&item.content))
+                    for (const PreparedTextLine& line : t->lines)
+                        if (line.text == text)
+                            return true;
+        return false;
+    };
+    const auto logoColour = [view] {
+        for (const PreparedItem& item : view->frxPreview1->report().pages().at(0).items)
+            if (const auto* p = std::get_if<PreparedPicture>(&item.content); p && item.name == QLatin1String("PictureLogo"))
+                return p->image.pixel(p->image.rect().center());
+        return QRgb(0);
+    };
+    ASSERT_TRUE(shown(QStringLiteral("Clinica Norte")));
+    EXPECT_EQ(view->cbHeadings->currentText(), QStringLiteral("Clinica Norte"));
+
+    whenShown<TFormInstitutionDataConfig>([](TFormInstitutionDataConfig& dialog) {
+        dialog.lvHeadings->setCurrentItem(dialog.lvHeadings->topLevelItem(1));
+        dialog.btDefault->click();
+        dialog.btClose->click();
+    });
+    MainForm->ConfigInstitutionData->trigger();
+    EXPECT_TRUE(shown(QStringLiteral("Hospital Sur")));
+    EXPECT_FALSE(shown(QStringLiteral("Clinica Norte")));
+    EXPECT_EQ(logoColour(), qRgb(0, 0, 255));
+    EXPECT_EQ(view->cbHeadings->currentText(), QStringLiteral("Hospital Sur"));
+
+    whenShown<TFormLanguageConfig>([](TFormLanguageConfig& dialog) {
+        dialog.cbReportLanguage->setCurrentIndex(int(dialog.reportLanguageCodes.indexOf(QStringLiteral("en"))));
+        dialog.btOK->click();
+    });
+    MainForm->ConfigLanguage->trigger();
+    EXPECT_TRUE(shown(QStringLiteral("Statistical data")));
+
+    zuvo::test::ScriptedChoosers choosers;
+    const QString pdf = folder + QStringLiteral("/informe.pdf");
+    choosers.answerFile(pdf);
+    MainForm->FileSaveReport->trigger();
+    const zuvo::test::ToolRun run = zuvo::test::runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (run.exitCode != 0)
+        GTEST_SKIP() << "pdftotext is not installed";
+    const QString text = QString::fromUtf8(run.output);
+    EXPECT_TRUE(text.contains(QStringLiteral("Hospital Sur")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Statistical data")));
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join('\n').toStdString();
 }
 
 // The texts of a tree's rows and of all rows below them.
