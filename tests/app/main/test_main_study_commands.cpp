@@ -37,6 +37,18 @@ void whenStudyDataShows(const std::function<void(TFormStudyData&)>& fn)
     whenShown<TFormStudyData>(fn);
 }
 
+// The lines of text on the pages the report view of window shows.
+QStringList printedTexts(TMDIChild* window)
+{
+    QStringList texts;
+    for (const PreparedPage& page : window->reportFrame->frxPreview1->report().pages())
+        for (const PreparedItem& item : page.items)
+            if (const auto* t = std::get_if<PreparedText>(&item.content))
+                for (const PreparedTextLine& line : t->lines)
+                    texts << line.text;
+    return texts;
+}
+
 // ---- Open command errors ------------------------------------------------------------------------
 
 // The database with an open that fails with something that is no exception of the system's.
@@ -287,12 +299,7 @@ TEST_F(MainWindowTest, AMedicationEnteredWithEnterReachesTheStudyFileAndTheRepor
     EXPECT_TRUE(zuvo::test::readFileBytes(studyFile(id)).contains("Enalapril 10"));
 
     window->showView(QStringLiteral("report"));
-    QStringList printed;
-    for (const PreparedPage& page : window->reportFrame->frxPreview1->report().pages())
-        for (const PreparedItem& item : page.items)
-            if (const auto* t = std::get_if<PreparedText>(&item.content))
-                for (const PreparedTextLine& line : t->lines)
-                    printed << line.text;
+    const QStringList printed = printedTexts(window);
     EXPECT_TRUE(printed.contains(QStringLiteral("Enalapril 10"))) << printed.join('\n').toStdString();
 }
 
@@ -522,15 +529,7 @@ TEST_F(MainWindowTest, LimitsTypedInTheStudysParametersReachEveryViewAtOnce)
     ASSERT_EQ(marker(0, 1), std::stoi(window->getStudy()->getAwakePS()));
     // The report, built once shown, with the loads over the limits.
     window->showView(QStringLiteral("report"));
-    const auto reportTexts = [window] {
-        QStringList texts;
-        for (const PreparedPage& page : window->reportFrame->frxPreview1->report().pages())
-            for (const PreparedItem& item : page.items)
-                if (const auto* t = std::get_if<PreparedText>(&item.content))
-                    for (const PreparedTextLine& line : t->lines)
-                        texts << line.text;
-        return texts;
-    };
+    const auto reportTexts = [window] { return printedTexts(window); };
     ASSERT_FALSE(reportTexts().filter(QStringLiteral("> 135")).isEmpty()) << reportTexts().join('\n').toStdString();
 
     whenStudyDataShows([](TFormStudyData& dialog) {

@@ -275,15 +275,8 @@ TEST_F(StudyDataDialog, EscapeAsksBeforeThrowingAwayWhatWasTyped)
     PatientData patient;
     patient.surname = "Ruiz";
     MAPADatabase->addPatient(patient);
-    StudyData study;
+    StudyData study = storedStudy();
     study.patientId = patient.id;
-    study.wakeupTime = "07:00";
-    study.sleepTime = "23:00";
-    study.awakePS = "140";
-    study.awakePD = "90";
-    study.asleepPS = "120";
-    study.asleepPD = "80";
-    study.recordingDateTime = "20240302140500";
     // The editor opened on either page, its pages looked at and nothing changed: no question.
     for (const bool parametersPage : {false, true}) {
         TFormStudyData& d = openEditor(study, parametersPage);

@@ -65,15 +65,7 @@ TEST_F(StudyDataDialog, EnterInAMemosBoxAddsItsTextAndClosesNothing)
     *MAPADatabase->getMedicationTable() = QStringList{"Losartan 50"};
     for (const bool wizard : {true, false}) {
         SCOPED_TRACE(wizard ? "wizard" : "editor");
-        StudyData study;
-        study.recordingDateTime = "20240302140500";
-        study.wakeupTime = "07:00";
-        study.sleepTime = "23:00";
-        study.awakePS = "140";
-        study.awakePD = "90";
-        study.asleepPS = "120";
-        study.asleepPD = "80";
-        TFormStudyData& d = wizard ? open(true) : openEditor(study, false);
+        TFormStudyData& d = wizard ? open(true) : openEditor(storedStudy(), false);
         d.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
         const struct {
