@@ -565,6 +565,7 @@ TEST_F(MainWindowTest, OpeningAStudyWhoseLimitsAreNoNumberTellsWhichDefaultsItUs
     {
         TMAPAStudy* study = MAPADatabase->openStudy(id);
         study->setAwakePS("HC-");
+        study->setSleepTime("2x:00");
         MAPADatabase->saveStudy(study);
         MAPADatabase->closeStudy(study);
     }
@@ -573,9 +574,30 @@ TEST_F(MainWindowTest, OpeningAStudyWhoseLimitsAreNoNumberTellsWhichDefaultsItUs
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->getStudy()->getAwakePS(), "140");
     EXPECT_EQ(window->histogramsFrame->graphics[1]->getMeanValue(), 140);
-    ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_TRUE(boxes.shown()[0].text.endsWith(QStringLiteral("Vigilia sístole: \"HC-\" -> 140")))
+    // The asleep period starts at the program's 23:00, not at the midnight "2x:00" would read as.
+    EXPECT_EQ(window->getStudy()->periods().sleepMinute(), 23 * 60);
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(boxes.shown()[0].text.endsWith(QStringLiteral("Sueño: \"2x:00\" -> 23:00")))
         << boxes.shown()[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown()[1].text.endsWith(QStringLiteral("Vigilia sístole: \"HC-\" -> 140")))
+        << boxes.shown()[1].text.toStdString();
+}
+
+// Report settings emptied by a full disk: the study opens with the default settings, and a warning
+// says which file could not be read and where it was kept.
+TEST_F(MainWindowTest, AStudyWhoseReportSettingsAreEmptyOpensAndSaysWhereTheyWereKept)
+{
+    start();
+    const int id = addStudy(readings(12, 12));
+    const QString settings = static_cast<TRawFileMAPADatabase*>(MAPADatabase)->studyFilePath(id, "report");
+    zuvo::test::writeFileBytes(settings, QByteArray());
+    openThroughDialog(id);
+    TMDIChild* window = MainForm->activeStudyWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getStudy()->getId(), id);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].kind, zuvo::ui::MessageKind::Warning);
+    EXPECT_TRUE(boxes.shown()[0].text.contains(settings + ".damaged")) << boxes.shown()[0].text.toStdString();
 }
 
 TEST_F(MainWindowTest, SavingTheReportShowsTheReportViewFirstAndBuildsItOnlyThen)
