@@ -716,7 +716,12 @@ TEST(MeasurementEditor, CancelOrCloseBoxChangesNothing)
         EXPECT_EQ(boxes.shown()[0].defaultButton, zuvo::ui::Answer::No);
 
         boxes.clear();
-        whenEditorShows([&](TFormRecordData& editor) { close(editor); });
+        whenEditorShows([&](TFormRecordData& editor) {
+            // Escape goes to the focus, which the editor has only once it is active.
+            editor.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+            close(editor);
+        });
         frame.tableDblClick();
         EXPECT_TRUE(boxes.shown().isEmpty());
     }
