@@ -5,6 +5,7 @@
 #include "core/MAPADatabase.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 // "Datos del paciente": one patient record in eleven boxes, for the patient list's new and edit
@@ -19,7 +20,8 @@ public:
 
     // Handlers.
     void FormShow() override;
-    // Copies the edits into patient (each cut to its field's width) and closes with OK.
+    // Copies the edits into patient (each cut to its field's width) and closes with OK; a birth date
+    // typed and refused keeps the dialog open.
     void btOKClick();
     void btCancelClick();
 
@@ -30,6 +32,8 @@ public:
     QLineEdit* edSurname;
     QComboBox* edGender;
     TBirthDatePicker* edBirthDate;
+    // Under the birth date: why a date typed there was refused.
+    QLabel* lbBirthDateMessage;
     QLineEdit* edPersonID;
     QLineEdit* edHospitalID;
     QLineEdit* edSocialSecurity;

@@ -7,30 +7,6 @@ namespace {
 using zuvo::test::TraceSince;
 using zuvo::ui::Answer;
 
-// Runs fn on the study-data dialog once a command shows it modally; the dialog is cancelled
-// afterwards if fn left it open, so a failing test never hangs.
-void whenStudyDataShows(const std::function<void(TFormStudyData&)>& fn)
-{
-    auto* timer = new QTimer;
-    auto* waited = new QElapsedTimer;
-    waited->start();
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        auto* dialog = qobject_cast<TFormStudyData*>(QApplication::activeModalWidget());
-        if (!dialog && waited->elapsed() < 5000)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        delete waited;
-        ASSERT_NE(dialog, nullptr) << "the study-data dialog never showed";
-        fn(*dialog);
-        if (dialog->isVisible()) {
-            ADD_FAILURE() << "the study-data dialog stayed open";
-            dialog->reject();
-        }
-    });
-    timer->start(10);
-}
-
 // ---- Open command errors ------------------------------------------------------------------------
 
 // The database with an open that fails with something that is no exception of the system's.
