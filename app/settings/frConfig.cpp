@@ -280,7 +280,7 @@ QString TDateTimePicker::invalidText() const
 QString TDateTimePicker::missingDateText(bool typedOnly) const
 {
     const Typing& t = *m_typing;
-    const QDate current = t.before.date();
+    const QDate current = t.base.date();
     return qtr("La fecha %1 no existe.")
         .arg(dateInFormat(displayFormat(), t.year >= 0 ? t.year : typedOnly ? -1 : current.year(),
                           t.month >= 0 ? t.month : typedOnly ? -1 : current.month(),
@@ -311,6 +311,7 @@ void TDateTimePicker::refuse()
     t.refused = true;
     m_refusal = t.why;
     // Nothing of a refused typing is taken: the picker shows what it held before it.
+    setSpecialValueText(t.beforeText);
     setDateTime(t.before);
     tell(m_refusal);
 }
@@ -353,8 +354,17 @@ void TDateTimePicker::keyPressEvent(QKeyEvent* event)
 void TDateTimePicker::beginTyping(int section)
 {
     m_typing = Typing{};
-    m_typing->first = m_typing->section = section;
     m_typing->before = dateTime();
+    m_typing->beforeText = specialValueText();
+    // A picker showing a text in place of a date has no fields to type into: the typing starts from
+    // today's date, whose fields it replaces one by one.
+    if (!specialValueText().isEmpty() && dateTime() == minimumDateTime()) {
+        setSpecialValueText(QString());
+        setDateTime(pickerClock(QDate::currentDate(), 0));
+        section = 0;
+    }
+    m_typing->base = dateTime();
+    m_typing->first = m_typing->section = section;
 }
 
 bool TDateTimePicker::retypeFromFirstField()
@@ -362,9 +372,10 @@ bool TDateTimePicker::retypeFromFirstField()
     if (m_typing->first == 0)
         return false;
     const Typing was = *m_typing;
-    setDateTime(was.before);
+    setDateTime(was.base);
     beginTyping(0);
     m_typing->before = was.before;
+    m_typing->beforeText = was.beforeText;
     for (const QChar key : was.keys) {
         m_typing->keys += key;
         if (!typeKey(key))
@@ -491,7 +502,7 @@ bool TDateTimePicker::datePossible(bool fieldsToCome) const
     if (m_kind != Kind::Date)
         return true;
     const Typing& t = *m_typing;
-    const QDate current = t.before.date();
+    const QDate current = t.base.date();
     const int year = t.year >= 0 ? t.year : current.year();
     const int month = t.month >= 0 ? t.month : current.month();
     const int day = t.day >= 0 ? t.day : current.day();
@@ -528,7 +539,7 @@ void TDateTimePicker::applyTyping()
     const Typing& t = *m_typing;
     // The fields not typed as they were before the typing: the day waiting for its month is not taken
     // for one the user left.
-    const QDateTime current = t.before;
+    const QDateTime current = t.base;
     const int year = t.year >= 0 ? t.year : current.date().year();
     const int month = std::clamp(t.month >= 0 ? t.month : current.date().month(), 1, 12);
     // A day the month has not (31 while the month typed next is still February) waits at the month's

@@ -26,7 +26,8 @@ class QToolButton;
 // the whole text is selected), a field moves on when it is full, and a separator moves on from a field
 // begun, so that "15/03/1958", "5/3/1958", "1530" and "7:05" all give what they say. What does not fit
 // the field where the typing began ("2230" typed on the minutes) is read as a whole date or time from
-// the first field. Tab leaves the picker: its fields are chosen with the separators and the arrows.
+// the first field; showing a text in place of a date, the picker is typed from today's date. Tab
+// leaves the picker: its fields are chosen with the separators and the arrows.
 // A field, a date that does not exist or a digit too many is refused: the picker goes back to what it
 // held before that typing, drops the rest of it, and tells why in its message label (a tip without
 // one) until a date or time is typed or chosen again.
@@ -73,7 +74,9 @@ private:
         bool done = false;      // the last field is complete
         bool refused = false;   // the keys that follow a refusal go nowhere
         QString keys;           // every key of the typing, to read again from the first field
-        QDateTime before;       // what the picker held when the typing began
+        QDateTime before;       // what the picker held when the typing began, with its text in
+        QString beforeText;     // place of a date, if any: what a refusal goes back to
+        QDateTime base;         // the fields not typed
         QString why;            // why a key did not fit
         int year = -1, month = -1, day = -1, hour = -1, minute = -1;
     };

@@ -4,7 +4,6 @@
 #include "platform/core/Text.h"
 
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <iterator>
@@ -37,20 +36,6 @@ bool TBirthDatePicker::isKept() const
 std::string TBirthDatePicker::storedText() const
 {
     return isKept() ? *m_kept : stored::dateText(value());
-}
-
-void TBirthDatePicker::keyPressEvent(QKeyEvent* event)
-{
-    // Showing a kept text the picker has no fields to type into: the first digit starts from today's
-    // date, whose fields the typing then replaces one by one.
-    const QString text = event->text();
-    if (isKept() && text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9')
-        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-        setSpecialValueText(QString());
-        setValue(Date());
-        lineEdit()->selectAll();
-    }
-    TDateTimePicker::keyPressEvent(event);
 }
 
 namespace {

@@ -23,9 +23,6 @@ public:
     // What goes back to the file: the date as stored dates are, or the kept text.
     std::string storedText() const;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     std::optional<std::string> m_kept;
 };

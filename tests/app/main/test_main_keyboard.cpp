@@ -277,3 +277,40 @@ TEST_F(MainWindowTest, ANewPatientTypedBoxByBoxIsStoredAndReportedAsTyped)
               QStringLiteral("72") + DecimalSeparatorOf(clinic.language) + QStringLiteral("5"));
     MAPADatabase->closeStudy(study);
 }
+
+// The known-patient button is reached by Tab after the patient's boxes it fills, or at once by its
+// shortcut from any box.
+TEST_F(MainWindowTest, TheKnownPatientIsLookedUpAfterThePatientsBoxesOrByItsShortcut)
+{
+    start();
+    const int id = addStudy(readings(12, 12), TMAPAStudy::ACQUIRED_STUDY, "Eva", "Rey");
+    QString afterCity;
+    QString surname;
+    whenStudyDataShows([&](TFormStudyData& dialog) {
+        QApplication::setActiveWindow(&dialog);
+        dialog.edCity->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        afterCity = QApplication::focusWidget()->objectName();
+        dialog.edName->setFocus(Qt::TabFocusReason);
+        // The shortcut clicks the button as a click shows, a moment later; the open-study dialog then
+        // answers the study.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* open = qobject_cast<TFormOpenStudy*>(QApplication::activeModalWidget())) {
+                open->selectedStudyId = id;
+                open->accept();
+            }
+        });
+        answer.start(10);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        for (int waited = 0; waited < 2000 && dialog.edSurname->text().isEmpty(); waited += 20)
+            QTest::qWait(20);
+        answer.stop();
+        surname = dialog.edSurname->text();
+        boxes.answer(zuvo::ui::Answer::Yes);  // the patient copied is typed data: closing asks
+        dialog.reject();
+    });
+    MainForm->FileNew->trigger();
+    EXPECT_EQ(afterCity, "SpeedButton3");
+    EXPECT_EQ(surname, "Rey");
+}

@@ -330,6 +330,14 @@ TEST_F(StudyDataDialog, ABirthDateIsTakenAsTypedOverAKeptTextOrWithATwoDigitYear
         d.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
         d.dtBirthDate->setFocus();
+        if (*kept != '1') {
+            // A date that does not exist typed over the kept text leaves the kept text.
+            typeOver(QApplication::focusWidget(),
+                     QLocale::system().toString(QDate(1958, 4, 30), ShortDateFormat()).replace("30", "31"));
+            EXPECT_TRUE(d.birthDateKept());
+            EXPECT_EQ(d.dtBirthDate->storedText(), kept);
+            EXPECT_TRUE(d.lbBirthDateMessage->isVisible());
+        }
         typeOver(d.dtBirthDate, QLocale::system().toString(QDate(1958, 3, 15),
                                                            *kept == '1' ? twoDigitYear : ShortDateFormat()));
         QTest::keyClick(d.dtBirthDate, Qt::Key_Tab);
