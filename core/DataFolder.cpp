@@ -21,6 +21,10 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Every name in the data folder, hidden ones too. No file information is asked for: a clinic's folder
@@ -69,6 +73,96 @@ bool isNameInsideFolder(const QString& name)
             return false;
     return true;
 }
+
+// A name of a record, reached from the data folder one real folder at a time: a part on the way that
+// is a link (or no folder) stops it, so what is acted on lies inside the folder whatever the links
+// in it say. The last part is acted on with calls that never follow a link either.
+class NameInFolder {
+public:
+    NameInFolder(int rootFd, const QString& name)
+    {
+        const QStringList parts = name.split(QLatin1Char('/'));
+        int fd = rootFd;
+        for (qsizetype i = 0; i + 1 < parts.size() && fd >= 0; ++i) {
+            const int next = ::openat(fd, QFile::encodeName(parts[i]).constData(),
+                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd != rootFd)
+                ::close(fd);
+            fd = next;
+        }
+        m_folderFd = fd;
+        m_ownsFolder = fd != rootFd;
+        m_leaf = QFile::encodeName(parts.last());
+    }
+    ~NameInFolder()
+    {
+        if (m_ownsFolder && m_folderFd >= 0)
+            ::close(m_folderFd);
+    }
+    NameInFolder(const NameInFolder&) = delete;
+    NameInFolder& operator=(const NameInFolder&) = delete;
+
+    // Anything stands under the name (a link too), reached without a link on the way.
+    bool present() const
+    {
+        struct stat st;
+        return status(st);
+    }
+    // A plain file (no link, no folder) stands under the name.
+    bool isFile() const
+    {
+        struct stat st;
+        return status(st) && S_ISREG(st.st_mode);
+    }
+    // Removes the plain file of the name; a link or anything else stays.
+    bool removeFile() const { return isFile() && ::unlinkat(m_folderFd, m_leaf.constData(), 0) == 0; }
+    // Removes the folder of the name when it is empty; a link stays.
+    void removeEmptyFolder() const
+    {
+        if (m_folderFd >= 0)
+            ::unlinkat(m_folderFd, m_leaf.constData(), AT_REMOVEDIR);
+    }
+    // Renames the plain file of the name over target (over a link there, never into what it names).
+    // -1 with errno set when refused.
+    int renameTo(const NameInFolder& target) const
+    {
+        if (target.m_folderFd < 0 || !isFile()) {
+            errno = ELOOP;
+            return -1;
+        }
+        return ::renameat(m_folderFd, m_leaf.constData(), target.m_folderFd, target.m_leaf.constData());
+    }
+
+private:
+    bool status(struct stat& st) const
+    {
+        return m_folderFd >= 0 && ::fstatat(m_folderFd, m_leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
+    int m_folderFd = -1;
+    bool m_ownsFolder = false;
+    QByteArray m_leaf;
+};
+
+// The data folder open for the names of a record; the folder itself may be reached through a link.
+class OpenFolder {
+public:
+    explicit OpenFolder(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~OpenFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
 
 } // namespace
 
@@ -257,28 +351,30 @@ bool DataFolder::replayRecord(const QByteArray& record, QString* refused, int* e
         steps.push_back(std::move(step));
     }
     const QString root = m_rootPath + QLatin1Char('/');
+    const OpenFolder folder(m_rootPath);
     for (const Step& step : steps) {
         const QString path = root + step.name;
+        const NameInFolder name(folder.fd(), step.name);
         if (step.verb == "rename") {
             // Over the old file, as a save's rename does; a staged file already renamed is not there.
             const QString target = root + step.target;
-            if (!QFileInfo::exists(path))
+            if (!name.present())
                 continue;
-            if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0) {
+            if (name.renameTo(NameInFolder(folder.fd(), step.target)) == 0) {
                 notifyFileSaved(target);
             } else if (refused) {
                 *error = errno;
                 *refused = target;
                 return true;
             }
-        } else if (step.verb != "folder" && QFile::remove(path)) {
+        } else if (step.verb != "folder" && name.removeFile()) {
             notifyFileSaved(path);
         }
     }
     // A folder is removed only when empty: it may hold what is not the change's.
     for (const Step& step : steps)
         if (step.verb == "folder")
-            QDir(m_rootPath).rmdir(step.name);
+            NameInFolder(folder.fd(), step.name).removeEmptyFolder();
     return true;
 }
 

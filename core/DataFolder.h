@@ -42,8 +42,9 @@ public:
     // A change that makes or removes more than one file (an import, a delete, a new study) keeps a
     // record of them in the file "CHANGE" while it runs, so that a copy killed on the way leaves all
     // of it or none of it: the next start takes back a change that was not committed and finishes one
-    // that was. Names are relative to the data folder ("00000005.mapa", "temp/00000005.mapa"). One
-    // change at a time.
+    // that was. Names are relative to the data folder ("00000005.mapa", "temp/00000005.mapa"); a name
+    // that leads through a symbolic link, or is one, is never removed or renamed, so a record acts on
+    // nothing outside the folder whatever it names. One change at a time.
 
     // Starts a change that may make the files `made`, the staged files it will rename into place
     // among them, and the folders `folders` (removed again only when empty). Until commitChange, the

@@ -4,6 +4,7 @@
 #include "core/MAPAStudy.h"
 #include "core/RawFileSignal.h"
 #include "core/StudyArchive.h"
+#include "core/StoredValues.h"
 #include "core/StudyFileFormat.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/I18n.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -353,6 +355,26 @@ std::unique_ptr<TMAPAReportData> TRawFileMAPADatabase::makeReportData(int id, bo
     return std::make_unique<TXmlFileMAPAReportData>(studyFilePath(id, QStringLiteral("report")), createNew);
 }
 
+std::unique_ptr<TMAPAReportData> TRawFileMAPADatabase::openReportData(int id)
+{
+    const QString path = studyFilePath(id, QStringLiteral("report"));
+    std::string reason;
+    std::unique_ptr<TXmlFileMAPAReportData> data = TXmlFileMAPAReportData::loadOrDefaults(path, reason);
+    if (reason.empty())
+        return data;
+    const QString file = QDir::toNativeSeparators(path);
+    const QString why = QString::fromStdString(reason);
+    if (data->damagedCopy().isEmpty())
+        addNotice(qtr("No se pudo leer la configuración del informe %1 (%2). El estudio se abre con la "
+                      "configuración predeterminada; el archivo dañado queda como estaba.")
+                      .arg(file, why));
+    else
+        addNotice(qtr("No se pudo leer la configuración del informe %1 (%2). El estudio se abre con la "
+                      "configuración predeterminada; el archivo dañado se guardó como %3.")
+                      .arg(file, why, QDir::toNativeSeparators(data->damagedCopy())));
+    return data;
+}
+
 TMAPAStudy* TRawFileMAPADatabase::createStudy(StudyData& data, TSignal* signal)
 {
     settleNewStudy();
@@ -440,6 +462,38 @@ std::vector<ReplacedLimit> TRawFileMAPADatabase::replaceUnreadableLimits(StudyDa
     return replaced;
 }
 
+std::vector<ReplacedLimit> TRawFileMAPADatabase::replaceUnreadableTimes(StudyData& row)
+{
+    struct Time {
+        std::string StudyData::*field;
+        const char* name;
+        const char* key;
+    };
+    static const Time Times[] = {
+        {&StudyData::sleepTime, "sleepTime", "acquisition/AsleepInit"},
+        {&StudyData::wakeupTime, "wakeupTime", "acquisition/AwakeInit"},
+    };
+    std::vector<ReplacedLimit> replaced;
+    for (const Time& time : Times) {
+        std::string& text = row.*time.field;
+        if (stored::minuteOfTime(text))
+            continue;
+        // The clinic's default, else the program's: a setting never stored reads 0, which is no default.
+        double value = 0;
+        try {
+            readConfigFloat(time.key, value);
+        } catch (const ERegistryException&) {
+            value = 0;
+        }
+        if (!std::isfinite(value) || value <= 0)
+            value = findConfigKey(time.key)->fallbackNumber;
+        const std::string used = stored::timeText(value);
+        replaced.push_back({time.name, text, used});
+        text = used;
+    }
+    return replaced;
+}
+
 TMAPAStudy* TRawFileMAPADatabase::openStudy(int id)
 {
     const size_t position = studies().rows().find(id);
@@ -457,7 +511,8 @@ TMAPAStudy* TRawFileMAPADatabase::openStudy(int id)
     PatientData filePatient;
     std::unique_ptr<TSignal> signal =
         readProtocolAndSignal(studyFilePath(id, QStringLiteral("mapa")), row, &filePatient);
-    auto reportData = makeReportData(id, row.status == 0);
+    std::unique_ptr<TMAPAReportData> reportData =
+        row.status == 0 ? makeReportData(id, true) : openReportData(id);
     if (isEmptyPatient(patient) && !isEmptyPatient(filePatient)) {
         // A damaged PATIENTS, a rebuild that ended half-way or a deleted row: the study file still
         // holds the patient, and the study must not be saved without it.
@@ -473,6 +528,7 @@ TMAPAStudy* TRawFileMAPADatabase::openStudy(int id)
         }
     }
     study->replacedLimits = replaceUnreadableLimits(row);
+    study->replacedTimes = replaceUnreadableTimes(row);
     fillStudy(*study, row, patient);
 
     study->setSignal(signal.release());
@@ -603,6 +659,18 @@ bool TRawFileMAPADatabase::findPatient(int id, PatientData& out)
     }
     patients().rows().copyTo(position, out);
     return true;
+}
+
+stored::DateOrder TRawFileMAPADatabase::oldDateOrder()
+{
+    stored::DateOrderEvidence evidence;
+    const IndexRows<PatientData>& rows = patients().rows();
+    PatientData row;
+    for (size_t i = 0; i < rows.size() && !evidence.settled(); ++i) {
+        rows.copyTo(i, row);
+        evidence.add(row.birthDate);
+    }
+    return evidence.order();
 }
 
 // ---- Cursors ------------------------------------------------------------------------------------

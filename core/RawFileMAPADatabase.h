@@ -43,7 +43,9 @@ public:
     // nor the patient added for it just before; the signal then stays the caller's.
     TMAPAStudy* createStudy(StudyData& data, TSignal* signal) override;
     // A limit of the study file that is no pressure limit takes the default (recorded in the study's
-    // replacedLimits). A study whose patient row is missing or empty opens with the patient its study
+    // replacedLimits), and a sleep or wake-up time that is no time of day likewise (replacedTimes), where
+    // the period rule would read midnight. Report settings that do not read open as the defaults, the file kept aside and
+    // a notice (takeNotices) naming it. A study whose patient row is missing or empty opens with the patient its study
     // file holds, and that row is listed again.
     TMAPAStudy* openStudy(int id) override;
     // A study without any patient text keeps the patient its study file holds: an empty patient is
@@ -72,6 +74,8 @@ public:
     bool nextStudy(StudyData& out) override;
     bool firstPatient(PatientData& out) override;
     bool nextPatient(PatientData& out) override;
+    // From every patient row, each time: an import may bring in dates of another order.
+    stored::DateOrder oldDateOrder() override;
 
     void saveAuxTables() override;
     void savePlansTable() override;
@@ -118,6 +122,8 @@ private:
     void noticeRebuiltIndex(const QString& path, const std::string& reason, const QString& damagedCopy);
     // Gives each limit of row that is no pressure limit the default; answers what it replaced.
     std::vector<ReplacedLimit> replaceUnreadableLimits(StudyData& row);
+    // Gives a sleep or wake-up time of row that is no time of day the default; answers what it replaced.
+    std::vector<ReplacedLimit> replaceUnreadableTimes(StudyData& row);
     // Reads the index from its file in the data folder, or rebuilds it.
     template <typename Row>
     void loadIndex(IndexFile<Row>& index, const char* fileName, typename IndexFile<Row>::Read read,
@@ -133,6 +139,9 @@ private:
     // Lists the new study that waits for its first save, before another change begins.
     void settleNewStudy();
     std::unique_ptr<TMAPAReportData> makeReportData(int id, bool createNew) const;
+    // The settings of a study that is no longer new; a file that does not read gives the defaults,
+    // is kept aside, and a notice says so.
+    std::unique_ptr<TMAPAReportData> openReportData(int id);
     int nextIdBeside(int ignoredPatientId) const;
 
     DataFolder m_folder;

@@ -2,6 +2,7 @@
 
 #include "core/DataFileReader.h"
 #include "core/RawFileSignal.h"
+#include "core/StoredValues.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/I18n.h"
 #include "platform/core/SaveFile.h"
@@ -650,6 +651,8 @@ QByteArray importedStudyFile(const QByteArray& bytes, const QString& sourceName,
     PatientData p;
     std::unique_ptr<TRawFileSignal<signed char>> signal;
     readImportedStudy(bytes, sourceName, d, p, hasPatient, signal);
+    // Opening it checks its date before it shows it: a study listed that way would never open.
+    stored::studyDate(d.studyDateTime);
     d.id = newId;
     d.patientId = newId;
     d.status = 1;

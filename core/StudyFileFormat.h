@@ -77,6 +77,7 @@ bool readPatientFile(const QString& path, TMAPADatabase::PatientData& out);
 // The bytes of a study file (sourceName names where they come from) as the study file of newId, every
 // id inside it newId, as saving the study would write it; study and patient receive what is to be
 // listed (status 1), hasPatient whether a patient row is to be made. When the bytes are not a study
-// that opens (not well-formed, or without its protocol or readings) the reader's error is raised.
+// that opens (not well-formed, without its protocol or readings, or with a study date that is no
+// date) the reader's error is raised.
 QByteArray importedStudyFile(const QByteArray& bytes, const QString& sourceName, int newId,
                              TMAPADatabase::StudyData& study, TMAPADatabase::PatientData& patient, bool& hasPatient);

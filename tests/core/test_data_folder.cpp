@@ -396,3 +396,52 @@ TEST(CrashSafety, ARecordNamingFilesOutsideTheFolderIsLeftAlone)
         EXPECT_EQ(readFileBytes(dataFile("CHANGE")), record);
     }
 }
+
+// A hand-edited record naming files through a symbolic link in the data folder: nothing the link
+// leads to is removed or moved, and a link named by the record is itself never followed; what it
+// names of the folder's own files is carried out.
+TEST(CrashSafety, ARecordActsOnNothingThroughALink)
+{
+    {
+        TRawFileMAPADatabase db;
+        db.closeStudy(newStudy(db, "Uno"));
+    }
+    const QString outside = zuvo::test::makeTempFolder("outside");
+    const auto victims = [&] {
+        for (const char* name : {"victim", "00000009.mapa", "moved"})
+            writeFileBytes(outside + "/" + name, "not the program's");
+    };
+    victims();
+    ASSERT_TRUE(QFile::link(outside, dataFile("enlace")));
+    ASSERT_TRUE(QFile::link(outside + "/victim", dataFile("00000009.mapa")));
+    struct Case {
+        QByteArray record;
+        const char* gone;   // a file of the folder's own the record removes, or null
+    };
+    const Case cases[] = {
+        {"ZUVO CHANGE 1\nbegun\nmade enlace/victim\nmade enlace/00000009.mapa\nmade 00000009.mapa\nmade temp.txt\n"
+         "folder enlace\n",
+         "temp.txt"},
+        {"ZUVO CHANGE 1\ncommitted\nremove enlace/victim\nremove 00000009.mapa\nremove temp.txt\n", "temp.txt"},
+        {"ZUVO CHANGE 1\ncommitted\nrename enlace/victim STUDIES\nrename enlace/00000009.mapa enlace/moved\n"
+         "rename 00000009.mapa PATIENTS\n",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record.toStdString());
+        writeFileBytes(dataFile("temp.txt"), "made");
+        writeFileBytes(dataFile("CHANGE"), c.record);
+        {
+            TRawFileMAPADatabase db;
+            EXPECT_EQ(studyIds(db), std::vector<int>{1});
+            EXPECT_EQ(patientIds(db), std::vector<int>{1});
+        }
+        for (const char* name : {"victim", "00000009.mapa", "moved"})
+            EXPECT_EQ(readFileBytes(outside + "/" + name), "not the program's") << name;
+        EXPECT_TRUE(QFileInfo(dataFile("enlace")).isSymLink());
+        EXPECT_EQ(QFileInfo(dataFile("00000009.mapa")).symLinkTarget(), outside + "/victim");
+        EXPECT_EQ(QFileInfo::exists(dataFile("temp.txt")), c.gone == nullptr);
+        EXPECT_FALSE(exists("CHANGE"));
+        victims();
+    }
+}

@@ -469,6 +469,9 @@ TEST(Database, IndexReaderAgreesWithTheDom)
         {"double hyphen in comment", decl + "<t><!-- a--b --></t>", false},
         {"comment ending in hyphen", decl + "<t/><!-- a--->", false},
         {"document type", decl + "<!DOCTYPE t [<!ENTITY e \"x\">]><t><study id=\"1\"><a>&e;</a></study></t>", false},
+        {"two document types", decl + "<!DOCTYPE t><!DOCTYPE t [<!ENTITY e \"x\">]><t><study id=\"1\"><a>&e;</a></study></t>",
+         false},
+        {"document type after a comment and before another", decl + "<!-- c --><!DOCTYPE t>\n<!DOCTYPE u>\n<t/>", false},
         // An entity's elements, which only a parser sees, nest past the limit all the same.
         {"nested deeper through an entity", decl + "<!DOCTYPE t [<!ENTITY e \"" + nested(150) + "\">]><t><study id=\"1\">"
                                            + QByteArray("<a>").repeated(150) + "&e;" + QByteArray("</a>").repeated(150)

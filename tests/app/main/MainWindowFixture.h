@@ -156,28 +156,34 @@ inline std::vector<std::unique_ptr<QDialog>> everyCommandsDialog()
     return dialogs;
 }
 
-// Runs fn on the study-data dialog once a command shows it modally; the dialog is cancelled
+// Runs fn on a dialog of that class once a command shows it modally; the dialog is cancelled
 // afterwards if fn left it open, so a failing test never hangs.
-inline void whenStudyDataShows(const std::function<void(TFormStudyData&)>& fn)
+template <class Dialog>
+void whenShown(const std::function<void(Dialog&)>& fn)
 {
     auto* timer = new QTimer;
     auto* waited = new QElapsedTimer;
     waited->start();
     QObject::connect(timer, &QTimer::timeout, [=] {
-        auto* dialog = qobject_cast<TFormStudyData*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
         if (!dialog && waited->elapsed() < 5000)
             return;
         timer->stop();
         timer->deleteLater();
         delete waited;
-        ASSERT_NE(dialog, nullptr) << "the study-data dialog never showed";
+        ASSERT_NE(dialog, nullptr) << Dialog::staticMetaObject.className() << " never showed";
         fn(*dialog);
         if (dialog->isVisible()) {
-            ADD_FAILURE() << "the study-data dialog stayed open";
+            ADD_FAILURE() << Dialog::staticMetaObject.className() << " stayed open";
             dialog->reject();
         }
     });
     timer->start(10);
+}
+
+inline void whenStudyDataShows(const std::function<void(TFormStudyData&)>& fn)
+{
+    whenShown<TFormStudyData>(fn);
 }
 
 // The start-up forms in a fresh data folder, Spanish texts, scripted message boxes.
