@@ -56,6 +56,8 @@ int idOfFileName(std::string_view name)
 // The record of a change of several files, and its first line.
 const char kChangeRecord[] = "CHANGE";
 const QByteArray kRecordHeader = "ZUVO CHANGE 1";
+// The first lines of the record of a change begun and not committed.
+const QByteArray kBegunRecord = kRecordHeader + "\nbegun\n";
 
 // Names in a record are percent-encoded: a folder import brings in files of any name.
 QByteArray encodedName(const QString& name)
@@ -164,6 +166,20 @@ private:
     int m_fd;
 };
 
+void removeFile(const QString& path)
+{
+    if (QFile::remove(path))
+        notifyFileSaved(path);
+}
+
+bool renameFile(const QString& from, const QString& to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return false;
+    notifyFileSaved(to);
+    return true;
+}
+
 } // namespace
 
 // Linux has no installer to make the data folder: make it before anything is read or written there.
@@ -265,7 +281,7 @@ QStringList DataFolder::fileNamesOfId(int id) const
 
 void DataFolder::beginChange(const QStringList& made, const QStringList& folders)
 {
-    QByteArray record = kRecordHeader + "\nbegun\n";
+    QByteArray record = kBegunRecord;
     for (const QString& name : made)
         record += "made " + encodedName(name) + '\n';
     for (const QString& name : folders)
@@ -282,31 +298,109 @@ void DataFolder::abandonChange() noexcept
     removeRecord();
 }
 
-void DataFolder::commitChange(const std::vector<std::pair<QString, QString>>& renames, const QStringList& removed)
+QString DataFolder::asideName(const QString& target)
 {
+    return QLatin1String(kTemporariesFolderName) + QLatin1Char('/')
+           + QString::fromLatin1(target.toUtf8().toPercentEncoding()) + QLatin1String(".previous");
+}
+
+void DataFolder::commitChange(const std::vector<StagedFile>& files, const QStringList& removed)
+{
+    const QString root = m_rootPath + QLatin1Char('/');
     QByteArray record = kRecordHeader + "\ncommitted\n";
-    for (const auto& [from, to] : renames)
-        record += "rename " + encodedName(from) + ' ' + encodedName(to) + '\n';
+    for (const StagedFile& file : files)
+        record += "rename " + encodedName(file.name) + ' ' + encodedName(file.target) + '\n';
     for (const QString& name : removed)
         record += "remove " + encodedName(name) + '\n';
+    // The old files moved aside go once the new ones are in place.
+    for (const StagedFile& file : files)
+        record += "remove " + encodedName(asideName(file.target)) + '\n';
     // The folders the change made go when it ends, as they would had it been taken back.
     for (const QByteArray& line : m_changeRecord.split('\n'))
         if (line.startsWith("folder "))
             record += line + '\n';
-    saveFileAtomically(filePath(kChangeRecord), record);
-    // Committed. A staged file that cannot take its place (a rename refused: the folder changed under
-    // the program) takes the whole change back, nothing of it removed yet; whatever else fails from
-    // here on is done again by the next start.
+    try {
+        for (const StagedFile& file : files)
+            file.write(root + file.name);
+        saveFileAtomically(filePath(kChangeRecord), record);
+    } catch (...) {
+        for (const StagedFile& file : files)
+            removeFile(root + file.name);
+        throw;
+    }
+
+    // Committed. Each old file is moved aside before any new one takes its place: a target that
+    // cannot be replaced (the folder changed under the program) is then found before anything is,
+    // and whatever was replaced can be put back. A copy killed from here on has the next start finish
+    // the change.
+    QDir().mkdir(root + QLatin1String(kTemporariesFolderName));
+    std::vector<TargetState> targets(files.size(), TargetState::Untouched);
     QString refused;
     int error = 0;
-    replayRecord(record, &refused, &error);
+    for (size_t i = 0; i < files.size() && refused.isEmpty(); ++i) {
+        const QString target = root + files[i].target;
+        struct stat status;
+        if (::lstat(QFile::encodeName(target).constData(), &status) != 0) {
+            if (errno == ENOENT)
+                targets[i] = TargetState::Absent;
+            else
+                refused = target;
+        } else if (S_ISDIR(status.st_mode)) {
+            errno = EISDIR;
+            refused = target;
+        } else if (renameFile(target, root + asideName(files[i].target))) {
+            targets[i] = TargetState::MovedAside;
+        } else {
+            refused = target;
+        }
+        error = errno;
+    }
+    if (refused.isEmpty())
+        replayRecord(record, &refused, &error);
     if (!refused.isEmpty()) {
-        abandonChange();
+        takeBackCommit(files, targets);
         throw EFCreateError(qtr("No se pudo crear el archivo %1: %2")
                                 .arg(QDir::toNativeSeparators(refused), QString::fromLocal8Bit(std::strerror(error)))
                                 .toStdString());
     }
     removeRecord();
+}
+
+void DataFolder::takeBackCommit(const std::vector<StagedFile>& files, const std::vector<TargetState>& targets) noexcept
+{
+    const QString root = m_rootPath + QLatin1Char('/');
+    // Recorded first as a change not committed, so that a copy killed on the way takes all of it back
+    // at its next start; the committed record must never be finished after this.
+    QByteArray record = kBegunRecord;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (targets[i] == TargetState::MovedAside)
+            record += "restore " + encodedName(asideName(files[i].target)) + ' ' + encodedName(files[i].target) + '\n';
+        else if (targets[i] == TargetState::Absent)
+            record += "made " + encodedName(files[i].target) + '\n';
+    }
+    record += m_changeRecord.mid(kBegunRecord.size());
+    try {
+        saveFileAtomically(filePath(kChangeRecord), record);
+    } catch (const Exception&) {
+        removeFile(filePath(kChangeRecord));
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        const QString staged = root + files[i].name;
+        const QString target = root + files[i].target;
+        // A staged file no longer there took its target's place.
+        const bool replaced = !QFileInfo::exists(staged);
+        if (targets[i] == TargetState::MovedAside)
+            renameFile(root + asideName(files[i].target), target);
+        else if (targets[i] == TargetState::Absent && replaced)
+            removeFile(target);
+        removeFile(staged);
+    }
+    // Begun again, as before the commit.
+    try {
+        saveFileAtomically(filePath(kChangeRecord), m_changeRecord);
+    } catch (const Exception&) {
+        // The record that takes it all back stays, or none: the change is in memory still.
+    }
 }
 
 void DataFolder::finishInterruptedChange()
@@ -340,10 +434,11 @@ bool DataFolder::replayRecord(const QByteArray& record, QString* refused, int* e
         Step step{words[0], QString::fromUtf8(QByteArray::fromPercentEncoding(words.value(1))), QString()};
         const bool known = committed ? (step.verb == "rename" && words.size() == 3)
                                            || ((step.verb == "remove" || step.verb == "folder") && words.size() == 2)
-                                     : (step.verb == "made" || step.verb == "folder") && words.size() == 2;
+                                     : (step.verb == "restore" && words.size() == 3)
+                                           || ((step.verb == "made" || step.verb == "folder") && words.size() == 2);
         if (!known || !isNameInsideFolder(step.name))
             return false;
-        if (step.verb == "rename") {
+        if (words.size() == 3) {
             step.target = QString::fromUtf8(QByteArray::fromPercentEncoding(words[2]));
             if (!isNameInsideFolder(step.target))
                 return false;
@@ -355,8 +450,9 @@ bool DataFolder::replayRecord(const QByteArray& record, QString* refused, int* e
     for (const Step& step : steps) {
         const QString path = root + step.name;
         const NameInFolder name(folder.fd(), step.name);
-        if (step.verb == "rename") {
-            // Over the old file, as a save's rename does; a staged file already renamed is not there.
+        if (step.verb == "rename" || step.verb == "restore") {
+            // Over the file there, as a save's rename does; a file already renamed is not there. A
+            // commit taken back puts the old file it had moved aside back in its place.
             const QString target = root + step.target;
             if (!name.present())
                 continue;

@@ -489,23 +489,23 @@ void readStudyFileRows(const QByteArray& bytes, const QString& path, StudyData& 
     patient = std::move(p);
 }
 
-bool replaceStudyFilePatient(const QString& path, const PatientData& patient, PatientData* previous)
+bool studyFileWithPatient(const QString& path, const PatientData& patient, QByteArray& bytes)
 {
     StudyData d;
     PatientData held;
     std::unique_ptr<TRawFileSignal<signed char>> signal;
     try {
-        const QByteArray bytes = readWholeFile(path);
-        readStudyFileRows(bytes, path, d, held);
-        readProtocolAndSignal(bytes, path, d, signal);
+        const QByteArray file = readWholeFile(path);
+        readStudyFileRows(file, path, d, held);
+        readProtocolAndSignal(file, path, d, signal);
     } catch (const Exception&) {
         return false;
     }
     if (d.id <= 0)
         return false;
-    if (previous != nullptr)
-        *previous = held;
-    writeStudyFile(path, d, patient, signal.get());
+    PatientData wanted = patient;
+    wanted.id = held.id;
+    bytes = held == wanted ? QByteArray() : studyFileBytes(d, patient, signal.get());
     return true;
 }
 

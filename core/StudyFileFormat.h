@@ -63,11 +63,10 @@ void writeStudyFile(const QString& path, const TMAPADatabase::StudyData& study,
 // id that is not a number.
 void readStudyFileRows(const QByteArray& bytes, const QString& path, TMAPADatabase::StudyData& study,
                        TMAPADatabase::PatientData& patient);
-// Writes the study file at path again with patient in its patient element, all else as it was read
-// (study, protocol, readings); previous, when given, receives the patient it held. False, with
-// nothing written, when the file is not a study that opens; throws when it cannot be written.
-bool replaceStudyFilePatient(const QString& path, const TMAPADatabase::PatientData& patient,
-                             TMAPADatabase::PatientData* previous);
+// The study file at path as it is to be written again with patient in its patient element, all else
+// as it was read (study, protocol, readings): empty when it already holds that patient. False when
+// the file is not a study that opens.
+bool studyFileWithPatient(const QString& path, const TMAPADatabase::PatientData& patient, QByteArray& bytes);
 // The study element of a study file (patientId := id, status := 1); false when the file cannot
 // be read.
 bool readStudyFile(const QString& path, TMAPADatabase::StudyData& out);

@@ -66,7 +66,8 @@ void TFormPhraseEdit::makeControls()
                 accept();
         });
     });
-    // Cancel (and Escape, which QDialog maps to reject) closes without any check.
+    // Cancel (and Escape, which QDialog maps to reject) checks nothing but asks before a typed title
+    // or phrase is thrown away.
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -84,6 +85,14 @@ void TFormPhraseEdit::showEvent(QShowEvent* event)
 void TFormPhraseEdit::FormShow()
 {
     readRtf(m_phraseStream, *frmEdit->richEditText->document());
+    m_shown.take({edPhraseTitle, frmEdit->richEditText});
+}
+
+void TFormPhraseEdit::reject()
+{
+    if (isVisible() && m_shown.differs() && !zuvo::ui::confirmDiscardChanges())
+        return;
+    QDialog::reject();
 }
 
 bool TFormPhraseEdit::FormClose()

@@ -423,7 +423,7 @@ void TFrameReport::saveReport()
     const QString proposed = fileNameFromText(propertyText(study, "patient/surname") + QLatin1Char(' ')
                                               + propertyText(study, "patient/name") + qtr(" - Informe ZUVO"));
     const std::optional<QString> path =
-        zuvo::ui::choosers().saveFile(this, QString(), proposed, QLatin1String(PdfFilter), QStringLiteral("pdf"), true);
+        zuvo::ui::choosers().saveFile(this, QString(), proposed, qtr(PdfFilter), QStringLiteral("pdf"), true);
     if (!path)
         return;
     // The pages shown are exported as they stand: nothing is prepared again.

@@ -133,18 +133,3 @@ private:
     int m_maximum;
     QPointer<QLabel> m_message;
 };
-
-// What a form's controls hold (edits, combo boxes, memos, pickers, check boxes, list rows), to tell
-// whether closing it would lose what the user typed or chose.
-class TFormSnapshot {
-public:
-    void take(const QWidget* form) { m_values = read(form); }
-    bool differs(const QWidget* form) const { return read(form) != m_values; }
-
-private:
-    static QStringList read(const QWidget* form);
-    QStringList m_values;
-};
-
-// Asks, through the program's message boxes, whether what was typed in a form may be thrown away.
-bool confirmDiscardChanges();

@@ -87,6 +87,14 @@ void TFormPatientData::FormShow()
     // A new patient starts with no sex and no birth date, as an empty record would show them.
     showGender(edGender, isNew ? std::string() : patient.gender);
     edBirthDate->showStored(isNew ? std::string() : patient.birthDate);
+    m_shown.take({this});
+}
+
+void TFormPatientData::done(int result)
+{
+    if (result != QDialog::Accepted && isVisible() && m_shown.differs() && !zuvo::ui::confirmDiscardChanges())
+        return;
+    TModalDialog::done(result);
 }
 
 void TFormPatientData::btOKClick()

@@ -3,6 +3,7 @@
 #include "app/common/DialogControls.h"
 #include "app/studies/PatientControls.h"
 #include "core/MAPADatabase.h"
+#include "platform/ui/FormSnapshot.h"
 
 class QComboBox;
 class QLabel;
@@ -44,6 +45,13 @@ public:
     QPushButton* btOK;
     QPushButton* btCancel;
 
+protected:
+    // A close other than OK asks first when a box was changed.
+    void done(int result) override;
+
 private:
     void makeControls();
+
+    // What the boxes held when the dialog showed.
+    zuvo::ui::FormSnapshot m_shown;
 };

@@ -383,9 +383,10 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     connect(btAddComments, &QPushButton::clicked, this, guarded([this] { btAddCommentsClick(); }));
     for (QPlainTextEdit* m : {memoIndication, memoTreatment, memoComments})
         connect(m, &QPlainTextEdit::textChanged, this, [this, m] { limitMemo(m); });
+    // The memos' boxes are watched themselves: a combo box has the focus and hands its keys to its
+    // edit by a direct call, which no filter on the edit sees.
     for (QObject* o : std::initializer_list<QObject*>{edPatientWeight, edPatientHeight, memoIndication, memoTreatment,
-                                                      memoComments, cbIndication->lineEdit(),
-                                                      cbTreatment->lineEdit(), cbComments->lineEdit()})
+                                                      memoComments, cbIndication, cbTreatment, cbComments})
         o->installEventFilter(this);
     connect(fAcqFiles->lvMAPAs, &QTreeWidget::itemSelectionChanged, this,
             guarded([this] { fAcqFileslvMAPAsSelectItem(); }));
@@ -495,7 +496,7 @@ void TFormStudyData::FormShow()
         setRecordingPickers(now);
         setOKButton(qtr("&Siguiente"), false);
         showDemoPage();
-        m_shown.take(this);
+        m_shown.take({this});
         return;
     }
 
@@ -573,7 +574,7 @@ void TFormStudyData::FormShow()
     setOKButton(qtr("Aceptar"), true);
     if (PageControl1->currentWidget() == tsData)
         tsDataShow();
-    m_shown.take(this);
+    m_shown.take({this});
     if (!replaced.isEmpty())
         zuvo::ui::showInformation(qtr("Los umbrales de presión guardados en el estudio no son números válidos; se "
                                       "muestran los predeterminados, que se guardarán al aceptar:")
@@ -986,9 +987,11 @@ void TFormStudyData::limitMemo(QPlainTextEdit* memo)
 
 void TFormStudyData::SpeedButton3Click()
 {
-    if (!openStudy || openStudy->exec() != QDialog::Accepted)
+    if (!openStudy)
         return;
-    copyKnownPatient(openStudy->selectedStudyId);
+    // Only the patient's data is copied: the study may be open in a window.
+    if (const int studyId = openStudy->chooseStudyToRead())
+        copyKnownPatient(studyId);
 }
 
 void TFormStudyData::copyKnownPatient(int studyId)
@@ -1189,7 +1192,7 @@ void TFormStudyData::done(int result)
 {
     if (result != QDialog::Accepted) {
         // Escape, "Cancelar" or the window's close would throw away what was typed: asked first.
-        if (isVisible() && m_shown.differs(this) && !confirmDiscardChanges())
+        if (isVisible() && m_shown.differs() && !zuvo::ui::confirmDiscardChanges())
             return;
         Traza::getInstance()->log(1, "Click en fStudyData.Cancelar");
         TModalDialog::done(result);
@@ -1206,14 +1209,15 @@ void TFormStudyData::done(int result)
 
 bool TFormStudyData::eventFilter(QObject* watched, QEvent* event)
 {
-    // Enter in a combo box that feeds a memo adds its text there instead of closing the dialog.
+    // Enter in a combo box that feeds a memo adds its text there instead of turning the page or
+    // closing the dialog.
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             const std::pair<QComboBox*, QPushButton*> feeds[] = {
                 {cbIndication, btAddIndication}, {cbTreatment, btAddTreatment}, {cbComments, btAddComments}};
             for (const auto& [combo, add] : feeds)
-                if (watched == combo->lineEdit()) {
+                if (watched == combo) {
                     add->click();
                     return true;
                 }

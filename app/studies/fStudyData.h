@@ -4,6 +4,7 @@
 #include "app/studies/PatientControls.h"
 #include "core/MAPADatabase.h"
 #include "platform/core/DateTime.h"
+#include "platform/ui/FormSnapshot.h"
 
 #include <QString>
 
@@ -208,7 +209,7 @@ private:
 
     TMountChangeNotifier* m_mounts = nullptr;
     // What the controls held when the dialog showed: closing without OK asks when they changed.
-    TFormSnapshot m_shown;
+    zuvo::ui::FormSnapshot m_shown;
     QMetaObject::Connection m_focusWatch;
     WordList m_wordLists[6];
     // Whether btOK now closes the dialog with OK ("&Siguiente" closes nothing).

@@ -1011,6 +1011,26 @@ TEST_F(ReportFixture, DataEditorStoresTrimmedTextsAndBlanksRemoveThem)
     dialog.btOK->click();
     EXPECT_FALSE(settings().hasUserData("studyDateTime"));
     EXPECT_EQ(form->reportGetValue("studyDateTime"), QStringLiteral("11/03/2024"));
+
+    // Cancel throws a changed text away only once the user agrees; an untouched one closes at once.
+    zuvo::test::ScriptedMessages boxes;
+    dialog.show();
+    dialog.FormShow();
+    dialog.dataGrid->item(0, 1)->setText(QStringLiteral("3 de marzo"));
+    boxes.answer(zuvo::ui::Answer::No);
+    dialog.btCancel->click();
+    EXPECT_TRUE(dialog.isVisible());
+    boxes.answer(zuvo::ui::Answer::Yes);
+    dialog.btCancel->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(boxes.shown().size(), 2);
+    EXPECT_FALSE(settings().hasUserData("studyDateTime"));
+    boxes.clear();
+    dialog.show();
+    dialog.FormShow();
+    dialog.btCancel->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
 TEST_F(ReportViewFrame, OptionsAcceptedFromTheViewRebuildTheReport)

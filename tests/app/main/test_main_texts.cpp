@@ -134,6 +134,14 @@ TEST_F(MainWindowTest, EveryViewAndTheReportSpeakTheInterfaceLanguage)
             zuvo::test::keepPicture(MainForm, QStringLiteral("view-%1-%2").arg(QLatin1String(view), QLatin1String(language)));
             texts << shownTexts(window);
         }
+        // The file type the save-report chooser offers.
+        {
+            zuvo::test::ScriptedChoosers choosers;
+            choosers.answerFile(std::nullopt);
+            MainForm->FileSaveReport->trigger();
+            ASSERT_EQ(choosers.calls().size(), 1);
+            texts << choosers.calls()[0].filter;
+        }
         // The report's pages: the template's texts and values, and what its graph views write.
         auto* report = window->findChild<TFrameReport*>();
         ASSERT_NE(report, nullptr);

@@ -619,6 +619,7 @@ TEST_F(SettingsDialogs, CardListDeletesTheSelectedRecordingOnlyWhenConfirmed)
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("ATENCION!!! \n ¿Confirma la eliminación seleccionada?"));
     EXPECT_EQ(boxes.shown()[0].buttons, zuvo::ui::MessageButtons::YesNo);
+    EXPECT_EQ(boxes.shown()[0].defaultButton, Answer::No);
     EXPECT_TRUE(QFile::exists(a.root + "PAC0001.MAP"));
 
     boxes.answer(Answer::Yes);
@@ -1019,6 +1020,7 @@ TEST_F(SettingsDialogs, HeadingsDialogWritesEveryChangeAndKeepsTheDefaultInTheSe
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown()[0].title, "Atención");
     EXPECT_EQ(boxes.shown()[0].text, "Desea eliminar este rótulo?");
+    EXPECT_EQ(boxes.shown()[0].defaultButton, Answer::No);
     EXPECT_EQ(headingsFile().size(), 2u);
     boxes.answer(Answer::Yes);
     dialog.btDel->click();
