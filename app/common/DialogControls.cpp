@@ -190,12 +190,24 @@ QLabel* makeFieldMessage(QWidget* parent, const char* name)
     return label;
 }
 
+void tellFieldMessage(QLabel* label, const QObject* box, const QString& text)
+{
+    label->setText(text);
+    label->setProperty("box", QVariant::fromValue<QObject*>(text.isEmpty() ? nullptr : const_cast<QObject*>(box)));
+    label->setVisible(!text.isEmpty());
+}
+
+bool fieldMessageIsFrom(const QLabel* label, const QObject* box)
+{
+    return label->property("box").value<QObject*>() == box;
+}
+
 TNumberBox::TNumberBox(int minimum, int maximum, QWidget* parent)
     : QLineEdit(parent), m_minimum(minimum), m_maximum(maximum)
 {
     setValidator(new DigitsValidator(this));
     connect(this, &QLineEdit::textChanged, this, [this] {
-        if (m_message && m_message->property("box").value<QObject*>() == this && number())
+        if (m_message && fieldMessageIsFrom(m_message, this) && number())
             tell(QString());
     });
 }
@@ -229,7 +241,7 @@ QString TNumberBox::rangeText() const
 bool TNumberBox::check()
 {
     if (number()) {
-        if (m_message && m_message->property("box").value<QObject*>() == this)
+        if (m_message && fieldMessageIsFrom(m_message, this))
             tell(QString());
         return true;
     }
@@ -241,11 +253,8 @@ bool TNumberBox::check()
 
 void TNumberBox::tell(const QString& text)
 {
-    if (!m_message)
-        return;
-    m_message->setText(text);
-    m_message->setProperty("box", QVariant::fromValue<QObject*>(text.isEmpty() ? nullptr : this));
-    m_message->setVisible(!text.isEmpty());
+    if (m_message)
+        tellFieldMessage(m_message, this, text);
 }
 
 void TNumberBox::keyPressEvent(QKeyEvent* event)

@@ -63,6 +63,9 @@ void TFormPatientData::makeControls()
             edBirthDate = new TBirthDatePicker(this);
             edBirthDate->setObjectName(QStringLiteral("edBirthDate"));
             form->addRow(new QLabel(QStringLiteral("Fecha de nac."), this), edBirthDate);
+            lbBirthDateMessage = makeFieldMessage(this, "lbBirthDateMessage");
+            edBirthDate->setMessageLabel(lbBirthDateMessage);
+            form->addRow(QString(), lbBirthDateMessage);
         }
     }
     layout->addLayout(form);
@@ -96,6 +99,8 @@ void TFormPatientData::done(int result)
 
 void TFormPatientData::btOKClick()
 {
+    if (!edBirthDate->check())
+        return;
     for (const EditField& field : EditFields)
         patient.*field.field = toLatin1((this->*field.edit)->text());
     patient.gender = storedGender(edGender);

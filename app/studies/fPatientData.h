@@ -6,6 +6,7 @@
 #include "platform/ui/FormSnapshot.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 // "Datos del paciente": one patient record in eleven boxes, for the patient list's new and edit
@@ -20,7 +21,8 @@ public:
 
     // Handlers.
     void FormShow() override;
-    // Copies the edits into patient (each cut to its field's width) and closes with OK.
+    // Copies the edits into patient (each cut to its field's width) and closes with OK; a birth date
+    // typed and refused keeps the dialog open.
     void btOKClick();
     void btCancelClick();
 
@@ -31,6 +33,8 @@ public:
     QLineEdit* edSurname;
     QComboBox* edGender;
     TBirthDatePicker* edBirthDate;
+    // Under the birth date: why a date typed there was refused.
+    QLabel* lbBirthDateMessage;
     QLineEdit* edPersonID;
     QLineEdit* edHospitalID;
     QLineEdit* edSocialSecurity;

@@ -119,6 +119,8 @@ public:
     QLineEdit* edName;
     QToolButton* SpeedButton3;
     TBirthDatePicker* dtBirthDate;
+    // Under the birth date: why a date typed there was refused.
+    QLabel* lbBirthDateMessage;
     QLineEdit* edPatientAge;
     QComboBox* cbGender;
     QLineEdit* edPatientWeight;
@@ -139,6 +141,8 @@ public:
     QToolButton* SBRecordEdit;
     TDateTimePicker* DTPRecordDate;
     TDateTimePicker* DTPRecordTime;
+    // Under the recording's date and time: why what was typed there was refused.
+    QLabel* lbRecordingMessage;
     QLabel* lbInstitutionName;
     QComboBox* cbInstitutionName;
     QToolButton* sbPlan;

@@ -7,36 +7,6 @@ namespace {
 using zuvo::test::TraceSince;
 using zuvo::ui::Answer;
 
-// Runs fn on a dialog of that class once a command shows it modally; the dialog is cancelled
-// afterwards if fn left it open, so a failing test never hangs.
-template <class Dialog>
-void whenShown(const std::function<void(Dialog&)>& fn)
-{
-    auto* timer = new QTimer;
-    auto* waited = new QElapsedTimer;
-    waited->start();
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!dialog && waited->elapsed() < 5000)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        delete waited;
-        ASSERT_NE(dialog, nullptr) << Dialog::staticMetaObject.className() << " never showed";
-        fn(*dialog);
-        if (dialog->isVisible()) {
-            ADD_FAILURE() << Dialog::staticMetaObject.className() << " stayed open";
-            dialog->reject();
-        }
-    });
-    timer->start(10);
-}
-
-void whenStudyDataShows(const std::function<void(TFormStudyData&)>& fn)
-{
-    whenShown<TFormStudyData>(fn);
-}
-
 // The lines of text on the pages the report view of window shows.
 QStringList printedTexts(TMDIChild* window)
 {

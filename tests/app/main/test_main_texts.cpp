@@ -93,31 +93,6 @@ QStringList untranslated(const QStringList& texts, const std::string& language)
     return left;
 }
 
-// Every dialog a command makes, made as it makes it (the open-study dialog and the organizer are the
-// main window's own).
-std::vector<std::unique_ptr<QDialog>> everyCommandsDialog()
-{
-    std::vector<std::unique_ptr<QDialog>> dialogs;
-    dialogs.emplace_back(new TFormStudyData(MainForm, false));
-    auto* config = new TFormConfig(MainForm);
-    config->FraConfig1->PageControl1->setCurrentWidget(config->FraConfig1->tsValues);
-    dialogs.emplace_back(config);
-    dialogs.emplace_back(new TFormRecordData(MainForm));
-    dialogs.emplace_back(new TFormPatientList(MainForm));
-    dialogs.emplace_back(new TFormPatientData(MainForm));
-    dialogs.emplace_back(new TFormAuxConfig(MainForm, QString(), nullptr));
-    dialogs.emplace_back(new TFormLanguageConfig(MainForm));
-    dialogs.emplace_back(new TFormImport(MainForm));
-    dialogs.emplace_back(new TFormConnectRecorder(MainForm));
-    dialogs.emplace_back(new TFormInstitutionDataConfig(MainForm));
-    dialogs.emplace_back(new TFormClearRecorder(MainForm));
-    dialogs.emplace_back(new TAboutBox(MainForm));
-    dialogs.emplace_back(new TFormReportOptions(MainForm));
-    dialogs.emplace_back(new TFormReportDataEditor(MainForm));
-    dialogs.emplace_back(new TFormPhraseEdit(MainForm));
-    return dialogs;
-}
-
 // Every view of a study window and every page of its report, in each interface language, shows no
 // Spanish: the widgets' texts, the chart titles, what the charts write (axis units, curve labels, the
 // selection's box) and what the report prints; in English, every dialog's texts too.

@@ -252,10 +252,12 @@ TEST_F(SettingsDialogs, ParametersFrameEnteringAnIntervalSelectsItsMinutes)
     frame.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
 
-    // Tab leaves the awake interval from its last field for the asleep interval.
+    // Tab leaves the awake interval for the next row, the asleep start, and that for its interval.
     frame.dtpAwakeInterval->setFocus(Qt::OtherFocusReason);
     ASSERT_EQ(frame.dtpAwakeInterval->currentSection(), QDateTimeEdit::MinuteSection);
-    QTest::keyClick(frame.dtpAwakeInterval, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(frame.dtpAsleepInit->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(frame.dtpAsleepInterval->hasFocus());
     EXPECT_EQ(frame.dtpAsleepInterval->currentSection(), QDateTimeEdit::MinuteSection);
     EXPECT_EQ(shown(frame.dtpAsleepInterval), "01:15");

@@ -878,9 +878,9 @@ TEST_F(Patients, BirthDateAndSexShowInTheUsersFormsAndGoBackInTheStoredOnes)
         form->edBirthDate->setFocus();
         QTest::keyClick(form->edBirthDate, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(form->edBirthDate, QLocale::system().toString(QDate(1958, 3, 15), ShortDateFormat()));
+        // The sex by its first letter.
         form->edGender->setFocus();
-        QTest::keyClick(form->edGender, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(form->edGender, QStringLiteral("Female"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("F"));
         zuvo::test::keepPicture(form, QStringLiteral("patient-dialog"));
         form->btOK->click();
     });
