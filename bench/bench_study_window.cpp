@@ -135,6 +135,25 @@ void BM_ReadingRejected(benchmark::State& state)
     w.timeAgainstFloor(state, nullptr, [&] { w.window.tablesFrame->acRejectExecute(); });
 }
 
+// F3 in the measurement table right after leaving the report view, whose pages the change makes old:
+// the report was shown whole before each step, then the graphs were brought back.
+void BM_ReadingRejectedAfterReport(benchmark::State& state)
+{
+    StudyWindow w(state);
+    w.selectMiddle();
+    w.timeAgainstFloor(
+        state,
+        [&] {
+            w.window.showView(QStringLiteral("report"));
+            w.settle();
+            w.window.showView(QStringLiteral("graphics"));
+            w.window.showView(QStringLiteral("tables"));
+            w.window.showView(QStringLiteral("data"));
+            w.settle();
+        },
+        [&] { w.window.tablesFrame->acRejectExecute(); });
+}
+
 // The trend chart's own reject toggle on the selected reading.
 void BM_ReadingRejectedOnTrendChart(benchmark::State& state)
 {
@@ -170,6 +189,7 @@ void sizes(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_PeriodChange)->Apply(sizes);
 BENCHMARK(BM_ReportShownAgain)->Apply(sizes);
 BENCHMARK(BM_ReadingRejected)->Apply(sizes);
+BENCHMARK(BM_ReadingRejectedAfterReport)->Apply(sizes);
 BENCHMARK(BM_ReadingRejectedOnTrendChart)->Apply(sizes);
 BENCHMARK(BM_ReadingEdited)->Apply(sizes);
 
