@@ -43,10 +43,11 @@ ReportMemo* addMemo(ReportBand* band, const QString& name, double left, double w
 }
 
 // The floor: finished pages painted straight onto a PDF writer at 300 dpi with plain painter calls
-// (texts, lines, shapes, pictures, frames), the views already parsed and drawing their own picture in
-// the writer's pixels.
+// (texts, lines, shapes, pictures, frames), the items already unpacked and the views already parsed,
+// drawing their own picture in the writer's pixels.
 struct StraightPainter {
     const PreparedReport& report;
+    std::vector<std::vector<PreparedItem>> items;
     std::vector<std::vector<std::shared_ptr<ReportView>>> views;
 
     explicit StraightPainter(const PreparedReport& prepared) : report(prepared)
@@ -54,11 +55,12 @@ struct StraightPainter {
         QImage scratch(8, 8, QImage::Format_RGB32);
         QPainter parse(&scratch);
         for (const PreparedPage& page : report.pages()) {
+            items.push_back(page.items());
             views.emplace_back();
-            for (const PreparedItem& item : page.items)
+            for (const PreparedItem& item : items.back())
                 if (const auto* view = std::get_if<PreparedView>(&item.content)) {
-                    std::shared_ptr<ReportView> made = ReportViewRegistry::create(view->className);
-                    made->setPersistedText(view->persistedText);
+                    std::shared_ptr<ReportView> made = ReportViewRegistry::create(view->className());
+                    made->setPersistedText(view->persistedText());
                     made->draw(parse, {QRect(0, 0, 8, 8), 1, false});
                     views.back().push_back(std::move(made));
                 }
@@ -80,7 +82,7 @@ struct StraightPainter {
             if (p > 0)
                 writer.newPage();
             std::size_t v = 0;
-            for (const PreparedItem& item : report.page(p).items) {
+            for (const PreparedItem& item : items[size_t(p)]) {
                 if (const auto* text = std::get_if<PreparedText>(&item.content)) {
                     QFont font = text->font;
                     font.setPointSizeF(font.pointSizeF() * 96.0 / writer.logicalDpiY());
@@ -319,12 +321,12 @@ struct PlainTexts {
     explicit PlainTexts(const PreparedReport& report)
     {
         for (const PreparedPage& page : report.pages())
-            for (const PreparedItem& item : page.items) {
+            for (const PreparedItem& item : page.items()) {
                 if (const auto* text = std::get_if<PreparedText>(&item.content))
                     for (const PreparedTextLine& line : text->lines)
                         lines.emplace_back(line.text.constData(), line.text.size());   // a copy of its own
                 else if (const auto* view = std::get_if<PreparedView>(&item.content))
-                    views.push_back(view->persistedText);
+                    views.push_back(view->persistedText());
             }
     }
 };

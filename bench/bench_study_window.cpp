@@ -15,6 +15,7 @@
 #include "charts/MAPAGraphic.h"
 #include "bench/StudyRecording.h"
 #include "core/MAPAReportData.h"
+#include "report/frReport.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -63,6 +64,15 @@ struct StudyWindow : Recording {
     }
 
     static void settle() { QApplication::processEvents(); }
+
+    // The report view shown until its last page is laid out.
+    void showWholeReport()
+    {
+        window.showView(QStringLiteral("report"));
+        do
+            settle();
+        while (window.reportFrame->isPreparing());
+    }
 
     // The reading in the middle of the table, selected.
     int selectMiddle()
@@ -116,8 +126,7 @@ void BM_PeriodChange(benchmark::State& state)
 void BM_ReportShownAgain(benchmark::State& state)
 {
     StudyWindow w(state);
-    w.window.showView(QStringLiteral("report"));
-    w.settle();
+    w.showWholeReport();
     w.timeAgainstFloor(
         state,
         [&] {
@@ -144,8 +153,7 @@ void BM_ReadingRejectedAfterReport(benchmark::State& state)
     w.timeAgainstFloor(
         state,
         [&] {
-            w.window.showView(QStringLiteral("report"));
-            w.settle();
+            w.showWholeReport();
             w.window.showView(QStringLiteral("graphics"));
             w.window.showView(QStringLiteral("tables"));
             w.window.showView(QStringLiteral("data"));

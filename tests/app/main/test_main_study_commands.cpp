@@ -400,8 +400,8 @@ TEST_F(MainWindowTest, LimitsTypedInTheStudysParametersReachEveryViewAtOnce)
     window->showView(QStringLiteral("report"));
     const auto reportTexts = [window] {
         QStringList texts;
-        for (const PreparedPage& page : window->reportFrame->frxPreview1->report().pages())
-            for (const PreparedItem& item : page.items)
+        for (const PreparedPage& page : wholeReport(window->reportFrame).pages())
+            for (const PreparedItem& item : page.items())
                 if (const auto* t = std::get_if<PreparedText>(&item.content))
                     for (const PreparedTextLine& line : t->lines)
                         texts << line.text;
