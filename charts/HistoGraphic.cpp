@@ -37,6 +37,8 @@ void THistoGraphic::setValueLimits(double xMin, double xMax, double yMin, double
     axes.xMax = xMax;
     axes.yMin = yMin;
     axes.yMax = yMax;
+    shownAxes = axes;
+    dragged = false;
 }
 
 void THistoGraphic::setScaleInterval(double xInterval, double yInterval)
@@ -105,6 +107,7 @@ void THistoGraphic::layoutBitmap(int width, int height)
 void THistoGraphic::draw()
 {
     TCanvas canvas(bitmap());
+    shownAxes = axes;
     if (!study) {
         canvas.fillRect(0, 0, bitmap().width(), bitmap().height());
         return;
@@ -118,14 +121,27 @@ void THistoGraphic::draw()
         if (isCounted(j))
             ++percentBase;
 
+    std::vector<chart::HistogramCounts> counts(series.size());
+    double highest = 0;
+    if (style != gsLine)
+        for (std::size_t i = 0; i < series.size(); ++i)
+            if (series[i].visible) {
+                counts[i] = countBars(static_cast<int>(i));
+                highest = std::max(highest, chart::highestBar(counts[i], percentBase));
+            }
+    // Until the user moves the axes, the percent axis holds the highest bar, a free row above its
+    // top: a bar that touches the picture's edge reads as cut off.
+    if (!dragged)
+        shownAxes.yMax = chart::histogramTop(axes, layout.plot, highest, layout.plot.top + 2);
+
     if (!drawGrid(canvas))
         return;
-    for (int i = 0; i < static_cast<int>(series.size()); ++i)
+    for (std::size_t i = 0; i < series.size(); ++i)
         if (series[i].visible) {
             if (style != gsLine)
-                drawBar(canvas, i);
+                drawBar(canvas, static_cast<int>(i), counts[i]);
             else
-                drawCurve(canvas, i);
+                drawCurve(canvas, static_cast<int>(i));
         }
 }
 
@@ -133,7 +149,7 @@ bool THistoGraphic::drawGrid(TCanvas& canvas)
 {
     // Bars: the value axis in the first series' own values and unit. A time line keeps its own.
     const std::string channel = series.empty() || style == gsLine ? std::string() : series[0].channel;
-    if (!chart::drawValueGrid(canvas, bitmap().width(), bitmap().height(), layout, axes, numberFormat,
+    if (!chart::drawValueGrid(canvas, bitmap().width(), bitmap().height(), layout, shownAxes, numberFormat,
                               QStringLiteral("%"), chart::histogramUnit(channel), scale,
                               chart::histogramLabelFactor(channel)))
         return false;
@@ -153,7 +169,7 @@ bool THistoGraphic::isCounted(int index) const
            signal.getValue(SignalChannel::Error, index) == 0;
 }
 
-void THistoGraphic::drawBar(TCanvas& canvas, int index)
+chart::HistogramCounts THistoGraphic::countBars(int index) const
 {
     const serieStruct& s = series[index];
     const TSignal& signal = *study->signal;
@@ -161,6 +177,12 @@ void THistoGraphic::drawBar(TCanvas& canvas, int index)
     for (int j = 0; j < readingCount(); ++j)
         if (isCounted(j))
             ++counts[chart::histogramBin(signal.getValue(s.channel.c_str(), j), s.channel)];
+    return counts;
+}
+
+void THistoGraphic::drawBar(TCanvas& canvas, int index, const chart::HistogramCounts& counts)
+{
+    const serieStruct& s = series[index];
     canvas.pen = TPen{s.colour};
     canvas.brush = TBrush{s.colour, BrushStyle::Solid};
     chart::drawHistogramBars(canvas, scale, counts, percentBase);
@@ -221,6 +243,11 @@ void THistoGraphic::paintBoxMouseMove(QPoint p)
 {
     if (!panning && !zooming)
         return;
+    // The drag moves the axes as they show, and from then on they stay where the user puts them.
+    if (!dragged) {
+        axes = shownAxes;
+        dragged = true;
+    }
     const double dx = (axes.xMax - axes.xMin) * (p.x() - drag.x()) / paintBox()->width();
     const double dy = -(axes.yMax - axes.yMin) * (p.y() - drag.y()) / paintBox()->height();
     if (panning) {

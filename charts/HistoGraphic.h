@@ -2,6 +2,7 @@
 
 #include "charts/ChartPanel.h"
 #include "charts/PeriodWindow.h"
+#include "charts/StatDrawing.h"
 #include "charts/ValueGrid.h"
 #include "platform/core/Color.h"
 
@@ -74,7 +75,8 @@ protected:
 
 private:
     bool drawGrid(TCanvas& canvas);
-    void drawBar(TCanvas& canvas, int index);
+    chart::HistogramCounts countBars(int index) const;
+    void drawBar(TCanvas& canvas, int index, const chart::HistogramCounts& counts);
     void drawCurve(TCanvas& canvas, int index);
     int readingCount() const;
     // A valid reading of the chart's period: one the bars count.
@@ -83,6 +85,10 @@ private:
     TMAPAStudy* study = nullptr;
     std::vector<serieStruct> series;
     chart::ValueAxes axes{0, 200, 0, 50, 10, 10};
+    // The axes of the last redraw: the percent axis made to hold the highest bar until the user
+    // drags the axes (and again once they are set anew).
+    chart::ValueAxes shownAxes = axes;
+    bool dragged = false;
     QString numberFormat = QStringLiteral("0.0");
     TColor labelColour = 0;
     QPoint drag;

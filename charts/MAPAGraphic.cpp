@@ -146,7 +146,15 @@ void TMAPAGraphic::drawHipoHiper()
     const int yAsleepPD = valueY(readLimit(protocol.asleepPD));
     const int yAwakePD = valueY(readLimit(protocol.awakePD));
     // Each reading is judged against the limit of its own period, on every night of the axis.
-    const std::vector<TLimitStep> steps = limitSteps(asleepColumns(), plotRect.left, gridX(timeEnd));
+    std::vector<TDateTime> times;
+    times.reserve(static_cast<std::size_t>(sampleCount));
+    for (int j = 0; j < sampleCount; ++j)
+        if (isValid(j))
+            times.push_back(readingTime(j));
+    const std::vector<TLimitStep> steps =
+        limitSteps(zoneNightColumns(study->periods(), timeStart, timeEnd, times, [this](TDateTime t) { return gridX(t); },
+                                    [this](TDateTime t) { return readingX(t); }),
+                   plotRect.left, gridX(timeEnd));
     const QRect plot(QPoint(plotRect.left, plotRect.top), QPoint(plotRect.right - 1, plotRect.bottom));
 
     // The zone picture is kept between the two series; the mask holds the area between a curve and

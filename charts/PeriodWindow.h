@@ -2,6 +2,7 @@
 
 #include "charts/ProtocolBlock.h"
 #include "core/StudyPeriods.h"
+#include "platform/core/Color.h"
 #include "platform/core/DateTime.h"
 
 #include <functional>
@@ -41,3 +42,30 @@ struct TLimitStep {
     bool asleep = false;
 };
 std::vector<TLimitStep> limitSteps(const std::vector<TColumns>& asleepColumns, int left, int right);
+
+// The columns of the nights a zone chart judges its readings by (its asleep limit's stretches, from
+// x1 up to before x2): those of the asleep stretches of [from, to] at x,
+// except that where readings lie on a night's sleep minute (awake, as the analyzers count them) the
+// night begins at the column of the next reading, and where they lie on its wake-up minute it ends at
+// the column of the reading before them, each at readingX. The line from such a reading to its
+// neighbour in the night is so judged against the awake limit, which both lie below unless one
+// counts a load. readings: the valid readings' times in order.
+std::vector<TColumns> zoneNightColumns(const TStudyPeriods& periods, TDateTime from, TDateTime to,
+                                       const std::vector<TDateTime>& readings, const std::function<int(TDateTime)>& x,
+                                       const std::function<int(TDateTime)>& readingX);
+
+// Where a stretch of a and one of b lie at once, in time order; a and b each in time order.
+std::vector<TTimeSpan> overlapsOf(const std::vector<TTimeSpan>& a, const std::vector<TTimeSpan>& b);
+
+// A run of the 24-hour dial, clockwise from one minute of the day to another (equal: the whole day).
+struct TDayArc {
+    int from = 0;
+    int to = 0;
+};
+// Where two daily stretches meet on the dial, [aFrom, aTo) and [bFrom, bTo) clockwise in minutes of
+// the day, each whole day long when its ends are equal; one arc for each run, across midnight too.
+std::vector<TDayArc> dailyOverlaps(int aFrom, int aTo, int bFrom, int bTo);
+
+// The colour where a night and a special period meet: both colours multiplied, as two tinted films
+// laid one over the other show them, so that each period shows through the other.
+TColor overlapColour(TColor asleep, TColor special);

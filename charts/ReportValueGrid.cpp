@@ -58,7 +58,7 @@ chart::PlotLayout reportPlotLayout(TCanvas& canvas, int x, int y, int w, int h)
 
 bool drawReportGrid(TCanvas& canvas, int x, int y, int w, int h, const chart::PlotLayout& layout,
                     const TReportGridState& state, bool roundXStep, QPoint titleAt, chart::ValueScale& scale,
-                    double xLabelFactor)
+                    double xLabelFactor, const TAxesFit& fit)
 {
     canvas.pen = TPen();
     canvas.brush = TBrush();
@@ -75,8 +75,10 @@ bool drawReportGrid(TCanvas& canvas, int x, int y, int w, int h, const chart::Pl
     chart::LabelPlacer labels(canvas, chart::reportLabelPanel(x, y, w, h, canvas.scaleY), chart::labelGap(canvas));
     const QSize titleSize(canvas.textWidth(title), canvas.textHeight(title));
     const QPoint titleInside = labels.inside(titleAt.x(), titleAt.y(), titleSize.width(), titleSize.height());
-    labels.reserve(QRect(titleInside, titleSize));
-    if (!chart::drawGridLines(canvas, layout, state.axes, fromLatin1(state.numberFormat), style, labels, scale))
+    const QRect titleCell(titleInside, titleSize);
+    labels.reserve(titleCell);
+    const chart::ValueAxes axes = fit ? fit(state.axes, layout, titleCell) : state.axes;
+    if (!chart::drawGridLines(canvas, layout, axes, fromLatin1(state.numberFormat), style, labels, scale))
         return false;
     canvas.textOut(titleInside.x(), titleInside.y(), title);
     return true;
@@ -154,10 +156,11 @@ void TfrxValueGridView::readHead(TPersistReader& r, int kinds)
 }
 
 bool TfrxValueGridView::paintGrid(TCanvas& canvas, int x, int y, int w, int h, bool roundXStep,
-                                  const std::function<QPoint(int)>& titleAt, double xLabelFactor)
+                                  const std::function<QPoint(int)>& titleAt, double xLabelFactor,
+                                  const TAxesFit& fit)
 {
     periods = periodsOf(state.protocol);
     layout = reportPlotLayout(canvas, x, y, w, h);
     const QPoint at = titleAt(canvas.textWidth(fromLatin1(state.title)));
-    return drawReportGrid(canvas, x, y, w, h, layout, state, roundXStep, at, scale, xLabelFactor);
+    return drawReportGrid(canvas, x, y, w, h, layout, state, roundXStep, at, scale, xLabelFactor, fit);
 }

@@ -9,6 +9,7 @@
 #include "platform/core/DateTime.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -46,12 +47,17 @@ struct TReportGridState {
 // canvas's font; the bands keep 2 pixels from the view's edges.
 chart::PlotLayout reportPlotLayout(TCanvas& canvas, int x, int y, int width, int height);
 
+// The axes a view draws, fitted to its picture: given its layout and where its title stands.
+using TAxesFit =
+    std::function<chart::ValueAxes(const chart::ValueAxes& axes, const chart::PlotLayout& layout, const QRect& title)>;
+
 // The view framed black on white, then, when the axes and the plot allow, the grid lines and labels
 // in the canvas's font, kept inside the frame and off each other and off the title, and the title at
-// titleAt, moved inside the frame as far as needed: true then, with scale set.
+// titleAt, moved inside the frame as far as needed: true then, with scale set. The axes are the
+// state's, or those fit makes of them.
 bool drawReportGrid(TCanvas& canvas, int x, int y, int width, int height, const chart::PlotLayout& layout,
                     const TReportGridState& state, bool roundXStep, QPoint titleAt, chart::ValueScale& scale,
-                    double xLabelFactor = 1);
+                    double xLabelFactor = 1, const TAxesFit& fit = {});
 
 // The histogram and correlation views' common part: the study's readings with one or two values per
 // series, the settings, the period and the framed grid they draw on.
@@ -84,9 +90,10 @@ protected:
     void writeHead(TPersistWriter& writer) const;
     void readHead(TPersistReader& reader, int kinds);
     // The periods of the persisted protocol, the layout and the framed grid with the title at
-    // titleAt (placed by titleAt(title width)); false when the grid could not be drawn.
+    // titleAt (placed by titleAt(title width)) on the axes fit makes; false when the grid could not
+    // be drawn.
     bool paintGrid(TCanvas& canvas, int x, int y, int width, int height, bool roundXStep,
-                   const std::function<QPoint(int)>& titleAt, double xLabelFactor = 1);
+                   const std::function<QPoint(int)>& titleAt, double xLabelFactor = 1, const TAxesFit& fit = {});
 
     TMAPAStudy* study = nullptr;
     TViewReadings readings;

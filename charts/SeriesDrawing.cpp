@@ -95,6 +95,22 @@ int timeGridStep(double covered)
     return 3600;
 }
 
+void drawPeriodBands(TCanvas& c, const TStudyPeriods& periods, TDateTime from, TDateTime to,
+                     const std::function<int(TDateTime)>& x, int top, int bottom, TColor asleep, TColor special)
+{
+    const std::vector<TTimeSpan> nights = periods.asleepSpans(from, to);
+    const std::vector<TTimeSpan> specials = periods.specialSpans(from, to);
+    const auto fill = [&](const std::vector<TTimeSpan>& spans, TColor colour) {
+        c.brush = TBrush{colour, BrushStyle::Solid};
+        for (const TColumns& s : columnsOf(spans, x))
+            c.fillRect(s.x1, top, s.x2, bottom);
+    };
+    fill(nights, asleep);
+    fill(specials, special);
+    fill(overlapsOf(nights, specials), overlapColour(asleep, special));
+    c.brush = TBrush{White, BrushStyle::Solid};
+}
+
 void drawLimitLines(TCanvas& c, const TProtocolBlock& protocol, const std::function<int(double)>& y,
                     const std::vector<TLimitStep>& steps)
 {
@@ -205,26 +221,39 @@ void drawZones(TCanvas& target, QPoint at, QImage& zones, QImage& mask, std::spa
     mask.fill(Qt::white);
     {
         TCanvas m(mask);
-        m.pen.color = Black;
+        // Outlined along the curve only: drawn along the profile, its step from one limit to the other
+        // would colour that whole column, red between the limits where the night begins.
+        m.pen.style = PenStyle::Clear;
         m.brush = TBrush{Black, BrushStyle::Solid};
         m.polygon(outline);
+        // The curve and the outline's two ends, which join it to the profile.
+        const std::size_t profile = l.steps.empty() ? 0 : 2 * l.steps.size() + 1;
+        m.pen = TPen{Black};
+        if (outline.size() > profile && profile > 0) {
+            m.polyline(outline.first(outline.size() - profile + 1));
+            m.polyline(outline.last(2));
+        } else {
+            m.polygon(outline);
+        }
     }
+    const auto left = [](const TLimitStep& s) { return s.x1; };
+    const auto right = [](const TLimitStep& s) { return s.x2; };
     {
         TCanvas z(zones);
         if (!gradient) {
             z.pen.color = ZoneRed;
             z.brush = TBrush{ZoneRed, BrushStyle::Solid};
             for (const TLimitStep& s : l.steps)
-                z.rectangle(s.x1, 0, s.x2, l.row(s));
+                z.rectangle(left(s), 0, right(s), l.row(s));
             z.pen.color = ZoneGreen;
             z.brush.color = ZoneGreen;
             for (const TLimitStep& s : l.steps)
-                z.rectangle(s.x1, l.row(s) + 1, s.x2, bottom);
+                z.rectangle(left(s), l.row(s) + 1, right(s), bottom);
         } else {
             for (const TLimitStep& s : l.steps)
-                redZone(z, s.x1, s.x2, l.row(s));
+                redZone(z, left(s), right(s), l.row(s));
             for (const TLimitStep& s : l.steps)
-                greenZone(z, s.x1, s.x2, l.row(s), bottom);
+                greenZone(z, left(s), right(s), l.row(s), bottom);
         }
         // Whitens the zones outside the outline.
         z.drawTransparent(0, 0, mask, Black);

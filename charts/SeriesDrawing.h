@@ -66,6 +66,13 @@ inline double fittedValue(double mesor, double amplitude, double acrophase, doub
     return mesor + amplitude * std::cos(2 * std::numbers::pi * (t - std::floor(t)) + acrophase);
 }
 
+// The period bands of a time axis over the rows top to bottom: every night the axis holds in the
+// asleep colour, every special stretch in the special colour and, where they meet, both colours
+// together (overlapColour), so that a night inside a special period stays visible. x gives a time's
+// column. Leaves the brush solid white.
+void drawPeriodBands(TCanvas& canvas, const TStudyPeriods& periods, TDateTime from, TDateTime to,
+                     const std::function<int(TDateTime)>& x, int top, int bottom, TColor asleep, TColor special);
+
 // The awake and asleep limit lines in a solid black pen, the diastolic pair first, then the systolic
 // pair, whatever channels are shown: each limit over the stretches of its own period; y gives a
 // value's row.

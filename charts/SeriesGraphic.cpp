@@ -247,16 +247,8 @@ void TSeriesGraphic::drawGrid()
     pxPerValue = (plotRect.top - plotRect.bottom) / (valueMax - valueMin);
 
     // Every night and every special stretch the axis holds, where the analyzers put them.
-    const TStudyPeriods periods = study->periods();
-    const std::vector<TColumns> nights = asleepColumns();
-    c.brush = TBrush{study->sleepColor, BrushStyle::Solid};
-    for (const TColumns& n : nights)
-        c.fillRect(n.x1, plotRect.top, n.x2, plotRect.bottom);
-    c.brush.color = study->specialColor;
-    for (const TColumns& s :
-         columnsOf(periods.specialSpans(timeStart, timeEnd), [this](TDateTime t) { return gridX(t); }))
-        c.fillRect(s.x1, leftBand.top, s.x2, leftBand.bottom);
-    c.brush.color = White;
+    chart::drawPeriodBands(c, study->periods(), timeStart, timeEnd, [this](TDateTime t) { return gridX(t); },
+                           plotRect.top, plotRect.bottom, study->sleepColor, study->specialColor);
 
     // Grey ramps darkening towards the plot, under the value and the time labels.
     c.pen = TPen{};
@@ -283,7 +275,7 @@ void TSeriesGraphic::drawGrid()
     drawTimeGrid(hLabel, wLabel);
     if (meanVisible)
         chart::drawLimitLines(c, TProtocolBlock::fromStudy(*study), [this](double v) { return valueY(v); },
-                              limitSteps(nights, plotRect.left, bitmap().width()));
+                              limitSteps(asleepColumns(), plotRect.left, bitmap().width()));
 }
 
 void TSeriesGraphic::drawValueGrid(int hLabel)

@@ -2,6 +2,7 @@
 
 #include "charts/ChartMath.h"
 #include "charts/LabelPlacer.h"
+#include "charts/PeriodWindow.h"
 #include "charts/ProtocolBlock.h"
 #include "platform/core/I18n.h"
 #include "platform/draw/Canvas.h"
@@ -42,16 +43,25 @@ void drawCosinorDial(TCanvas& canvas, const DialLayout& d, const Rect& panel, co
     canvas.ellipse(L, T, Rt, B);
 
     // The wedges run clockwise from their start, the canvas's pie counterclockwise: start and end swap.
-    const auto wedge = [&](const std::string& from, const std::string& to, DialSector colours) {
+    const auto wedge = [&](int from, int to, DialSector colours) {
         canvas.pen.color = colours.pen;
         canvas.brush.color = colours.fill;
-        const QPoint start = dialPoint(cx, cy, R, clockAngle(readClockTime(from).minuteOfDay()));
-        const QPoint end = dialPoint(cx, cy, R, clockAngle(readClockTime(to).minuteOfDay()));
+        const QPoint start = dialPoint(cx, cy, R, clockAngle(from));
+        const QPoint end = dialPoint(cx, cy, R, clockAngle(to));
         canvas.pie(L, T, Rt, B, end.x(), end.y(), start.x(), start.y());
     };
-    wedge(protocol.sleepTime, protocol.wakeupTime, asleep);
-    if (protocol.specialTimeInit != protocol.specialTimeEnd)
-        wedge(protocol.specialTimeInit, protocol.specialTimeEnd, special);
+    const int sleep = readClockTime(protocol.sleepTime).minuteOfDay();
+    const int wake = readClockTime(protocol.wakeupTime).minuteOfDay();
+    wedge(sleep, wake, asleep);
+    if (protocol.specialTimeInit != protocol.specialTimeEnd) {
+        const int from = readClockTime(protocol.specialTimeInit).minuteOfDay();
+        const int to = readClockTime(protocol.specialTimeEnd).minuteOfDay();
+        wedge(from, to, special);
+        // Where the special period lies in the night, both show.
+        const DialSector both{overlapColour(asleep.pen, special.pen), overlapColour(asleep.fill, special.fill)};
+        for (const TDayArc& arc : dailyOverlaps(sleep, wake, from, to))
+            wedge(arc.from, arc.to, both);
+    }
 
     canvas.brush.color = 0xFFFFFF;
     canvas.pen.color = 0;
@@ -148,6 +158,36 @@ int histogramBin(double value, const std::string& channel)
     if (!(bin > 0))
         return 0;
     return bin >= HistogramBins - 1 ? HistogramBins - 1 : static_cast<int>(bin);
+}
+
+double highestBar(const HistogramCounts& counts, int base)
+{
+    if (base <= 0)
+        return 0;
+    return 100.0 * *std::max_element(counts.begin(), counts.end()) / base;
+}
+
+double histogramTop(const ValueAxes& axes, const Rect& plot, double highest, int ceiling)
+{
+    const double top = axes.yMax;
+    if (!std::isfinite(top) || !std::isfinite(axes.yMin) || !(top > axes.yMin) || !(highest > axes.yMin) ||
+        plot.isEmpty())
+        return top;
+    const auto fits = [&](double t) {
+        ValueScale s;
+        s.plot = plot;
+        s.yMin = axes.yMin;
+        s.pxPerY = (plot.top - plot.bottom) / (t - axes.yMin);
+        return s.y(highest) >= ceiling;
+    };
+    // Percentages end at 100: a few hundred tens reach any plot that can hold the bar at all.
+    double t = top;
+    for (int n = 0; n < 1000; ++n) {
+        if (fits(t))
+            return t;
+        t = (std::floor(t / 10) + 1) * 10;
+    }
+    return std::max(top, std::ceil(highest / 10) * 10);
 }
 
 void drawHistogramBars(TCanvas& canvas, const ValueScale& scale, const HistogramCounts& counts, int base)

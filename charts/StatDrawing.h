@@ -67,6 +67,15 @@ double histogramLabelFactor(const std::string& channel);
 // The unit of the channel's values on the histogram's value axis, in the interface language.
 QString histogramUnit(const std::string& channel);
 
+// The highest bar of counts, in percent of base; 0 when base is not positive.
+double highestBar(const HistogramCounts& counts, int base);
+// The top of the percent axis that holds bars up to `highest` percent with their tops at or below
+// the pixel row `ceiling` of plot: the axes' own top when they do there, otherwise the least whole
+// ten above it that does (so that a narrow distribution is not cut off at the chart's top, nor
+// drawn over what stands there). When the plot is too low for any, the least whole ten that holds
+// the bar.
+double histogramTop(const ValueAxes& axes, const Rect& plot, double highest, int ceiling);
+
 // The 40 bars of counts as percentages of base, bin k drawn from value 5k to 5k + 5 above the plot's
 // bottom, in the canvas's pen and brush. Nothing when base is not positive.
 void drawHistogramBars(TCanvas& canvas, const ValueScale& scale, const HistogramCounts& counts, int base);

@@ -34,6 +34,13 @@ void TfrxCorrelView::loadStudyData(TDateTime)
     copyStudy({xChannels, yChannels});
 }
 
+void TfrxCorrelView::setDecimalSeparator(QChar separator)
+{
+    decimalSeparator = separator.unicode() > 0 && separator.unicode() <= 0xFF && separator != QChar(PersistTextEnd)
+                           ? static_cast<char>(separator.unicode())
+                           : '.';
+}
+
 // ---- persisted text -----------------------------------------------------------------------------
 
 std::string TfrxCorrelView::SaveState() const
@@ -46,6 +53,8 @@ std::string TfrxCorrelView::SaveState() const
         w.writeInt(series[s].colour);
         w.writeBool(series[s].visible);
     }
+    // After the pairs: the figures' separator travels with the view, which draws from its text alone.
+    w.writeText(std::string(1, decimalSeparator));
     return w.text();
 }
 
@@ -60,6 +69,9 @@ void TfrxCorrelView::LoadState()
             break;
         series.push_back(record);
     }
+    std::string separator;
+    if (r.readText(separator, 2) && separator.size() == 1)
+        decimalSeparator = separator[0];
 }
 
 // ---- drawing ------------------------------------------------------------------------------------
@@ -97,11 +109,12 @@ void TfrxCorrelView::drawDots(TCanvas& canvas, int index, int w, int h)
     if (!r)
         return;
     const chart::Rect& plot = layout.plot;
-    // printf formatting: always a decimal point, whatever the user's settings.
+    // In the report language's separator, as the tables print their figures.
+    const QChar separator = QChar::fromLatin1(decimalSeparator);
     canvas.textOut(chart::truncPixel(plot.right - 0.22 * w), chart::truncPixel(plot.top + 0.05 * h),
-                   QStringLiteral("R\u00B2: ") + QString::fromLatin1(cFormat("%0.3f", *r * *r)));
+                   QStringLiteral("R\u00B2: ") + fixedDecimals(*r * *r, 3, separator));
     // Chosen by channels and period, not by the title, which comes translated.
     if (state.period == vpComplete && chart::isStiffnessPair(series[index].xChannel, series[index].yChannel))
         canvas.textOut(chart::truncPixel(plot.right - 0.28 * w), chart::truncPixel(plot.top + 0.11 * h),
-                       QStringLiteral("AASI: ") + QString::fromLatin1(cFormat("%0.3f", 1 - *r)));
+                       QStringLiteral("AASI: ") + fixedDecimals(1 - *r, 3, separator));
 }

@@ -27,6 +27,9 @@ public:
 
     const std::vector<serieStruct>& getSeries() const { return series; }
 
+    // The decimal separator of the report's language, for the R² and stiffness figures; "." until set.
+    void setDecimalSeparator(QChar separator);
+
 protected:
     std::string SaveState() const override;
     void LoadState() override;
@@ -36,4 +39,5 @@ private:
     void drawDots(TCanvas& canvas, int index, int width, int height);
 
     std::vector<serieStruct> series; // the readings' values of kind 0 on x, kind 1 on y
+    char decimalSeparator = '.';      // Latin-1
 };

@@ -50,30 +50,49 @@ void TfrxHistogramView::LoadState()
 
 void TfrxHistogramView::PaintGraph(TCanvas& canvas, int x, int y, int w, int h)
 {
+    // The bars first: the percent axis is made to hold the highest, under the title.
+    periods = periodsOf(state.protocol);
+    const int count = std::min<int>(readings.seriesCount, static_cast<int>(series.size()));
+    std::vector<Bars> bars(std::size_t(std::max(count, 0)));
+    double highest = 0;
+    for (int i = 0; i < count; ++i)
+        if (series[i].visible) {
+            bars[std::size_t(i)] = countBars(i);
+            highest = std::max(highest, chart::highestBar(bars[std::size_t(i)].counts, bars[std::size_t(i)].counted));
+        }
+    const auto fit = [&](const chart::ValueAxes& axes, const chart::PlotLayout& l, const QRect& title) {
+        chart::ValueAxes fitted = axes;
+        fitted.yMax = chart::histogramTop(axes, l.plot, highest, title.bottom() + 2);
+        return fitted;
+    };
     // The value axis in the first series' own values (the double product's bins are wider).
     const double factor = series.empty() ? 1 : chart::histogramLabelFactor(series[0].channel);
-    if (!paintGrid(canvas, x, y, w, h, true, [&](int) { return QPoint(x + 2, y + 2); }, factor))
+    if (!paintGrid(canvas, x, y, w, h, true, [&](int) { return QPoint(x + 2, y + 2); }, factor, fit))
         return;
-    const int count = std::min<int>(readings.seriesCount, static_cast<int>(series.size()));
     for (int i = 0; i < count; ++i)
         if (series[i].visible)
-            drawBar(canvas, i);
+            drawBar(canvas, i, bars[std::size_t(i)]);
 }
 
 // 100 % is the number of readings counted here, so the bars of a drawn histogram add up to 100 %.
-void TfrxHistogramView::drawBar(TCanvas& canvas, int index)
+TfrxHistogramView::Bars TfrxHistogramView::countBars(int index) const
 {
     const serieStruct& s = series[index];
-    chart::HistogramCounts counts{};
-    int counted = 0;
+    Bars bars;
     for (int j = 0; j < readings.sampleCount; ++j) {
         if (!readings.valid[j] || !InRange(readings.times[j]))
             continue;
-        ++counts[chart::histogramBin(readings.value(0, index, j), s.channel)];
-        ++counted;
+        ++bars.counts[chart::histogramBin(readings.value(0, index, j), s.channel)];
+        ++bars.counted;
     }
+    return bars;
+}
+
+void TfrxHistogramView::drawBar(TCanvas& canvas, int index, const Bars& bars)
+{
+    const serieStruct& s = series[index];
     canvas.pen = TPen{s.colour};
     canvas.brush = TBrush{s.colour, BrushStyle::BDiagonal};
-    chart::drawHistogramBars(canvas, scale, counts, counted);
+    chart::drawHistogramBars(canvas, scale, bars.counts, bars.counted);
     canvas.brush.style = BrushStyle::Clear;
 }

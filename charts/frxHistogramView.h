@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/ReportValueGrid.h"
+#include "charts/StatDrawing.h"
 
 #include <vector>
 
@@ -27,7 +28,13 @@ protected:
     void PaintGraph(TCanvas& canvas, int x, int y, int width, int height) override;
 
 private:
-    void drawBar(TCanvas& canvas, int index);
+    // A series' bins and the readings counted in them.
+    struct Bars {
+        chart::HistogramCounts counts{};
+        int counted = 0;
+    };
+    Bars countBars(int index) const;
+    void drawBar(TCanvas& canvas, int index, const Bars& bars);
 
     std::vector<serieStruct> series;
 };

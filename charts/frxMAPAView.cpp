@@ -102,12 +102,12 @@ void TfrxMAPAView::drawHipoHiper(TCanvas& c)
     const auto localX = [this](double t) { return timeX(t) - plotRect.left; };
     const auto localY = [this, ph](double v) { return valueY(v) - plotRect.bottom + ph; };
     // Each reading is judged against the limit of its own period, on every night of the axis.
-    std::vector<TColumns> nights = asleepColumns();
-    for (TColumns& n : nights) {
-        n.x1 -= plotRect.left;
-        n.x2 -= plotRect.left;
-    }
-    const std::vector<TLimitStep> steps = limitSteps(nights, 0, localX(timeEnd));
+    std::vector<TDateTime> times;
+    for (int i = 0; i < readings.sampleCount; ++i)
+        if (readings.valid[i])
+            times.push_back(readings.times[i]);
+    const std::vector<TLimitStep> steps =
+        limitSteps(zoneNightColumns(periodsOf(protocol), timeStart, timeEnd, times, localX, localX), 0, localX(timeEnd));
     QImage zones = newBitmap(pw, ph);
     QImage mask = newBitmap(pw, ph);
     struct Pass {

@@ -103,16 +103,10 @@ bool TfrxSeriesView::drawGrid(TCanvas& c, int x, int y, int w, int h)
     const int hLabel = c.textHeight(QStringLiteral("1"));
 
     // Fixed greys on paper, whatever the study's colours; every night and special stretch of the axis.
+    // Labels are then written on white.
+    chart::drawPeriodBands(c, periodsOf(protocol), timeStart, timeEnd, [this](TDateTime t) { return timeX(t); },
+                           leftBand.top, leftBand.bottom, AsleepGrey, SpecialGrey);
     const std::vector<TColumns> nights = asleepColumns();
-    c.brush = TBrush{AsleepGrey, BrushStyle::Solid};
-    for (const TColumns& n : nights)
-        c.fillRect(n.x1, leftBand.top, n.x2, leftBand.bottom);
-    c.brush.color = SpecialGrey;
-    for (const TColumns& s : columnsOf(periodsOf(protocol).specialSpans(timeStart, timeEnd),
-                                       [this](TDateTime t) { return timeX(t); }))
-        c.fillRect(s.x1, leftBand.top, s.x2, leftBand.bottom);
-    // Labels are written on white.
-    c.brush = TBrush{White, BrushStyle::Solid};
 
     const chart::Rect panel = chart::reportLabelPanel(x, y, w, h, c.scaleY);
     const int wNum = c.textWidth(QStringLiteral("000.0"));

@@ -2,6 +2,7 @@
 
 #include "platform/core/SaveFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 void DamagedFileKeeper::keepBeforeSave(const QString& path)
@@ -17,4 +18,12 @@ void DamagedFileKeeper::keepBeforeSave(const QString& path)
         m_lastCopy = copy;
     }
     m_pending = false;
+}
+
+void DamagedFileKeeper::takeBackCopy()
+{
+    if (!m_lastCopy.isEmpty())
+        QFile::remove(m_lastCopy);
+    m_lastCopy.clear();
+    m_pending = true;
 }

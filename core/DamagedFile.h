@@ -16,6 +16,9 @@ public:
     void keepBeforeSave(const QString& path);
     // The copy the last keepBeforeSave made; empty when none.
     const QString& lastCopy() const { return m_lastCopy; }
+    // The save after keepBeforeSave failed, the file is still there: its copy goes, to be made again
+    // before the next save.
+    void takeBackCopy();
 
 private:
     bool m_pending = false;

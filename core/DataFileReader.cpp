@@ -829,6 +829,7 @@ public:
     std::vector<std::pair<size_t, DataFileRow>> read()
     {
         int depth = 0;
+        int documentTypes = 0;
         QString containerName; // the root's child being read, when a container
         while (!m_reader.atEnd()) {
             switch (m_reader.readNext()) {
@@ -867,7 +868,13 @@ public:
                         m_row.row.fields[reading.first] += text;
                 }
                 break;
-            default: // comments, instructions, the document type, entity references left unresolved
+            case QXmlStreamReader::DTD:
+                // The stream parser takes any number of them; the DOM, and so every other reader of
+                // the program, refuses a second one, with its own words at the same place.
+                if (documentTypes++ > 0)
+                    fail(QStringLiteral("Multiple DTD sections are not allowed"));
+                break;
+            default: // comments, instructions, entity references left unresolved
                 break;
             }
         }

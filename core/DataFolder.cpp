@@ -21,6 +21,10 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Every name in the data folder, hidden ones too. No file information is asked for: a clinic's folder
@@ -52,6 +56,8 @@ int idOfFileName(std::string_view name)
 // The record of a change of several files, and its first line.
 const char kChangeRecord[] = "CHANGE";
 const QByteArray kRecordHeader = "ZUVO CHANGE 1";
+// The first lines of the record of a change begun and not committed.
+const QByteArray kBegunRecord = kRecordHeader + "\nbegun\n";
 
 // Names in a record are percent-encoded: a folder import brings in files of any name.
 QByteArray encodedName(const QString& name)
@@ -67,6 +73,110 @@ bool isNameInsideFolder(const QString& name)
     for (const QString& part : name.split(QLatin1Char('/')))
         if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
             return false;
+    return true;
+}
+
+// A name of a record, reached from the data folder one real folder at a time: a part on the way that
+// is a link (or no folder) stops it, so what is acted on lies inside the folder whatever the links
+// in it say. The last part is acted on with calls that never follow a link either.
+class NameInFolder {
+public:
+    NameInFolder(int rootFd, const QString& name)
+    {
+        const QStringList parts = name.split(QLatin1Char('/'));
+        int fd = rootFd;
+        for (qsizetype i = 0; i + 1 < parts.size() && fd >= 0; ++i) {
+            const int next = ::openat(fd, QFile::encodeName(parts[i]).constData(),
+                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd != rootFd)
+                ::close(fd);
+            fd = next;
+        }
+        m_folderFd = fd;
+        m_ownsFolder = fd != rootFd;
+        m_leaf = QFile::encodeName(parts.last());
+    }
+    ~NameInFolder()
+    {
+        if (m_ownsFolder && m_folderFd >= 0)
+            ::close(m_folderFd);
+    }
+    NameInFolder(const NameInFolder&) = delete;
+    NameInFolder& operator=(const NameInFolder&) = delete;
+
+    // Anything stands under the name (a link too), reached without a link on the way.
+    bool present() const
+    {
+        struct stat st;
+        return status(st);
+    }
+    // A plain file (no link, no folder) stands under the name.
+    bool isFile() const
+    {
+        struct stat st;
+        return status(st) && S_ISREG(st.st_mode);
+    }
+    // Removes the plain file of the name; a link or anything else stays.
+    bool removeFile() const { return isFile() && ::unlinkat(m_folderFd, m_leaf.constData(), 0) == 0; }
+    // Removes the folder of the name when it is empty; a link stays.
+    void removeEmptyFolder() const
+    {
+        if (m_folderFd >= 0)
+            ::unlinkat(m_folderFd, m_leaf.constData(), AT_REMOVEDIR);
+    }
+    // Renames the plain file of the name over target (over a link there, never into what it names).
+    // -1 with errno set when refused.
+    int renameTo(const NameInFolder& target) const
+    {
+        if (target.m_folderFd < 0 || !isFile()) {
+            errno = ELOOP;
+            return -1;
+        }
+        return ::renameat(m_folderFd, m_leaf.constData(), target.m_folderFd, target.m_leaf.constData());
+    }
+
+private:
+    bool status(struct stat& st) const
+    {
+        return m_folderFd >= 0 && ::fstatat(m_folderFd, m_leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
+    int m_folderFd = -1;
+    bool m_ownsFolder = false;
+    QByteArray m_leaf;
+};
+
+// The data folder open for the names of a record; the folder itself may be reached through a link.
+class OpenFolder {
+public:
+    explicit OpenFolder(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~OpenFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+void removeFile(const QString& path)
+{
+    if (QFile::remove(path))
+        notifyFileSaved(path);
+}
+
+bool renameFile(const QString& from, const QString& to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return false;
+    notifyFileSaved(to);
     return true;
 }
 
@@ -171,7 +281,7 @@ QStringList DataFolder::fileNamesOfId(int id) const
 
 void DataFolder::beginChange(const QStringList& made, const QStringList& folders)
 {
-    QByteArray record = kRecordHeader + "\nbegun\n";
+    QByteArray record = kBegunRecord;
     for (const QString& name : made)
         record += "made " + encodedName(name) + '\n';
     for (const QString& name : folders)
@@ -188,31 +298,109 @@ void DataFolder::abandonChange() noexcept
     removeRecord();
 }
 
-void DataFolder::commitChange(const std::vector<std::pair<QString, QString>>& renames, const QStringList& removed)
+QString DataFolder::asideName(const QString& target)
 {
+    return QLatin1String(kTemporariesFolderName) + QLatin1Char('/')
+           + QString::fromLatin1(target.toUtf8().toPercentEncoding()) + QLatin1String(".previous");
+}
+
+void DataFolder::commitChange(const std::vector<StagedFile>& files, const QStringList& removed)
+{
+    const QString root = m_rootPath + QLatin1Char('/');
     QByteArray record = kRecordHeader + "\ncommitted\n";
-    for (const auto& [from, to] : renames)
-        record += "rename " + encodedName(from) + ' ' + encodedName(to) + '\n';
+    for (const StagedFile& file : files)
+        record += "rename " + encodedName(file.name) + ' ' + encodedName(file.target) + '\n';
     for (const QString& name : removed)
         record += "remove " + encodedName(name) + '\n';
+    // The old files moved aside go once the new ones are in place.
+    for (const StagedFile& file : files)
+        record += "remove " + encodedName(asideName(file.target)) + '\n';
     // The folders the change made go when it ends, as they would had it been taken back.
     for (const QByteArray& line : m_changeRecord.split('\n'))
         if (line.startsWith("folder "))
             record += line + '\n';
-    saveFileAtomically(filePath(kChangeRecord), record);
-    // Committed. A staged file that cannot take its place (a rename refused: the folder changed under
-    // the program) takes the whole change back, nothing of it removed yet; whatever else fails from
-    // here on is done again by the next start.
+    try {
+        for (const StagedFile& file : files)
+            file.write(root + file.name);
+        saveFileAtomically(filePath(kChangeRecord), record);
+    } catch (...) {
+        for (const StagedFile& file : files)
+            removeFile(root + file.name);
+        throw;
+    }
+
+    // Committed. Each old file is moved aside before any new one takes its place: a target that
+    // cannot be replaced (the folder changed under the program) is then found before anything is,
+    // and whatever was replaced can be put back. A copy killed from here on has the next start finish
+    // the change.
+    QDir().mkdir(root + QLatin1String(kTemporariesFolderName));
+    std::vector<TargetState> targets(files.size(), TargetState::Untouched);
     QString refused;
     int error = 0;
-    replayRecord(record, &refused, &error);
+    for (size_t i = 0; i < files.size() && refused.isEmpty(); ++i) {
+        const QString target = root + files[i].target;
+        struct stat status;
+        if (::lstat(QFile::encodeName(target).constData(), &status) != 0) {
+            if (errno == ENOENT)
+                targets[i] = TargetState::Absent;
+            else
+                refused = target;
+        } else if (S_ISDIR(status.st_mode)) {
+            errno = EISDIR;
+            refused = target;
+        } else if (renameFile(target, root + asideName(files[i].target))) {
+            targets[i] = TargetState::MovedAside;
+        } else {
+            refused = target;
+        }
+        error = errno;
+    }
+    if (refused.isEmpty())
+        replayRecord(record, &refused, &error);
     if (!refused.isEmpty()) {
-        abandonChange();
+        takeBackCommit(files, targets);
         throw EFCreateError(qtr("No se pudo crear el archivo %1: %2")
                                 .arg(QDir::toNativeSeparators(refused), QString::fromLocal8Bit(std::strerror(error)))
                                 .toStdString());
     }
     removeRecord();
+}
+
+void DataFolder::takeBackCommit(const std::vector<StagedFile>& files, const std::vector<TargetState>& targets) noexcept
+{
+    const QString root = m_rootPath + QLatin1Char('/');
+    // Recorded first as a change not committed, so that a copy killed on the way takes all of it back
+    // at its next start; the committed record must never be finished after this.
+    QByteArray record = kBegunRecord;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (targets[i] == TargetState::MovedAside)
+            record += "restore " + encodedName(asideName(files[i].target)) + ' ' + encodedName(files[i].target) + '\n';
+        else if (targets[i] == TargetState::Absent)
+            record += "made " + encodedName(files[i].target) + '\n';
+    }
+    record += m_changeRecord.mid(kBegunRecord.size());
+    try {
+        saveFileAtomically(filePath(kChangeRecord), record);
+    } catch (const Exception&) {
+        removeFile(filePath(kChangeRecord));
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        const QString staged = root + files[i].name;
+        const QString target = root + files[i].target;
+        // A staged file no longer there took its target's place.
+        const bool replaced = !QFileInfo::exists(staged);
+        if (targets[i] == TargetState::MovedAside)
+            renameFile(root + asideName(files[i].target), target);
+        else if (targets[i] == TargetState::Absent && replaced)
+            removeFile(target);
+        removeFile(staged);
+    }
+    // Begun again, as before the commit.
+    try {
+        saveFileAtomically(filePath(kChangeRecord), m_changeRecord);
+    } catch (const Exception&) {
+        // The record that takes it all back stays, or none: the change is in memory still.
+    }
 }
 
 void DataFolder::finishInterruptedChange()
@@ -246,10 +434,11 @@ bool DataFolder::replayRecord(const QByteArray& record, QString* refused, int* e
         Step step{words[0], QString::fromUtf8(QByteArray::fromPercentEncoding(words.value(1))), QString()};
         const bool known = committed ? (step.verb == "rename" && words.size() == 3)
                                            || ((step.verb == "remove" || step.verb == "folder") && words.size() == 2)
-                                     : (step.verb == "made" || step.verb == "folder") && words.size() == 2;
+                                     : (step.verb == "restore" && words.size() == 3)
+                                           || ((step.verb == "made" || step.verb == "folder") && words.size() == 2);
         if (!known || !isNameInsideFolder(step.name))
             return false;
-        if (step.verb == "rename") {
+        if (words.size() == 3) {
             step.target = QString::fromUtf8(QByteArray::fromPercentEncoding(words[2]));
             if (!isNameInsideFolder(step.target))
                 return false;
@@ -257,28 +446,31 @@ bool DataFolder::replayRecord(const QByteArray& record, QString* refused, int* e
         steps.push_back(std::move(step));
     }
     const QString root = m_rootPath + QLatin1Char('/');
+    const OpenFolder folder(m_rootPath);
     for (const Step& step : steps) {
         const QString path = root + step.name;
-        if (step.verb == "rename") {
-            // Over the old file, as a save's rename does; a staged file already renamed is not there.
+        const NameInFolder name(folder.fd(), step.name);
+        if (step.verb == "rename" || step.verb == "restore") {
+            // Over the file there, as a save's rename does; a file already renamed is not there. A
+            // commit taken back puts the old file it had moved aside back in its place.
             const QString target = root + step.target;
-            if (!QFileInfo::exists(path))
+            if (!name.present())
                 continue;
-            if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0) {
+            if (name.renameTo(NameInFolder(folder.fd(), step.target)) == 0) {
                 notifyFileSaved(target);
             } else if (refused) {
                 *error = errno;
                 *refused = target;
                 return true;
             }
-        } else if (step.verb != "folder" && QFile::remove(path)) {
+        } else if (step.verb != "folder" && name.removeFile()) {
             notifyFileSaved(path);
         }
     }
     // A folder is removed only when empty: it may hold what is not the change's.
     for (const Step& step : steps)
         if (step.verb == "folder")
-            QDir(m_rootPath).rmdir(step.name);
+            NameInFolder(folder.fd(), step.name).removeEmptyFolder();
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <utility>
+#include <functional>
 #include <vector>
 
 // The data folder of the study database, locked while this object lives: where its files are, the
@@ -39,26 +39,37 @@ public:
     QStringList fileNamesOfId(int id) const;
 
     // ---- Changes of several files ----
-    // A change that makes or removes more than one file (an import, a delete, a new study) keeps a
-    // record of them in the file "CHANGE" while it runs, so that a copy killed on the way leaves all
-    // of it or none of it: the next start takes back a change that was not committed and finishes one
-    // that was. Names are relative to the data folder ("00000005.mapa", "temp/00000005.mapa"). One
+    // A change that makes, replaces or removes more than one file (a save, a patient edit, a rebuild,
+    // an import, a delete, a new study) keeps a record of them in the file "CHANGE" while it runs, so
+    // that a copy killed on the way leaves all of it or none of it: the next start takes back a change
+    // that was not committed and finishes one that was. Names are relative to the data folder
+    // ("00000005.mapa", "temp/00000005.mapa"); a name that leads through a symbolic link, or is one, is
+    // never removed or renamed, so a record acts on nothing outside the folder whatever it names. One
     // change at a time.
 
-    // Starts a change that may make the files `made`, the staged files it will rename into place
-    // among them, and the folders `folders` (removed again only when empty). Until commitChange, the
-    // next start removes them. Throws EFCreateError, with nothing made, when the record cannot be
-    // written.
+    // A file a change writes whole under the staged name, which it renames over the target when it
+    // commits. write is given the staged file's path.
+    struct StagedFile {
+        QString name;
+        QString target;
+        std::function<void(const QString& path)> write;
+    };
+
+    // Starts a change that may make the files `made`, the staged files it will write among them, and
+    // the folders `folders` (removed again only when empty). Until commitChange, the next start
+    // removes them. Throws EFCreateError, with nothing made, when the record cannot be written.
     void beginChange(const QStringList& made, const QStringList& folders = {});
     bool changeBegun() const { return !m_changeRecord.isEmpty(); }
     // Takes back the change begun: removes what it may have made, then its record.
     void abandonChange() noexcept;
-    // The commit point of the change begun: records what is left to do, then does it (each staged
-    // file renamed over its target, each listed file removed, the folders removed when empty) and
-    // removes the record. Throws EFCreateError, with the change still begun, when the record cannot be
-    // written, and with the change taken back when a staged file cannot take its place; from then on
-    // a failure is left to the next start to finish.
-    void commitChange(const std::vector<std::pair<QString, QString>>& renames, const QStringList& removed);
+    // Writes the staged files, then commits the change begun: records what is left to do, then does
+    // it (each staged file renamed over its target, each listed file removed, the folders removed
+    // when empty) and removes the record. Throws EFCreateError when a staged file or the record
+    // cannot be written, or when a staged file cannot take its place (the folder changed under the
+    // program): the change then stays begun, and the folder is as it was before the call, the files
+    // already replaced put back. Once every staged file is in place, a failure is left to the next
+    // start to finish.
+    void commitChange(const std::vector<StagedFile>& files, const QStringList& removed);
     // What a copy killed in the middle of a change left: a committed change is finished, one that was
     // not is taken back.
     void finishInterruptedChange();
@@ -72,6 +83,13 @@ private:
     // Carries out a record's lines; false when the record is not one this program wrote. Given
     // refused, it stops at the first rename refused, which it names there with the system's error.
     bool replayRecord(const QByteArray& record, QString* refused = nullptr, int* error = nullptr) const;
+    // What a commit did to a staged file's target before it could replace it.
+    enum class TargetState { Untouched, Absent, MovedAside };
+    // Puts back what a commit refused half-way replaced, and removes its staged files; the change
+    // stays begun.
+    void takeBackCommit(const std::vector<StagedFile>& files, const std::vector<TargetState>& targets) noexcept;
+    // Where a commit keeps the file a target held until every staged file is in place.
+    static QString asideName(const QString& target);
     void removeRecord();
 
     QString m_rootPath;

@@ -44,18 +44,36 @@ public:
     // Where the last rewrite kept the damaged file it replaced; empty when it kept none.
     const QString& damagedCopy() const { return m_damaged.lastCopy(); }
 
-    // The rows of a rebuild, in place of all; nothing is written.
-    void assign(std::vector<Row>&& rows)
+    // The rows of a rebuild, in place of all, while then() writes them; the rows as they were when it
+    // throws.
+    template <typename Then>
+    void assign(std::vector<Row>&& rows, Then then)
     {
+        IndexRows<Row> old;
+        old.swap(m_rows);
+        RowXml oldXml = std::exchange(m_xml, RowXml());
         m_rows.assign(std::move(rows));
-        m_xml.clear();
+        try {
+            then();
+        } catch (...) {
+            m_rows.swap(old);
+            m_xml = std::move(oldXml);
+            throw;
+        }
     }
 
-    // Rewrites the whole file, keeping a damaged one aside first.
+    // Rewrites the whole file, keeping a damaged one aside first; a rewrite that fails leaves no copy.
     void save(const QString& path, const char* rootName, Write write)
     {
+        const bool keeping = m_damaged.isPending();
         m_damaged.keepBeforeSave(path);
-        saveFileAtomically(path, indexFileBytes(rootName, m_rows, m_xml, write));
+        try {
+            saveFileAtomically(path, indexFileBytes(rootName, m_rows, m_xml, write));
+        } catch (...) {
+            if (keeping)
+                m_damaged.takeBackCopy();
+            throw;
+        }
     }
 
     // Writes the whole file as `staged`, for a change that renames it over path when it commits (a
@@ -83,6 +101,24 @@ public:
             return;
         forgetReadRow(m_xml, row.id);
         replaceRow(m_rows, row, save);
+    }
+
+    // Puts row in place of the first row with its id, or after the last when there is none and
+    // append is set, while then(whether the rows changed) writes them; the change is taken back when
+    // it throws.
+    template <typename Then>
+    void put(const Row& row, bool append, Then then)
+    {
+        const size_t position = m_rows.find(row.id);
+        if (position == IndexRows<Row>::npos ? !append : m_rows.same(position, row)) {
+            then(false);
+            return;
+        }
+        forgetReadRow(m_xml, row.id);
+        if (position == IndexRows<Row>::npos)
+            appendRow(m_rows, row, [&] { then(true); });
+        else
+            replaceRow(m_rows, row, [&] { then(true); });
     }
 
     // Removes the first row with the id, or every one when all; the file is rewritten also when there

@@ -110,6 +110,12 @@ public:
         m_firstById.clear();
     }
 
+    void swap(IndexRows& other) noexcept
+    {
+        m_rows.swap(other.m_rows);
+        m_firstById.swap(other.m_firstById);
+    }
+
     void assign(std::vector<Row>&& rows)
     {
         std::vector<Packed> packed;

@@ -2,6 +2,7 @@
 
 #include "core/AuxTables.h"
 #include "core/HeadingTable.h"
+#include "core/StoredValues.h"
 
 #include <QStringList>
 
@@ -99,6 +100,10 @@ public:
     virtual bool nextStudy(StudyData& out) = 0;
     virtual bool firstPatient(PatientData& out) = 0;
     virtual bool nextPatient(PatientData& out) = 0;
+    // The order of day and month that the patients' birth dates an earlier version wrote in its
+    // user's short date format prove (stored::DateOrderEvidence): the order to read such an old date
+    // in, when either order makes one. Unproven when nothing proves it.
+    virtual stored::DateOrder oldDateOrder() { return stored::DateOrder::Unproven; }
 
     // Report headings, edited in place and then saved.
     std::vector<HeadingData>& getHeadings() { return m_headings.getHeadings(); }

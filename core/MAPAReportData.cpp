@@ -1,5 +1,6 @@
 #include "core/MAPAReportData.h"
 
+#include "platform/core/Exceptions.h"
 #include "platform/core/Text.h"
 #include "platform/core/Xml.h"
 
@@ -33,16 +34,40 @@ bool isOptionOn(const std::string& value)
     return strcasecmp(value.c_str(), "true") == 0;
 }
 
-TXmlFileMAPAReportData::TXmlFileMAPAReportData(const QString& fileName, bool createNew)
-    : m_fileName(fileName)
+TXmlFileMAPAReportData::TXmlFileMAPAReportData(const QString& fileName, Unloaded) : m_fileName(fileName)
 {
     for (const char* key : {"printSummaryTable", "printMAPAGraphic", "printDataTable", "printSeriesGraphic",
                             "printCosinorGraphic", "printHistogramGraphic", "printStatistics"})
         m_defaultOptions[key] = "true";
+}
+
+TXmlFileMAPAReportData::TXmlFileMAPAReportData(const QString& fileName, bool createNew)
+    : TXmlFileMAPAReportData(fileName, Unloaded{})
+{
     if (createNew)
         save();
     else
         load();
+}
+
+std::unique_ptr<TXmlFileMAPAReportData> TXmlFileMAPAReportData::loadOrDefaults(const QString& fileName,
+                                                                               std::string& reason)
+{
+    std::unique_ptr<TXmlFileMAPAReportData> data(new TXmlFileMAPAReportData(fileName, Unloaded{}));
+    reason.clear();
+    try {
+        data->load();
+        return data;
+    } catch (const EXmlParseError& e) {
+        reason = e.message();
+    }
+    data->m_damaged.markDamaged();
+    try {
+        data->save();
+    } catch (const Exception&) {
+        // No room for the copy or the defaults: the file stays as it is, kept before the first save.
+    }
+    return data;
 }
 
 void TXmlFileMAPAReportData::load()
@@ -117,6 +142,7 @@ void TXmlFileMAPAReportData::setOption(const std::string& key, const std::string
 
 void TXmlFileMAPAReportData::save()
 {
+    m_damaged.keepBeforeSave(m_fileName);
     XmlWriter w;
     w.startElement(QStringLiteral("MAPAReport"));
     writeEntries(w, QStringLiteral("userData"), m_userData);

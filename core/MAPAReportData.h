@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/DamagedFile.h"
+
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <string>
 
 // The report settings of one study: user data (texts that replace values the report would compute,
@@ -50,6 +53,15 @@ public:
     // be written; the file is then left as it was.
     TXmlFileMAPAReportData(const QString& fileName, bool createNew);
 
+    // Loads the file as the constructor does; one that does not parse (damaged, or emptied) gives
+    // the defaults instead of an error: the readings of its study are sound, and the settings are
+    // only how the report is printed. Such a file is kept aside (DamagedFileKeeper) and replaced by
+    // the defaults at once; when that cannot be done now, it stays as it is and the first save keeps
+    // it before replacing it. reason receives the parser's error, empty when the file read.
+    static std::unique_ptr<TXmlFileMAPAReportData> loadOrDefaults(const QString& fileName, std::string& reason);
+    // The copy of a damaged file kept aside; empty when none was made.
+    const QString& damagedCopy() const { return m_damaged.lastCopy(); }
+
     const QString& fileName() const { return m_fileName; }
 
     bool hasUserData(const std::string& key) const override;
@@ -65,10 +77,14 @@ public:
     void save() override;
 
 private:
+    struct Unloaded {};
+    // The defaults, nothing read or written.
+    TXmlFileMAPAReportData(const QString& fileName, Unloaded);
     void load();
 
     QString m_fileName;
     std::map<std::string, std::string> m_userData;
     std::map<std::string, std::string> m_options;
     std::map<std::string, std::string> m_defaultOptions;
+    DamagedFileKeeper m_damaged;
 };

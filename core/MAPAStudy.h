@@ -23,10 +23,10 @@ constexpr int HighestPressureLimit = 300;
 // A pressure limit text: a whole number of that range, blanks around allowed; nothing otherwise.
 std::optional<int> readPressureLimit(const std::string& text);
 
-// A limit of a study file that was no pressure limit and was replaced by the default when the study
-// was opened.
+// A value of a study file's protocol that the study could not use and replaced by the default when
+// it was opened: a limit that was no pressure limit, or a period's start that was no time of day.
 struct ReplacedLimit {
-    std::string field; // "awakePS", "awakePD", "asleepPS" or "asleepPD"
+    std::string field; // "awakePS", "awakePD", "asleepPS", "asleepPD"; "sleepTime", "wakeupTime"
     std::string stored;
     std::string used;
 };
@@ -151,6 +151,7 @@ public:
     std::string awakePS;
     // What opening the study replaced, for the opener to tell the user.
     std::vector<ReplacedLimit> replacedLimits;
+    std::vector<ReplacedLimit> replacedTimes;
     TColor sleepColor = 0xC0C0C0;
     TColor specialColor = 0xF5F5F5;
     bool resultsCurrent = true;

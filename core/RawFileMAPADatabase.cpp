@@ -4,6 +4,7 @@
 #include "core/MAPAStudy.h"
 #include "core/RawFileSignal.h"
 #include "core/StudyArchive.h"
+#include "core/StoredValues.h"
 #include "core/StudyFileFormat.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/I18n.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -147,10 +149,10 @@ void destroyStudy(TMAPAStudy* study)
 TRawFileMAPADatabase::TRawFileMAPADatabase()
     : TMAPADatabase(DataFolder::preparedPath()),
       m_studyRows([this](IndexFile<StudyData>& index) {
-          loadIndex(index, "STUDIES", readStudyTable, &TRawFileMAPADatabase::rebuildStudyTable);
+          loadIndex(index, "STUDIES", readStudyTable, &TRawFileMAPADatabase::rebuildStudyIndex);
       }),
       m_patientRows([this](IndexFile<PatientData>& index) {
-          loadIndex(index, "PATIENTS", readPatientTable, &TRawFileMAPADatabase::rebuildPatientTable);
+          loadIndex(index, "PATIENTS", readPatientTable, &TRawFileMAPADatabase::rebuildPatientIndex);
       })
 {
     // A missing index is rebuilt now, as the program starts; one that is there waits for its first use.
@@ -171,6 +173,12 @@ const QString kStagedPatients = QStringLiteral("PATIENTS.pending");
 QString studyFileName(int id, const char* extension)
 {
     return QStringLiteral("%1.").arg(id, 8, 10, QLatin1Char('0')) + QLatin1String(extension);
+}
+
+// The study file as a change writes it, beside the file it replaces when it commits.
+QString stagedStudyFileName(int id)
+{
+    return studyFileName(id, "mapa") + QLatin1String(".pending");
 }
 
 } // namespace
@@ -208,15 +216,16 @@ IndexFile<TMAPADatabase::PatientData>& TRawFileMAPADatabase::patients() const
 // would hide every study, and the next change would replace it by the new rows alone.
 template <typename Row>
 void TRawFileMAPADatabase::loadIndex(IndexFile<Row>& index, const char* fileName, typename IndexFile<Row>::Read read,
-                                     void (TRawFileMAPADatabase::*rebuild)())
+                                     QStringList (TRawFileMAPADatabase::*rebuild)())
 {
     const QString path = m_folder.filePath(fileName);
     std::string reason;
     if (QFileInfo::exists(path) && index.load(path, read, reason))
         return;
-    (this->*rebuild)();
+    const QStringList unreadable = (this->*rebuild)();
     if (!reason.empty())
         noticeRebuiltIndex(path, reason, index.damagedCopy());
+    noticeUnreadableStudyFiles(unreadable);
 }
 
 void TRawFileMAPADatabase::noticeRebuiltIndex(const QString& path, const std::string& reason,
@@ -233,35 +242,18 @@ void TRawFileMAPADatabase::noticeRebuiltIndex(const QString& path, const std::st
                       .arg(file, why, QDir::toNativeSeparators(damagedCopy)));
 }
 
+void TRawFileMAPADatabase::noticeUnreadableStudyFiles(const QStringList& files)
+{
+    if (files.isEmpty())
+        return;
+    addNotice(qtr("Al rehacer el índice de estudios no se pudieron leer estos archivos de estudios. Siguen en la "
+                  "lista con lo que se sabía de ellos, pero no se abrirán hasta que se reparen:\n%1")
+                  .arg(files.join(QLatin1Char('\n'))));
+}
+
 void TRawFileMAPADatabase::saveStudyTable()
 {
-    if (m_folder.changeBegun())
-        commitIndexes(true, false, {});
-    else
-        studies().save(m_folder.filePath("STUDIES"), "studyTable", writeStudyElement);
-}
-
-void TRawFileMAPADatabase::commitIndexes(bool withStudies, bool withPatients, const QStringList& removed)
-{
-    // The patients first: a listed study finds its patient.
-    std::vector<std::pair<QString, QString>> renames;
-    if (withPatients) {
-        patients().stage(m_folder.filePath("PATIENTS"), m_folder.rootPath() + QLatin1Char('/') + kStagedPatients,
-                         "patientTable", writePatientElement);
-        renames.emplace_back(kStagedPatients, QStringLiteral("PATIENTS"));
-    }
-    if (withStudies) {
-        studies().stage(m_folder.filePath("STUDIES"), m_folder.rootPath() + QLatin1Char('/') + kStagedStudies,
-                        "studyTable", writeStudyElement);
-        renames.emplace_back(kStagedStudies, QStringLiteral("STUDIES"));
-    }
-    m_folder.commitChange(renames, removed);
-}
-
-void TRawFileMAPADatabase::settleNewStudy()
-{
-    if (m_folder.changeBegun())
-        saveStudyTable();
+    studies().save(m_folder.filePath("STUDIES"), "studyTable", writeStudyElement);
 }
 
 void TRawFileMAPADatabase::savePatientTable()
@@ -269,63 +261,163 @@ void TRawFileMAPADatabase::savePatientTable()
     patients().save(m_folder.filePath("PATIENTS"), "patientTable", writePatientElement);
 }
 
-// A study file that cannot be read is passed over: one bad file must not cost the others.
-TRawFileMAPADatabase::StudyFileRows TRawFileMAPADatabase::readStudyFiles() const
+void TRawFileMAPADatabase::beginChange(const QStringList& made, const QStringList& folders)
+{
+    // Read before: a damaged index is rebuilt on its first use, which must not fall inside the change.
+    studies();
+    patients();
+    m_folder.beginChange(made, folders);
+}
+
+void TRawFileMAPADatabase::commitFiles(std::vector<DataFolder::StagedFile> files, bool withStudies, bool withPatients,
+                                       const QStringList& removed)
+{
+    if (withPatients)
+        files.push_back({kStagedPatients, QStringLiteral("PATIENTS"), [this](const QString& staged) {
+                             patients().stage(m_folder.filePath("PATIENTS"), staged, "patientTable",
+                                              writePatientElement);
+                         }});
+    if (withStudies)
+        files.push_back({kStagedStudies, QStringLiteral("STUDIES"), [this](const QString& staged) {
+                             studies().stage(m_folder.filePath("STUDIES"), staged, "studyTable", writeStudyElement);
+                         }});
+    m_folder.commitChange(files, removed);
+}
+
+void TRawFileMAPADatabase::writeInOneChange(std::vector<DataFolder::StagedFile> files, bool withStudies,
+                                            bool withPatients)
+{
+    QStringList made;
+    for (const DataFolder::StagedFile& file : files)
+        made.append(file.name);
+    if (withStudies)
+        made.append(kStagedStudies);
+    if (withPatients)
+        made.append(kStagedPatients);
+    if (made.isEmpty())
+        return;
+    beginChange(made);
+    try {
+        commitFiles(std::move(files), withStudies, withPatients);
+    } catch (...) {
+        m_folder.abandonChange();
+        throw;
+    }
+}
+
+bool TRawFileMAPADatabase::isNewStudyWaiting(int id) const
+{
+    return id != 0 && id == m_newStudyId && m_folder.changeBegun();
+}
+
+void TRawFileMAPADatabase::settleNewStudy()
+{
+    if (!isNewStudyWaiting(m_newStudyId))
+        return;
+    commitFiles({}, true, false);
+    m_newStudyId = 0;
+}
+
+// Each study file named by an id, read once. A file that cannot be read is listed all the same, with
+// the row the study index had for it (known, when given) or its id alone, and named in unreadable
+// with the reason: one bad file must not cost the others, nor hide its own study.
+TRawFileMAPADatabase::StudyFileRows TRawFileMAPADatabase::readStudyFiles(const IndexRows<StudyData>* known) const
 {
     StudyFileRows rows;
     for (const QString& name : m_folder.studyFileNames()) {
         const QString path = m_folder.rootPath() + QLatin1Char('/') + name;
+        bool named = false;
+        const int nameId = name.section(QLatin1Char('.'), 0, 0).toInt(&named);
+        named = named && nameId > 0 && m_folder.isFileOfId(name, nameId);
         try {
             StudyData study;
             PatientData patient;
             readStudyFileRows(readWholeFile(path), path, study, patient);
+            // Opening a study never reads the root's id: a file without one opens under its name.
+            if (study.id == 0 && named)
+                study.id = study.patientId = patient.id = nameId;
             if (study.id <= 0 || !m_folder.isFileOfId(name, study.id))
                 continue;
             rows.studies.push_back(std::move(study));
             rows.patients.push_back(std::move(patient));
-        } catch (const Exception&) {
+        } catch (const Exception& e) {
+            if (!named)
+                continue;
+            StudyData study;
+            if (const size_t at = known ? known->find(nameId) : IndexRows<StudyData>::npos;
+                at != IndexRows<StudyData>::npos) {
+                study = (*known)[at];
+            } else {
+                study.id = study.patientId = nameId;
+                study.status = 1;
+            }
+            rows.studies.push_back(std::move(study));
+            // The parser's error names the file already.
+            const QString file = QDir::toNativeSeparators(path);
+            const QString reason = QString::fromStdString(e.message());
+            rows.unreadable.append(reason.contains(file) ? reason : file + QStringLiteral(": ") + reason);
         }
     }
     return rows;
 }
 
 // The study files' patients, then the rows of the patients that no study file holds (added in the
-// patient list, or whose study was deleted), as they stand.
-void TRawFileMAPADatabase::assignPatientRows(std::vector<PatientData>&& fromStudyFiles)
+// patient list, or whose study was deleted), as they stand. A study file without patient texts keeps
+// the row that has them: an empty patient is never written over a filled one.
+std::vector<TMAPADatabase::PatientData> TRawFileMAPADatabase::patientRows(std::vector<PatientData>&& fromStudyFiles)
 {
     std::vector<PatientData> rows = std::move(fromStudyFiles);
+    const IndexRows<PatientData>& current = patients().rows();
     std::vector<int> ids;
     ids.reserve(rows.size());
-    for (const PatientData& row : rows)
+    for (PatientData& row : rows) {
         ids.push_back(row.id);
+        if (const size_t at = current.find(row.id); at != IndexRows<PatientData>::npos && isEmptyPatient(row))
+            current.copyTo(at, row);
+    }
     std::sort(ids.begin(), ids.end());
-    const IndexRows<PatientData>& current = patients().rows();
     for (size_t i = 0; i < current.size(); ++i)
         if (!std::binary_search(ids.begin(), ids.end(), current.idAt(i)))
             rows.push_back(current[i]);
-    patients().assign(std::move(rows));
+    return rows;
+}
+
+QStringList TRawFileMAPADatabase::rebuildStudyIndex()
+{
+    StudyFileRows rows = readStudyFiles(&studies().rows());
+    studies().assign(std::move(rows.studies), [this] { saveStudyTable(); });
+    return rows.unreadable;
+}
+
+QStringList TRawFileMAPADatabase::rebuildPatientIndex()
+{
+    std::vector<PatientData> rows = patientRows(readStudyFiles(nullptr).patients);
+    patients().assign(std::move(rows), [this] { savePatientTable(); });
+    return {};
 }
 
 void TRawFileMAPADatabase::rebuildStudyTable()
 {
-    studies().assign(readStudyFiles().studies);
-    saveStudyTable();
+    settleNewStudy();
+    noticeUnreadableStudyFiles(rebuildStudyIndex());
 }
 
 void TRawFileMAPADatabase::rebuildPatientTable()
 {
-    assignPatientRows(readStudyFiles().patients);
-    savePatientTable();
+    settleNewStudy();
+    rebuildPatientIndex();
 }
 
-// PATIENTS first: a rebuild ended between the two leaves no listed study without its patient row.
+// Both indexes in one change: a failure leaves both as they were, a copy killed on the way leaves
+// both old or both new at its next start.
 void TRawFileMAPADatabase::rebuildIndexes()
 {
-    StudyFileRows rows = readStudyFiles();
-    assignPatientRows(std::move(rows.patients));
-    savePatientTable();
-    studies().assign(std::move(rows.studies));
-    saveStudyTable();
+    settleNewStudy();
+    StudyFileRows rows = readStudyFiles(&studies().rows());
+    patients().assign(patientRows(std::move(rows.patients)), [&] {
+        studies().assign(std::move(rows.studies), [&] { writeInOneChange({}, true, true); });
+    });
+    noticeUnreadableStudyFiles(rows.unreadable);
 }
 
 int TRawFileMAPADatabase::nextStudyId() const
@@ -353,6 +445,26 @@ std::unique_ptr<TMAPAReportData> TRawFileMAPADatabase::makeReportData(int id, bo
     return std::make_unique<TXmlFileMAPAReportData>(studyFilePath(id, QStringLiteral("report")), createNew);
 }
 
+std::unique_ptr<TMAPAReportData> TRawFileMAPADatabase::openReportData(int id)
+{
+    const QString path = studyFilePath(id, QStringLiteral("report"));
+    std::string reason;
+    std::unique_ptr<TXmlFileMAPAReportData> data = TXmlFileMAPAReportData::loadOrDefaults(path, reason);
+    if (reason.empty())
+        return data;
+    const QString file = QDir::toNativeSeparators(path);
+    const QString why = QString::fromStdString(reason);
+    if (data->damagedCopy().isEmpty())
+        addNotice(qtr("No se pudo leer la configuración del informe %1 (%2). El estudio se abre con la "
+                      "configuración predeterminada; el archivo dañado queda como estaba.")
+                      .arg(file, why));
+    else
+        addNotice(qtr("No se pudo leer la configuración del informe %1 (%2). El estudio se abre con la "
+                      "configuración predeterminada; el archivo dañado se guardó como %3.")
+                      .arg(file, why, QDir::toNativeSeparators(data->damagedCopy())));
+    return data;
+}
+
 TMAPAStudy* TRawFileMAPADatabase::createStudy(StudyData& data, TSignal* signal)
 {
     settleNewStudy();
@@ -374,12 +486,12 @@ TMAPAStudy* TRawFileMAPADatabase::createStudy(StudyData& data, TSignal* signal)
     // everything this study made, the patient added for it included; the signal then stays the
     // caller's.
     const bool newReport = data.status == 0;
-    QStringList made{studyFileName(id, "mapa"), kStagedStudies};
+    QStringList made{studyFileName(id, "mapa"), stagedStudyFileName(id), kStagedPatients, kStagedStudies};
     if (newReport)
         made.append(studyFileName(id, "report"));
     std::unique_ptr<TMAPAReportData> reportData;
     try {
-        m_folder.beginChange(made);
+        beginChange(made);
         reportData = makeReportData(id, newReport);
         writeStudyFile(studyFilePath(id, QStringLiteral("mapa")), studyRecordOf(*study), patientRecordOf(*study),
                        signal);
@@ -440,6 +552,38 @@ std::vector<ReplacedLimit> TRawFileMAPADatabase::replaceUnreadableLimits(StudyDa
     return replaced;
 }
 
+std::vector<ReplacedLimit> TRawFileMAPADatabase::replaceUnreadableTimes(StudyData& row)
+{
+    struct Time {
+        std::string StudyData::*field;
+        const char* name;
+        const char* key;
+    };
+    static const Time Times[] = {
+        {&StudyData::sleepTime, "sleepTime", "acquisition/AsleepInit"},
+        {&StudyData::wakeupTime, "wakeupTime", "acquisition/AwakeInit"},
+    };
+    std::vector<ReplacedLimit> replaced;
+    for (const Time& time : Times) {
+        std::string& text = row.*time.field;
+        if (stored::minuteOfTime(text))
+            continue;
+        // The clinic's default, else the program's: a setting never stored reads 0, which is no default.
+        double value = 0;
+        try {
+            readConfigFloat(time.key, value);
+        } catch (const ERegistryException&) {
+            value = 0;
+        }
+        if (!std::isfinite(value) || value <= 0)
+            value = findConfigKey(time.key)->fallbackNumber;
+        const std::string used = stored::timeText(value);
+        replaced.push_back({time.name, text, used});
+        text = used;
+    }
+    return replaced;
+}
+
 TMAPAStudy* TRawFileMAPADatabase::openStudy(int id)
 {
     const size_t position = studies().rows().find(id);
@@ -457,7 +601,8 @@ TMAPAStudy* TRawFileMAPADatabase::openStudy(int id)
     PatientData filePatient;
     std::unique_ptr<TSignal> signal =
         readProtocolAndSignal(studyFilePath(id, QStringLiteral("mapa")), row, &filePatient);
-    auto reportData = makeReportData(id, row.status == 0);
+    std::unique_ptr<TMAPAReportData> reportData =
+        row.status == 0 ? makeReportData(id, true) : openReportData(id);
     if (isEmptyPatient(patient) && !isEmptyPatient(filePatient)) {
         // A damaged PATIENTS, a rebuild that ended half-way or a deleted row: the study file still
         // holds the patient, and the study must not be saved without it.
@@ -473,6 +618,7 @@ TMAPAStudy* TRawFileMAPADatabase::openStudy(int id)
         }
     }
     study->replacedLimits = replaceUnreadableLimits(row);
+    study->replacedTimes = replaceUnreadableTimes(row);
     fillStudy(*study, row, patient);
 
     study->setSignal(signal.release());
@@ -495,15 +641,25 @@ void TRawFileMAPADatabase::saveStudy(TMAPAStudy* study)
             setPatientProperties(*study, patient);
         }
     }
-    writeStudyFile(path, d, patient, study->getSignal());
 
-    // Each index is written only when its row changed, and a new study is listed with its first save.
-    studies().replace(d, [this] { saveStudyTable(); });
-    settleNewStudy();
-    if (patients().rows().find(patient.id) != IndexRows<PatientData>::npos || isEmptyPatient(patient))
-        patients().replace(patient, [this] { savePatientTable(); });
-    else
-        patients().append(patient, [this] { savePatientTable(); });
+    // The study file and the index rows that changed are one change: a failure leaves the folder as
+    // it was, and a copy killed on the way leaves the old study whole or the new one. A new study is
+    // listed with its first save, in the change that made its files.
+    const bool firstSave = isNewStudyWaiting(d.id);
+    if (!firstSave)
+        settleNewStudy();
+    DataFolder::StagedFile file{stagedStudyFileName(d.id), studyFileName(d.id, "mapa"),
+                                [&](const QString& staged) { writeStudyFile(staged, d, patient, study->getSignal()); }};
+    studies().put(d, false, [&](bool studiesChanged) {
+        patients().put(patient, !isEmptyPatient(patient), [&](bool patientsChanged) {
+            if (firstSave)
+                commitFiles({file}, true, patientsChanged);
+            else
+                writeInOneChange({file}, studiesChanged, patientsChanged);
+        });
+    });
+    if (firstSave)
+        m_newStudyId = 0;
 }
 
 void TRawFileMAPADatabase::closeStudy(TMAPAStudy* study)
@@ -526,9 +682,10 @@ void TRawFileMAPADatabase::deleteStudy(int id)
     if (isStudyOpen(id))
         return;
     // A new study never listed: its files are taken back as a crash would have them.
-    if (m_folder.changeBegun() && m_newStudyId == id) {
+    if (isNewStudyWaiting(id)) {
         studies().erase(id, true, [] {});
         m_folder.abandonChange();
+        m_newStudyId = 0;
         return;
     }
     settleNewStudy();
@@ -536,9 +693,9 @@ void TRawFileMAPADatabase::deleteStudy(int id)
     // files removed: a failure before the commit deletes nothing, and a kill after it is finished by
     // the next start. Every row of the id goes: each opens the files deleted.
     const QStringList files = m_folder.fileNamesOfId(id);
-    m_folder.beginChange({kStagedStudies});
+    beginChange({kStagedStudies});
     try {
-        studies().erase(id, true, [&] { commitIndexes(true, false, files); });
+        studies().erase(id, true, [&] { commitFiles({}, true, false, files); });
     } catch (...) {
         m_folder.abandonChange();
         throw;
@@ -566,24 +723,17 @@ void TRawFileMAPADatabase::updatePatient(const PatientData& patient)
 {
     PatientData row = patient;
     row.fitToWidths();
-    // The study of a patient has the patient's id. A file that is not a study that opens is left as
-    // it is; an empty patient is never written over the one a file holds.
+    settleNewStudy();
+    // The study of a patient has the patient's id: its file takes the edit in the same change as the
+    // row. A file that is not a study that opens is left as it is; an empty patient is never written
+    // over the one a file holds.
+    std::vector<DataFolder::StagedFile> files;
     const QString path = studyFilePath(row.id, QStringLiteral("mapa"));
-    PatientData before;
-    const bool inFile =
-        !isEmptyPatient(row) && QFileInfo::exists(path) && replaceStudyFilePatient(path, row, &before);
-    try {
-        patients().replace(row, [this] { savePatientTable(); });
-    } catch (...) {
-        if (inFile) {
-            try {
-                replaceStudyFilePatient(path, before, nullptr);
-            } catch (const Exception&) {
-                // The file keeps the edit: a rebuild would then bring it to the index.
-            }
-        }
-        throw;
-    }
+    QByteArray edited;
+    if (!isEmptyPatient(row) && QFileInfo::exists(path) && studyFileWithPatient(path, row, edited) && !edited.isEmpty())
+        files.push_back({stagedStudyFileName(row.id), studyFileName(row.id, "mapa"),
+                         [&](const QString& staged) { saveFileAtomically(staged, edited); }});
+    patients().put(row, false, [&](bool changed) { writeInOneChange(files, false, changed); });
     for (TMAPAStudy* study : m_openStudies)
         if (study->getPatientId() == row.id)
             setPatientProperties(*study, row);
@@ -603,6 +753,18 @@ bool TRawFileMAPADatabase::findPatient(int id, PatientData& out)
     }
     patients().rows().copyTo(position, out);
     return true;
+}
+
+stored::DateOrder TRawFileMAPADatabase::oldDateOrder()
+{
+    stored::DateOrderEvidence evidence;
+    const IndexRows<PatientData>& rows = patients().rows();
+    PatientData row;
+    for (size_t i = 0; i < rows.size() && !evidence.settled(); ++i) {
+        rows.copyTo(i, row);
+        evidence.add(row.birthDate);
+    }
+    return evidence.order();
 }
 
 // ---- Cursors ------------------------------------------------------------------------------------
@@ -682,7 +844,7 @@ void TRawFileMAPADatabase::importStudyFiles(const QString& pattern)
 void TRawFileMAPADatabase::beginImport(const QStringList& made)
 {
     settleNewStudy();
-    m_folder.beginChange(made + QStringList{kStagedPatients, kStagedStudies}, {QStringLiteral("temp")});
+    beginChange(made + QStringList{kStagedPatients, kStagedStudies}, {QStringLiteral("temp")});
 }
 
 void TRawFileMAPADatabase::abandonImport() noexcept
@@ -709,7 +871,7 @@ void TRawFileMAPADatabase::addImportedStudies(const std::vector<ImportedStudy>& 
             row.fitToWidths();
             studies().pushUnsaved(row);
         }
-        commitIndexes(true, withPatients, {});
+        commitFiles({}, true, withPatients);
     } catch (...) {
         studies().popUnsavedTo(studyCount);
         patients().popUnsavedTo(patientCount);

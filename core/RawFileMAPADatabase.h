@@ -43,11 +43,15 @@ public:
     // nor the patient added for it just before; the signal then stays the caller's.
     TMAPAStudy* createStudy(StudyData& data, TSignal* signal) override;
     // A limit of the study file that is no pressure limit takes the default (recorded in the study's
-    // replacedLimits). A study whose patient row is missing or empty opens with the patient its study
+    // replacedLimits), and a sleep or wake-up time that is no time of day likewise (replacedTimes), where
+    // the period rule would read midnight. Report settings that do not read open as the defaults, the file kept aside and
+    // a notice (takeNotices) naming it. A study whose patient row is missing or empty opens with the patient its study
     // file holds, and that row is listed again.
     TMAPAStudy* openStudy(int id) override;
     // A study without any patient text keeps the patient its study file holds: an empty patient is
-    // never written over a filled one.
+    // never written over a filled one. The study file and the index rows are one change of the data
+    // folder: on failure the folder and the rows are as they were, and a copy killed on the way
+    // leaves the old study whole or the new one.
     void saveStudy(TMAPAStudy* study) override;
     void closeStudy(TMAPAStudy* study) override;
     // Nothing while the study is open. Unlists every index row of the id (they all open its files),
@@ -56,15 +60,19 @@ public:
     void deleteStudy(int id) override;
     bool isStudyOpen(int id) override;
     // Both rebuild their index from the study files, each id at most once: a study file counts only
-    // under the name of its own id, which is the file that opening the study reads. The patient
-    // index keeps the rows of the patients no study file holds: they have no other copy.
+    // under the name of its own id, which is the file that opening the study reads. A study file that
+    // cannot be read stays listed, with what the index knew of it or its id alone, and a notice names
+    // it with the reason. The patient index keeps the rows of the patients no study file holds (they
+    // have no other copy), and the row of a study file without patient texts. On failure the index is
+    // as it was.
     void rebuildPatientTable() override;
     void rebuildStudyTable() override;
-    // Both, from one reading of each study file.
+    // Both, from one reading of each study file, in one change of the data folder.
     void rebuildIndexes() override;
     void addPatient(PatientData& patient) override;
-    // The patient's study file takes the edit first, then the patient row, then the open study of
-    // that id: the rebuilds read the study files, so they keep what the user saved.
+    // The patient's study file and the patient row take the edit in one change of the data folder,
+    // then the open study of that id: the rebuilds read the study files, so they keep what the user
+    // saved, and never what the user was told had failed.
     void updatePatient(const PatientData& patient) override;
     void deletePatient(int id) override;
     bool findPatient(int id, PatientData& out) override;
@@ -72,6 +80,8 @@ public:
     bool nextStudy(StudyData& out) override;
     bool firstPatient(PatientData& out) override;
     bool nextPatient(PatientData& out) override;
+    // From every patient row, each time: an import may bring in dates of another order.
+    stored::DateOrder oldDateOrder() override;
 
     void saveAuxTables() override;
     void savePlansTable() override;
@@ -111,28 +121,45 @@ private:
     struct StudyFileRows {
         std::vector<StudyData> studies;
         std::vector<PatientData> patients;
+        // Each study file that could not be read, with the reason.
+        QStringList unreadable;
     };
-    // The rows the indexes list for the study files, each read once.
-    StudyFileRows readStudyFiles() const;
-    void assignPatientRows(std::vector<PatientData>&& fromStudyFiles);
+    StudyFileRows readStudyFiles(const IndexRows<StudyData>* known) const;
+    std::vector<PatientData> patientRows(std::vector<PatientData>&& fromStudyFiles);
+    // Rebuild an index and write it; answer the study files that could not be read.
+    QStringList rebuildStudyIndex();
+    QStringList rebuildPatientIndex();
     void noticeRebuiltIndex(const QString& path, const std::string& reason, const QString& damagedCopy);
+    void noticeUnreadableStudyFiles(const QStringList& files);
     // Gives each limit of row that is no pressure limit the default; answers what it replaced.
     std::vector<ReplacedLimit> replaceUnreadableLimits(StudyData& row);
+    // Gives a sleep or wake-up time of row that is no time of day the default; answers what it replaced.
+    std::vector<ReplacedLimit> replaceUnreadableTimes(StudyData& row);
     // Reads the index from its file in the data folder, or rebuilds it.
     template <typename Row>
     void loadIndex(IndexFile<Row>& index, const char* fileName, typename IndexFile<Row>::Read read,
-                   void (TRawFileMAPADatabase::*rebuild)());
+                   QStringList (TRawFileMAPADatabase::*rebuild)());
     IndexFile<StudyData>& studies() const;
     IndexFile<PatientData>& patients() const;
-    // Writes STUDIES; while a new study waits for its first save, through the change that lists it.
+    // Write one index file alone.
     void saveStudyTable();
     void savePatientTable();
-    // Writes the indexes named as staged files and commits the change begun, which renames them into
-    // place and removes the files `removed`.
-    void commitIndexes(bool withStudies, bool withPatients, const QStringList& removed);
+    // Starts a change of the data folder (see DataFolder::beginChange), both indexes read first.
+    void beginChange(const QStringList& made, const QStringList& folders = {});
+    // Writes the files and the indexes named as staged files and commits the change begun, which
+    // renames them into place and removes the files `removed`; on failure the change stays begun.
+    void commitFiles(std::vector<DataFolder::StagedFile> files, bool withStudies, bool withPatients,
+                     const QStringList& removed = {});
+    // The same in a change of its own, taken back on failure; nothing when there is nothing to write.
+    void writeInOneChange(std::vector<DataFolder::StagedFile> files, bool withStudies, bool withPatients);
+    // Whether id is the new study whose files wait for its first save to be listed.
+    bool isNewStudyWaiting(int id) const;
     // Lists the new study that waits for its first save, before another change begins.
     void settleNewStudy();
     std::unique_ptr<TMAPAReportData> makeReportData(int id, bool createNew) const;
+    // The settings of a study that is no longer new; a file that does not read gives the defaults,
+    // is kept aside, and a notice says so.
+    std::unique_ptr<TMAPAReportData> openReportData(int id);
     int nextIdBeside(int ignoredPatientId) const;
 
     DataFolder m_folder;

@@ -1,9 +1,10 @@
 #include "core/StoredValues.h"
 
+#include "platform/core/Exceptions.h"
 #include "platform/core/I18n.h"
 #include "platform/core/Text.h"
 
-#include <QLocale>
+#include <QDate>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -14,13 +15,73 @@ namespace {
 
 const char* const GenderWords[] = {"N/C", "Femenino", "Masculino"};
 
-// Whether the user's short date format puts the month before the day.
-bool monthFirst()
+// A date text in parts: three runs of digits with one or two other characters between them, and at
+// most a point after the last.
+struct DateParts {
+    int first = 0, second = 0, third = 0;
+    int firstDigits = 0, thirdDigits = 0;
+};
+
+bool dateParts(const std::string& text, DateParts& parts)
 {
-    const QString format = ShortDateFormat().toLower();
-    const qsizetype day = format.indexOf(QLatin1Char('d'));
-    const qsizetype month = format.indexOf(QLatin1Char('m'));
-    return month >= 0 && day >= 0 && month < day;
+    size_t i = 0;
+    const size_t n = text.size();
+    const auto blank = [&](size_t at) { return at < n && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r')); };
+    const auto digit = [&](size_t at) { return at < n && text[at] >= '0' && text[at] <= '9'; };
+    const auto number = [&](int maxDigits, int& value, int& digits) {
+        value = 0;
+        digits = 0;
+        while (digit(i) && digits < maxDigits) {
+            value = value * 10 + (text[i++] - '0');
+            ++digits;
+        }
+        return digits > 0 && !digit(i);
+    };
+    const auto separator = [&] {
+        int count = 0;
+        while (i < n && !digit(i) && count < 2) {
+            ++i;
+            ++count;
+        }
+        return count > 0;
+    };
+    while (blank(i))
+        ++i;
+    int secondDigits = 0;
+    if (!number(4, parts.first, parts.firstDigits) || !separator() || !number(2, parts.second, secondDigits)
+        || !separator() || !number(4, parts.third, parts.thirdDigits))
+        return false;
+    if (i < n && text[i] == '.')
+        ++i;
+    while (blank(i))
+        ++i;
+    return i == n;
+}
+
+// The year of a short date's last part: a two-digit year is the latest such year not after today's.
+int fullYear(int year, int digits)
+{
+    if (digits != 2)
+        return year;
+    const int thisYear = QDate::currentDate().year();
+    year += thisYear / 100 * 100;
+    return year > thisYear ? year - 100 : year;
+}
+
+// A short date day first, month first, or both (neither: no date, or not a short date).
+struct ShortDateReadings {
+    TDateTime dayFirst = 0, monthFirst = 0;
+    bool asDayFirst = false, asMonthFirst = false;
+};
+
+bool shortDateReadings(const DateParts& p, ShortDateReadings& out)
+{
+    if (p.firstDigits > 2 || (p.thirdDigits != 2 && p.thirdDigits != 4))
+        return false;
+    const int year = fullYear(p.third, p.thirdDigits);
+    out.asDayFirst = TryEncodeDate(year, p.second, p.first, out.dayFirst);
+    out.asMonthFirst = TryEncodeDate(year, p.first, p.second, out.monthFirst);
+    return true;
 }
 
 } // namespace
@@ -34,31 +95,54 @@ std::string dateText(TDateTime date)
     return text;
 }
 
-bool readBirthDate(const std::string& text, TDateTime& date)
+TDateTime studyDate(const std::string& studyDateTime)
 {
-    static const QRegularExpression form(
-        QStringLiteral("^\\s*(\\d{1,4})\\D{1,2}(\\d{1,2})\\D{1,2}(\\d{1,4})\\.?\\s*$"));
-    const QRegularExpressionMatch m = form.match(fromLatin1(text));
-    if (!m.hasMatch())
+    int year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
+    std::sscanf(studyDateTime.c_str(), "%4d%2d%2d%2d%2d%2d", &year, &month, &day, &hours, &minutes, &seconds);
+    TDateTime date = 0;
+    if (!TryEncodeDate(year, month, day, date))
+        throw EConvertError(
+            qtr("La fecha del estudio no es válida: \"%1\".").arg(fromLatin1(studyDateTime)).toStdString());
+    return date;
+}
+
+void DateOrderEvidence::add(const std::string& storedDate)
+{
+    DateParts parts;
+    ShortDateReadings readings;
+    if (!dateParts(storedDate, parts) || !shortDateReadings(parts, readings))
+        return;
+    if (readings.asDayFirst && !readings.asMonthFirst)
+        m_dayFirst = true;
+    else if (readings.asMonthFirst && !readings.asDayFirst)
+        m_monthFirst = true;
+}
+
+DateOrder DateOrderEvidence::order() const
+{
+    if (m_dayFirst == m_monthFirst)
+        return DateOrder::Unproven;
+    return m_dayFirst ? DateOrder::DayFirst : DateOrder::MonthFirst;
+}
+
+bool readBirthDate(const std::string& text, TDateTime& date, DateOrder order)
+{
+    DateParts parts;
+    if (!dateParts(text, parts))
         return false;
-    const int a = m.captured(1).toInt(), b = m.captured(2).toInt(), c = m.captured(3).toInt();
-    if (m.captured(1).size() == 4)
-        return m.captured(3).size() <= 2 && TryEncodeDate(a, b, c, date);
-    if (m.captured(1).size() > 2 || (m.captured(3).size() != 2 && m.captured(3).size() != 4))
+    if (parts.firstDigits == 4)
+        return parts.thirdDigits <= 2 && TryEncodeDate(parts.first, parts.second, parts.third, date);
+    ShortDateReadings readings;
+    if (!shortDateReadings(parts, readings))
         return false;
-    int year = c;
-    if (m.captured(3).size() == 2) {
-        const int thisYear = QDate::currentDate().year();
-        year += thisYear / 100 * 100;
-        if (year > thisYear)
-            year -= 100;
+    // One date either way ("3/3/1975") needs no proof; two need the folder's.
+    const bool same = readings.asDayFirst && readings.asMonthFirst && readings.dayFirst == readings.monthFirst;
+    if (readings.asDayFirst && (!readings.asMonthFirst || same || order == DateOrder::DayFirst)) {
+        date = readings.dayFirst;
+        return true;
     }
-    // The user's order first: a folder read where it was written reads as it was meant.
-    const bool userMonthFirst = monthFirst();
-    const int firstDay = userMonthFirst ? b : a, firstMonth = userMonthFirst ? a : b;
-    TDateTime result = 0;
-    if (TryEncodeDate(year, firstMonth, firstDay, result) || TryEncodeDate(year, firstDay, firstMonth, result)) {
-        date = result;
+    if (readings.asMonthFirst && (!readings.asDayFirst || order == DateOrder::MonthFirst)) {
+        date = readings.monthFirst;
         return true;
     }
     return false;
@@ -72,15 +156,23 @@ std::string timeText(TDateTime timeOfDay)
     return text;
 }
 
-std::string colonTime(const std::string& text)
+std::optional<int> minuteOfTime(const std::string& text)
 {
     int hour = -1, minute = -1;
     char separator = 0, rest = 0;
     if (std::sscanf(text.c_str(), "%2d%c%2d%c", &hour, &separator, &minute, &rest) != 3 || hour < 0 || hour > 23
         || minute < 0 || minute > 59 || (separator >= '0' && separator <= '9'))
+        return std::nullopt;
+    return hour * 60 + minute;
+}
+
+std::string colonTime(const std::string& text)
+{
+    const std::optional<int> minute = minuteOfTime(text);
+    if (!minute)
         return text;
     char colon[8];
-    std::snprintf(colon, sizeof colon, "%02d:%02d", hour, minute);
+    std::snprintf(colon, sizeof colon, "%02d:%02d", *minute / 60, *minute % 60);
     return colon;
 }
 

@@ -104,6 +104,20 @@ QString StudyArchive::fileName(int id, const QString& extension)
     return QStringLiteral("%1").arg(id, 8, 10, QLatin1Char('0')) + extension;
 }
 
+void StudyArchive::beginImport(const QStringList& made)
+{
+    // A refused import removes what it made: a file there already under one of those names (a user's,
+    // in the working folder) would be taken for one of them. It stays, and the import waits for it.
+    const QString root = m_db.rootPath() + QLatin1Char('/');
+    for (const QString& name : made) {
+        const QFileInfo file(root + name);
+        if (file.exists() || file.isSymLink())
+            failCreate(qtr("No se pudo crear el archivo %1: %2")
+                           .arg(file.filePath(), QString::fromLocal8Bit(std::strerror(EEXIST))));
+    }
+    m_db.beginImport(made);
+}
+
 QString StudyArchive::workingFolder() const
 {
     const QString folder = m_db.rootPath() + QStringLiteral("/temp");
@@ -168,7 +182,7 @@ int StudyArchive::importStudiesFromArchive(const QString& archivePath)
             const QString name = fileName(firstId + static_cast<int>(i), extension);
             made << QStringLiteral("temp/") + name << name;
         }
-    m_db.beginImport(made);
+    beginImport(made);
     try {
         const QString temp = workingFolder() + QLatin1Char('/');
         QStringList names;
@@ -237,7 +251,7 @@ void StudyArchive::importStudyFiles(const QString& pattern)
     QStringList made;
     for (const QString& extension : sources.keys())
         made << QStringLiteral("temp/") + fileName(newId, extension) << fileName(newId, extension);
-    m_db.beginImport(made);
+    beginImport(made);
     try {
         const QString temp = workingFolder() + QLatin1Char('/');
         QStringList names;
@@ -261,7 +275,6 @@ void StudyArchive::importStudyFiles(const QString& pattern)
                           [&] { parseXml(bytes, source); });
                 writeWorkingFile(copy, bytes);
             } else {
-                QFile::remove(copy);
                 QFile original(source);
                 errno = 0;
                 if (!original.copy(copy)) {

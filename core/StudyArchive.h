@@ -54,6 +54,9 @@ public:
 private:
     // "%08d<extension>" of the id, extension with its dot.
     static QString fileName(int id, const QString& extension);
+    // Begins the import that makes the files `made`; refused, naming it, when one of them is there
+    // already.
+    void beginImport(const QStringList& made);
     // The working folder, made when missing.
     QString workingFolder() const;
     // Moves the checked files of the working folder into the data folder and lists the studies.

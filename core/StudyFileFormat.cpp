@@ -2,6 +2,7 @@
 
 #include "core/DataFileReader.h"
 #include "core/RawFileSignal.h"
+#include "core/StoredValues.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/I18n.h"
 #include "platform/core/SaveFile.h"
@@ -488,23 +489,23 @@ void readStudyFileRows(const QByteArray& bytes, const QString& path, StudyData& 
     patient = std::move(p);
 }
 
-bool replaceStudyFilePatient(const QString& path, const PatientData& patient, PatientData* previous)
+bool studyFileWithPatient(const QString& path, const PatientData& patient, QByteArray& bytes)
 {
     StudyData d;
     PatientData held;
     std::unique_ptr<TRawFileSignal<signed char>> signal;
     try {
-        const QByteArray bytes = readWholeFile(path);
-        readStudyFileRows(bytes, path, d, held);
-        readProtocolAndSignal(bytes, path, d, signal);
+        const QByteArray file = readWholeFile(path);
+        readStudyFileRows(file, path, d, held);
+        readProtocolAndSignal(file, path, d, signal);
     } catch (const Exception&) {
         return false;
     }
     if (d.id <= 0)
         return false;
-    if (previous != nullptr)
-        *previous = held;
-    writeStudyFile(path, d, patient, signal.get());
+    PatientData wanted = patient;
+    wanted.id = held.id;
+    bytes = held == wanted ? QByteArray() : studyFileBytes(d, patient, signal.get());
     return true;
 }
 
@@ -650,6 +651,8 @@ QByteArray importedStudyFile(const QByteArray& bytes, const QString& sourceName,
     PatientData p;
     std::unique_ptr<TRawFileSignal<signed char>> signal;
     readImportedStudy(bytes, sourceName, d, p, hasPatient, signal);
+    // Opening it checks its date before it shows it: a study listed that way would never open.
+    stored::studyDate(d.studyDateTime);
     d.id = newId;
     d.patientId = newId;
     d.status = 1;

@@ -63,11 +63,10 @@ void writeStudyFile(const QString& path, const TMAPADatabase::StudyData& study,
 // id that is not a number.
 void readStudyFileRows(const QByteArray& bytes, const QString& path, TMAPADatabase::StudyData& study,
                        TMAPADatabase::PatientData& patient);
-// Writes the study file at path again with patient in its patient element, all else as it was read
-// (study, protocol, readings); previous, when given, receives the patient it held. False, with
-// nothing written, when the file is not a study that opens; throws when it cannot be written.
-bool replaceStudyFilePatient(const QString& path, const TMAPADatabase::PatientData& patient,
-                             TMAPADatabase::PatientData* previous);
+// The study file at path as it is to be written again with patient in its patient element, all else
+// as it was read (study, protocol, readings): empty when it already holds that patient. False when
+// the file is not a study that opens.
+bool studyFileWithPatient(const QString& path, const TMAPADatabase::PatientData& patient, QByteArray& bytes);
 // The study element of a study file (patientId := id, status := 1); false when the file cannot
 // be read.
 bool readStudyFile(const QString& path, TMAPADatabase::StudyData& out);
@@ -77,6 +76,7 @@ bool readPatientFile(const QString& path, TMAPADatabase::PatientData& out);
 // The bytes of a study file (sourceName names where they come from) as the study file of newId, every
 // id inside it newId, as saving the study would write it; study and patient receive what is to be
 // listed (status 1), hasPatient whether a patient row is to be made. When the bytes are not a study
-// that opens (not well-formed, or without its protocol or readings) the reader's error is raised.
+// that opens (not well-formed, without its protocol or readings, or with a study date that is no
+// date) the reader's error is raised.
 QByteArray importedStudyFile(const QByteArray& bytes, const QString& sourceName, int newId,
                              TMAPADatabase::StudyData& study, TMAPADatabase::PatientData& patient, bool& hasPatient);

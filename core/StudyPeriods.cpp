@@ -43,7 +43,19 @@ TStudyPeriods TStudyPeriods::fromTexts(const std::string& sleep, const std::stri
 
 bool TStudyPeriods::inPeriod(int periodMode, TDateTime t) const
 {
-    const int minute = MinuteOfDay(t);
+    return inPeriodAt(periodMode, MinuteOfDay(t));
+}
+
+int TStudyPeriods::minutesIn(int periodMode, int firstMinute, int count) const
+{
+    int n = 0;
+    for (int k = 0; k < count; ++k)
+        n += inPeriodAt(periodMode, wrapMinute(firstMinute + k));
+    return n;
+}
+
+bool TStudyPeriods::inPeriodAt(int periodMode, int minute) const
+{
     if (periodMode == periodrule::Special)
         return periodrule::inPeriod(periodMode, periodrule::sinceEnd(minute, specialEnd),
                                     periodrule::outsideLength(specialStart, specialEnd));

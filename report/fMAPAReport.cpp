@@ -1,5 +1,6 @@
 #include "report/fMAPAReport.h"
 
+#include "charts/SeriesDrawing.h"
 #include "charts/frxCorrelView.h"
 #include "charts/frxCosinorView.h"
 #include "charts/frxHistogramView.h"
@@ -36,6 +37,7 @@
 #include <QLabel>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -215,11 +217,9 @@ TFormMAPAReport::TFormMAPAReport(QObject* owner) : QObject(owner)
 
 TFormMAPAReport::~TFormMAPAReport() = default;
 
-QString TFormMAPAReport::decimalText(const char* format, double value) const
+QString TFormMAPAReport::decimalText(double value, int decimals, int width) const
 {
-    QString text = QString::fromStdString(cFormat(format, value));
-    text.replace(QLatin1Char('.'), DecimalSeparatorOf(reportLanguage));
-    return text;
+    return fixedDecimals(value, decimals, DecimalSeparatorOf(reportLanguage)).rightJustified(width);
 }
 
 QString TFormMAPAReport::durationText(TDateTime lapse) const
@@ -232,8 +232,16 @@ QString TFormMAPAReport::durationText(TDateTime lapse) const
     const QString minutes = QString::fromStdString(FormatDateTime("nn", lapse));
     QString text = qtr("%1 hs. %2 min.").arg(time, minutes);
     if (lapse >= 1)
-        text = qtr("%1 d.").arg(static_cast<long long>(lapse)) + QLatin1Char(' ') + text;
+        text = dayCountText(static_cast<long long>(lapse)) + QLatin1Char(' ') + text;
     return text;
+}
+
+QString TFormMAPAReport::dayCountText(long long days) const
+{
+    zuvo::i18n::Scope restore;
+    zuvo::i18n::useLanguage(reportLanguage);
+    zuvo::i18n::useTextDomain("default");
+    return qtr("%1 d.").arg(days);
 }
 
 void TFormMAPAReport::setViewStyle(int style)
@@ -490,6 +498,7 @@ void TFormMAPAReport::setUpGraphView(ReportView& object)
                 view->setNumberFormat(QStringLiteral("0"));
                 view->setPeriod(p.period);
                 view->setTitle(qtr(p.word));
+                view->setDecimalSeparator(DecimalSeparatorOf(reportLanguage));
                 view->loadStudyData(recordingStart);
                 return;
             }
@@ -642,11 +651,30 @@ QString TFormMAPAReport::variableValue(const QString& name)
         if (name == QLatin1String("lapseTime")) {
             return durationText(last - first);
         }
-        if (name == QLatin1String("intervalTotal"))
+        // A recording over more than one night (48 hours, a week) repeats its clock times, and its
+        // stretches would not fit the cell: the total names the days, the awake row its daily stretch
+        // once with the number of days it occurs on.
+        const TStudyPeriods periods = study->periods();
+        const auto lasting = [](const std::vector<TTimeSpan>& spans) {
+            return std::count_if(spans.begin(), spans.end(), [](const TTimeSpan& s) { return s.end > s.start; });
+        };
+        const bool severalNights = lasting(periods.asleepSpans(first, last)) > 1;
+        if (name == QLatin1String("intervalTotal")) {
+            if (severalNights)
+                return QStringLiteral("[%1 - %2]").arg(chart::timeAxisLabel(first, true), chart::timeAxisLabel(last, true));
             return QStringLiteral("[%1 - %2]").arg(timeText(first), timeText(last));
+        }
+        const std::vector<TTimeSpan> awake = periods.awakeSpans(first, last);
+        if (severalNights) {
+            const auto days = lasting(awake);
+            if (days == 0)
+                return QStringLiteral("---");
+            return QStringLiteral("[%1 - %2] (%3)")
+                .arg(cText(study->getWakeupTime()), cText(study->getSleepTime()), dayCountText(days));
+        }
         // The awake stretches that occur in the recording.
         QStringList parts;
-        for (const TTimeSpan& s : study->periods().awakeSpans(first, last))
+        for (const TTimeSpan& s : awake)
             parts << QStringLiteral("[%1 - %2]").arg(timeText(s.start), timeText(s.end));
         return parts.isEmpty() ? QStringLiteral("---") : parts.join(QLatin1Char('-'));
     }
@@ -713,7 +741,7 @@ std::optional<QString> TFormMAPAReport::periodValue(const QString& name)
         if (stem == QLatin1String("evPer")) {
             if (all == 0)
                 return period == QLatin1String("Awake") ? QStringLiteral("0") : QString();
-            return decimalText("%3.2f", valid * 100.0 / all);
+            return decimalText(valid * 100.0 / all, 2, 3);
         }
         // No pressure limits belong to the special period: its loads print empty.
         if (period == QLatin1String("Extra"))
@@ -725,10 +753,10 @@ std::optional<QString> TFormMAPAReport::periodValue(const QString& name)
         const double load = (systolic ? a.sysLoadCount : a.diaLoadCount) * 100.0 / valid;
         const std::string awakeLimit = systolic ? study->getAwakePS() : study->getAwakePD();
         const std::string asleepLimit = systolic ? study->getAsleepPS() : study->getAsleepPD();
+        const QString percent = decimalText(load, 0, 3) + QStringLiteral("% > ");
         if (period == QLatin1String("Total"))
-            return QString::fromLatin1(cFormat("%3.0f%% > %s /%s", load, awakeLimit.c_str(), asleepLimit.c_str()).c_str());
-        const std::string& limit = period == QLatin1String("Awake") ? awakeLimit : asleepLimit;
-        return QString::fromLatin1(cFormat("%3.0f%% > %s", load, limit.c_str()).c_str());
+            return percent + cText(awakeLimit) + QStringLiteral(" /") + cText(asleepLimit);
+        return percent + cText(period == QLatin1String("Awake") ? awakeLimit : asleepLimit);
     }
     return {};
 }
@@ -760,7 +788,7 @@ std::optional<QString> TFormMAPAReport::statisticValue(const QString& name)
                     return QStringLiteral("%1 - (%2)").arg(static_cast<int>(st.min)).arg(timeText(st.minTime));
                 if (stat == QLatin1String("Mean"))
                     return QString::number(static_cast<int>(st.mean));
-                return decimalText("+/- %3.2f", static_cast<double>(st.sd));
+                return QStringLiteral("+/- ") + decimalText(st.sd, 2, 3);
             }
     }
     return std::nullopt;
@@ -778,7 +806,7 @@ QString TFormMAPAReport::cosinorValue(const QString& name)
     const TMAPAAnalyzer& complete = analyzer(QStringLiteral("Total"));
     // Without awake or asleep readings there is no fall: "---" and no class.
     if (name == QLatin1String("VRTA"))
-        return complete.stats[0].hasFall ? decimalText("%4.2f%%", complete.stats[0].fallPercent)
+        return complete.stats[0].hasFall ? decimalText(complete.stats[0].fallPercent, 2, 4) + QLatin1Char('%')
                                          : QStringLiteral("---");
     if (name == QLatin1String("VRTA_Label")) {
         const auto dipping = TMAPAAnalyzer::dippingClass(complete.stats[0]);
@@ -803,15 +831,15 @@ QString TFormMAPAReport::cosinorValue(const QString& name)
         return QStringLiteral("---");
     switch (name[0].toLatin1()) {
     case 'm':
-        return decimalText("%5.2f", st.mesor);
+        return decimalText(st.mesor, 2, 5);
     case 'a':
-        return decimalText("%5.2f", st.amplitude);
+        return decimalText(st.amplitude, 2, 5);
     case 'p':
-        return decimalText("%5.2f", st.rhythmPercent);
+        return decimalText(st.rhythmPercent, 2, 5);
     case 'v':
         if (channel == 2)
             return {};
-        return st.hasVariation ? decimalText("%5.2f", st.variationPercent) : QStringLiteral("---");
+        return st.hasVariation ? decimalText(st.variationPercent, 2, 5) : QStringLiteral("---");
     case 'c': {
         // The clock time of the peak, as the cosinor table shows it; a level curve has none.
         const int minute = TMAPAAnalyzer::acrophaseMinute(st);

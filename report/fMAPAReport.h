@@ -80,11 +80,14 @@ public:
     bool excludeRejected = false;
 
 private:
-    // A number printed with a printf format, with the decimal separator of the report's language.
-    QString decimalText(const char* format, double value) const;
+    // A figure with that many decimals, right-aligned in at least width characters, in the report
+    // language's separator and the program's one rounding (fixedDecimals).
+    QString decimalText(double value, int decimals, int width) const;
     // The recording's duration, "05 hs. 30 min." ("1 d. " before it from a day on), in the report's
     // language.
     QString durationText(TDateTime lapse) const;
+    // A number of days, "8 d.", in the report's language.
+    QString dayCountText(long long days) const;
 
     std::string reportLanguage = "en";   // of the template's texts and the printed figures
     QString variableValue(const QString& name);

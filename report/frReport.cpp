@@ -501,12 +501,24 @@ void TFrameReport::runPreparation(Step step)
 
 bool TFrameReport::ensureReportShown()
 {
-    // The main window's print and save commands may come before the view was ever shown.
-    if (frxPreview1->pageCount() == 0 && study)
-        showReport();
+    // Print, PDF and e-mail give the report of the study and settings as they are now: pages prepared
+    // before a heading, language or picture changed are prepared again first, and so are pages never
+    // prepared (the main window's commands may come before the view was shown). After a build that
+    // failed, and showed why, the older pages go nowhere.
+    if (!study)
+        return false;
+    showReport();
     // Print, PDF and e-mail take the whole report, never part of it.
     finishPreparation();
-    return frxPreview1->pageCount() > 0 && !m_preparation;
+    return m_shownInputs && frxPreview1->pageCount() > 0 && !m_preparation;
+}
+
+void TFrameReport::settingsChanged()
+{
+    if (!isVisibleTo(window()))
+        return;
+    fillHeadingList();
+    showReport();
 }
 
 void TFrameReport::exportPdf(const QString& path)

@@ -47,10 +47,15 @@ public:
     // The study's data changed: a shown report is built again, a hidden one drops its pages so that
     // showing, printing or saving builds it from the changed study.
     void studyChanged();
-    // Print and PDF save of the pages shown (built first when none is shown yet).
+    // The report headings or the settings the report reads may have changed: a report on screen
+    // refills its heading list and is built again when it no longer is the present one. A hidden one
+    // is checked when it is next shown, printed, saved or mailed.
+    void settingsChanged();
+    // Print and PDF save of the present report: the pages shown, built again first when the study or
+    // the settings changed since, or built when none are shown yet.
     void printReport();
     void saveReport();
-    // The e-mail with the report as a PDF attachment. Throws the system's exception when the mail
+    // The e-mail with the present report as a PDF attachment. Throws the system's exception when the mail
     // folder cannot be made.
     void ToolButton20Click();
 

@@ -16,6 +16,7 @@
 #include "core/MAPAStudy.h"
 #include "core/RawFileMAPADatabase.h"
 #include "core/Signal.h"
+#include "core/StoredValues.h"
 #include "core/Traza.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
@@ -30,6 +31,7 @@
 #include "platform/ui/WindowFit.h"
 #include "platform/ui/StandardIcons.h"
 #include "platform/ui/WindowSettings.h"
+#include "report/frReport.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -86,9 +88,20 @@ public:
     QString shown;
 };
 
-// Tells the user which limits of the study file were no number and what the study uses instead.
+// Tells the user which limits of the study file were no number, which period times no time of day,
+// and what the study uses instead.
 void tellReplacedLimits(const TMAPAStudy& study)
 {
+    if (!study.replacedTimes.empty()) {
+        QStringList lines;
+        for (const ReplacedLimit& time : study.replacedTimes)
+            lines << QStringLiteral("%1 \"%2\" -> %3")
+                         .arg(time.field == "sleepTime" ? qtr("Sueño:") : qtr("Vigilia:"), fromLatin1(time.stored),
+                              fromLatin1(time.used));
+        zuvo::ui::showInformation(qtr("Las horas de inicio de los períodos guardadas en el estudio no son horas "
+                                      "válidas; se usan las predeterminadas:")
+                                  + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+    }
     if (study.replacedLimits.empty())
         return;
     QStringList lines;
@@ -466,16 +479,8 @@ void TMainForm::recalculateStudy(TMAPAStudy* study)
 
 void TMainForm::openStudyWindow(TMAPAStudy* study)
 {
-    int year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
-    std::sscanf(study->getStudyDateTime().c_str(), "%4d%2d%2d%2d%2d%2d", &year, &month, &day, &hours, &minutes,
-                &seconds);
     // Checked before the window is made: a study that cannot be shown leaves no window behind.
-    TDateTime studyDate = 0;
-    if (!TryEncodeDate(year, month, day, studyDate))
-        throw EConvertError(qtr("La fecha del estudio no es válida: \"%1\".")
-                                .arg(latin1(study->getStudyDateTime()))
-                                .toStdString());
-    const QString date = DateToStr(studyDate);
+    const QString date = DateToStr(stored::studyDate(study->getStudyDateTime()));
 
     auto* window = new TMDIChild;
     MDIArea->addSubWindow(window);
@@ -848,6 +853,8 @@ void TMainForm::ConfigInstitutionDataExecute()
     trace("Click en fmain.Configurar Datos institucionales");
     TFormInstitutionDataConfig dialog(this);
     dialog.exec();
+    // Each accepted change is stored at once, so even a cancelled dialog may have changed the headings.
+    reportSettingsChanged();
 }
 
 void TMainForm::ConfigLanguageExecute()
@@ -855,6 +862,13 @@ void TMainForm::ConfigLanguageExecute()
     trace("Click en fmain.Configurar Lenguaje");
     TFormLanguageConfig dialog(this);
     dialog.exec();
+    reportSettingsChanged();
+}
+
+void TMainForm::reportSettingsChanged()
+{
+    for (TMDIChild* window : studyWindows())
+        window->reportFrame->settingsChanged();
 }
 
 void TMainForm::UtilClearRecorderExecute()

@@ -152,6 +152,8 @@ private:
     void bindActions();
     // The report view's print or save, the view shown first when it is not.
     void runReportAction(const QString& action);
+    // The reports on screen follow a heading or language chosen in a configuration dialog.
+    void reportSettingsChanged();
     // Shows the view that follows (step 1) or precedes (step -1) the current one in the view cycle.
     void cycleView(int step);
     void makeStudyListDialogs();

@@ -1,5 +1,6 @@
 #include "app/studies/PatientControls.h"
 
+#include "core/MAPADatabase.h"
 #include "core/StoredValues.h"
 #include "platform/core/Text.h"
 
@@ -13,10 +14,16 @@ TBirthDatePicker::TBirthDatePicker(QWidget* parent) : TDateTimePicker(TDateTimeP
     setPastYears(true);
 }
 
+bool TBirthDatePicker::readStored(const std::string& text, TDateTime& date)
+{
+    return stored::readBirthDate(text, date,
+                                 MAPADatabase ? MAPADatabase->oldDateOrder() : stored::DateOrder::Unproven);
+}
+
 void TBirthDatePicker::showStored(const std::string& text)
 {
     TDateTime date = 0;
-    if (stored::readBirthDate(text, date)) {
+    if (readStored(text, date)) {
         m_kept.reset();
         setSpecialValueText(QString());
         setValue(date);

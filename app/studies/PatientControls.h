@@ -8,9 +8,9 @@
 class QComboBox;
 
 // The birth-date picker of the patient's data. A stored date shows in the user's date order; a stored
-// text that is no date (empty, or a form no reader knows) shows as it is, at the picker's first value,
-// and goes back to the file as it was unless the user picks a date: a made-up date would be saved as
-// the patient's.
+// text that is no date (empty, a form no reader knows, or an earlier version's "7/3/1975" whose order
+// the data folder does not prove) shows as it is, at the picker's first value, and goes back to the
+// file as it was unless the user picks a date: a made-up date would be saved as the patient's.
 class TBirthDatePicker : public TDateTimePicker {
     Q_OBJECT
 public:
@@ -18,6 +18,9 @@ public:
 
     // The stored birth date (any form the data folder has held) into the picker.
     void showStored(const std::string& text);
+    // A stored birth date as a date: an earlier version's short date in the order the data folder's
+    // own old dates prove (TMAPADatabase::oldDateOrder). False for a text that is no date so.
+    static bool readStored(const std::string& text, TDateTime& date);
     // A kept text the user has not replaced by picking a date.
     bool isKept() const;
     // What goes back to the file: the date as stored dates are, or the kept text.

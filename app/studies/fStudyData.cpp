@@ -584,7 +584,7 @@ void TFormStudyData::setRecordingPickers(TDateTime value)
 TDateTime TFormStudyData::parseBirthDate(const std::string& text)
 {
     TDateTime date = 0;
-    if (!stored::readBirthDate(text, date))
+    if (!TBirthDatePicker::readStored(text, date))
         return EncodeDate(1900, 1, 1);
     return date;
 }

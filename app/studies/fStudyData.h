@@ -83,7 +83,8 @@ public:
     // is missing, and the copy stops silently at the first field it cannot take.
     void copyKnownPatient(int studyId);
 
-    // A date in the user's short date format; 1 January 1900 when the text is empty or no date.
+    // A stored birth date (TBirthDatePicker::readStored); 1 January 1900 when the text is empty or no
+    // date.
     static TDateTime parseBirthDate(const std::string& text);
     // The stored birth date into the picker; a text that is no date is kept (TBirthDatePicker).
     void showBirthDate(const std::string& text);

@@ -172,8 +172,8 @@ QColor TFrameAverages::AverageAdvancedCustomDrawItem(int row) const
     const QColor normal = Average->palette().color(QPalette::Base);
     if (!study || row < 0 || row >= static_cast<int>(rowHours.size()))
         return normal;
-    const double start = static_cast<double>(rowHours[static_cast<std::size_t>(row)]) / 24.0;
-    return periods.background(start, *study, normal);
+    const long long hour = rowHours[static_cast<std::size_t>(row)];
+    return TRowPeriods::colourOf(periods.kindOfHour(static_cast<int>((hour % 24 + 24) % 24)), *study, normal);
 }
 
 void TFrameAveragesMAPAStudyObserver::studyChanged(TMAPAStudy*)

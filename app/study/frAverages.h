@@ -27,7 +27,7 @@ public:
     void fillHourRows();
     void calculateAverages();
 
-    // The background of a row: the period of the start of its hour.
+    // The background of a row: the period of most of its hour.
     QColor AverageAdvancedCustomDrawItem(int row) const;
     // The width that shows every column of the table whole.
     int contentWidth() const { return m_contentWidth; }

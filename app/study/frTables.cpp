@@ -71,9 +71,25 @@ TRowPeriods::Kind TRowPeriods::kindOf(TDateTime t) const
     return Normal;
 }
 
+TRowPeriods::Kind TRowPeriods::kindOfHour(int hourOfDay) const
+{
+    constexpr int MinutesPerHour = 60;
+    const int first = hourOfDay * MinutesPerHour;
+    if (periods.minutesIn(periodrule::Special, first, MinutesPerHour) > MinutesPerHour / 2)
+        return Special;
+    if (periods.minutesIn(periodrule::Asleep, first, MinutesPerHour) > MinutesPerHour / 2)
+        return Asleep;
+    return Normal;
+}
+
 QColor TRowPeriods::background(TDateTime t, const TMAPAStudy& study, const QColor& normal) const
 {
-    switch (kindOf(t)) {
+    return colourOf(kindOf(t), study, normal);
+}
+
+QColor TRowPeriods::colourOf(Kind kind, const TMAPAStudy& study, const QColor& normal)
+{
+    switch (kind) {
     case Special: return toQColor(study.specialColor);
     case Asleep: return toQColor(study.sleepColor);
     default: return normal;

@@ -34,8 +34,12 @@ struct TRowPeriods {
     // The special period when the special analyzer counts the reading (it overlaps the others), else
     // asleep when the asleep analyzer does.
     Kind kindOf(TDateTime t) const;
+    // The period of a clock hour (0 to 23): special when most of its minutes are, else asleep when
+    // most are, as a reading in each of them would be counted.
+    Kind kindOfHour(int hourOfDay) const;
     // The study's colour of the period, or normal for the others.
     QColor background(TDateTime t, const TMAPAStudy& study, const QColor& normal) const;
+    static QColor colourOf(Kind kind, const TMAPAStudy& study, const QColor& normal);
 };
 
 // A column of a review list: caption (translated with the frame), alignment, width in pixels.

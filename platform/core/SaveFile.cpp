@@ -189,7 +189,7 @@ void writeWorkingFile(const QString& path, const QByteArray& bytes)
         throw EFCreateError(
             qtr("No se pudo crear el archivo %1: %2").arg(path, systemErrorText(error, file)).toStdString());
     };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         fail(0);
     errno = 0;
     if (file.write(bytes) != bytes.size())

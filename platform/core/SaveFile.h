@@ -52,7 +52,8 @@ void saveFileAtomically(const QString& path, const QByteArray& bytes);
 
 // Writes a working file that nothing reads until syncFileSystem() has run and a rename has put it in
 // place: no temporary of its own and no flush to the disk per file, which costs a clinic's import of
-// thousands of files more than all the rest. Throws EFCreateError like saveFileAtomically; a file cut
+// thousands of files more than all the rest. Never over a file that is there already: what the caller
+// did not make is not the caller's to replace. Throws EFCreateError like saveFileAtomically; a file cut
 // short may then stay, for the caller to remove.
 void writeWorkingFile(const QString& path, const QByteArray& bytes);
 // Flushes to the disk everything written so far on the file system that holds path (syncfs), once for

@@ -107,6 +107,50 @@ std::string cFormat(const char* format, ...)
     return out;
 }
 
+std::string fixedDecimals(double value, int decimals)
+{
+    decimals = std::max(decimals, 0);
+    if (!std::isfinite(value))
+        return snprintfC("%.*f", decimals, value);
+    // The shortest fixed text that reads back as the same double: at most 309 integer digits, or a
+    // point and 324 decimals.
+    char buffer[400];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    std::string_view text(buffer, static_cast<size_t>(written.ptr - buffer));
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative)
+        text.remove_prefix(1);
+    const size_t point = text.find('.');
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    std::string digits(text.substr(0, point));
+    const size_t places = static_cast<size_t>(decimals);
+    digits += fraction.substr(0, std::min(places, fraction.size()));
+    digits.append(places - std::min(places, fraction.size()), '0');
+    // A first dropped digit of 5 or more is a half or above: away from zero.
+    if (fraction.size() > places && fraction[places] >= '5') {
+        size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9')
+            digits[--i] = '0';
+        if (i == 0)
+            digits.insert(digits.begin(), '1');
+        else
+            ++digits[i - 1];
+    }
+    std::string out = digits.substr(0, digits.size() - places);
+    if (places > 0)
+        out += '.' + digits.substr(digits.size() - places);
+    if (negative && digits.find_first_not_of('0') != std::string::npos)
+        out.insert(out.begin(), '-');
+    return out;
+}
+
+QString fixedDecimals(double value, int decimals, QChar separator)
+{
+    QString text = QString::fromLatin1(fixedDecimals(value, decimals));
+    text.replace(QLatin1Char('.'), separator);
+    return text;
+}
+
 // ---- Format -------------------------------------------------------------------------------------
 
 namespace {
@@ -150,20 +194,11 @@ QString withDecimalSeparator(const std::string& s)
 
 std::string roundedDecimal(double value, int decimals);
 
-// "%f" as the class library writes it: half away from zero on the number's decimal form, as
-// FormatFloat rounds (printf would round 3.25 to 3.2), and no "-" before a value that rounds to zero.
+// "%f" as the class library writes it: half away from zero (printf would round 3.25 to 3.2), and no
+// "-" before a value that rounds to zero.
 QString fixedText(double v, int decimals)
 {
-    if (!std::isfinite(v))
-        return withDecimalSeparator(snprintfC("%.*f", decimals, v));
-    const std::string digits = roundedDecimal(v, decimals);
-    const size_t intLength = digits.size() - static_cast<size_t>(decimals);
-    QString out = QString::fromLatin1(digits.substr(0, intLength));
-    if (decimals > 0)
-        out += DecimalSeparator() + QString::fromLatin1(digits.substr(intLength));
-    if (v < 0 && digits.find_first_not_of('0') != std::string::npos)
-        out.prepend(QLatin1Char('-'));
-    return out;
+    return fixedDecimals(v, decimals, DecimalSeparator());
 }
 
 } // namespace
@@ -350,20 +385,14 @@ FloatSection parseSection(const QString& text)
     return s;
 }
 
-// Rounds half away from zero at the given number of decimals, on the decimal text of the value so
-// that 2.675 (stored as 2.67499999...) still follows its shortest decimal form. Written and read in
-// the "C" locale: the process's LC_NUMERIC would read "2.675" as 2.
+// The magnitude rounded at the given number of decimals: its integer digits followed by the decimals,
+// no point.
 std::string roundedDecimal(double value, int decimals)
 {
-    // The shortest text that reads back as the same double.
-    char exact[64];
-    *std::to_chars(exact, exact + sizeof exact - 1, value).ptr = '\0';
-    const long double scaled = strtold_l(exact, nullptr, cLocale()) * std::pow(10.0L, decimals);
-    const long double r = std::floor(std::fabs(scaled) + 0.5L);
-    std::string digits = snprintfC("%.0Lf", r);
-    if (static_cast<int>(digits.size()) <= decimals)
-        digits.insert(0, static_cast<size_t>(decimals) - digits.size() + 1, '0');
-    return digits; // integer digits followed by the decimals, no point
+    std::string digits = fixedDecimals(std::fabs(value), decimals);
+    if (decimals > 0)
+        digits.erase(digits.size() - static_cast<size_t>(decimals) - 1, 1);
+    return digits;
 }
 
 QString formatSection(const FloatSection& s, double value)

@@ -66,3 +66,13 @@ std::string utf8ToLatin1(const std::string& text);
 // The standard library's printf family in the "C" locale, whatever the user's locale ("." decimal
 // point, ties to even as glibc rounds).
 std::string cFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The number with that many decimals, "." as the point and a "-" only before a result other than
+// zero, rounded half away from zero: the one rounding of every figure the program shows or prints. A
+// double stands for the shortest decimal that reads back to it, the number as computed or typed:
+// 0.265 (held as 0.26500000000000001332...) and 2.675 (held as 2.67499999999999982236...) are halves
+// and give 0.27 and 2.68, as 0.125 gives 0.13. Those digits are rounded as digits, with no arithmetic
+// that could move a half. Not finite: "nan", "inf" or "-inf".
+std::string fixedDecimals(double value, int decimals);
+// The same with the separator given in place of the point.
+QString fixedDecimals(double value, int decimals, QChar separator);

@@ -35,4 +35,19 @@ inline std::vector<RecordingCase> recordingCases()
     };
 }
 
+// A night read every half hour from 20:00 to 09:00 with readings exactly at the sleep (23:00) and
+// wake-up (07:00) times, which count as awake: the awake readings 128/78, between the asleep limits
+// (120/70) and the awake ones (135/85), the asleep readings 110/65 below theirs. No reading counts a
+// load; loadAt names one more, from the start, that reads 125/75 and so counts one.
+inline std::vector<Reading> nightWithBoundaryReadings(int loadAt = -1)
+{
+    std::vector<Reading> rows;
+    for (int m = 20 * 60, k = 0; m <= 33 * 60; m += 30, ++k) {
+        const bool asleep = m > 23 * 60 && m < 31 * 60;
+        const bool load = k == loadAt;
+        rows.push_back({m / 1440, m / 60 % 24, m % 60, load ? 125 : asleep ? 110 : 128, load ? 75 : asleep ? 65 : 78, 60});
+    }
+    return rows;
+}
+
 } // namespace zuvo::test

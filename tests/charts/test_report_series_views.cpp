@@ -252,24 +252,37 @@ TEST(ReportSeriesView, WithheldFitDrawsNoCurveFromItsText)
     }
 }
 
+// In the night (23:00 to 07:00) the special period's grey and the night's multiply: both show.
 TEST(ReportSeriesView, SpecialBandWhereverTheSpecialAnalyzerCountsItNeverLeftOfThePlot)
 {
+    constexpr TColor SpecialGrey = 0xF5F5F5, AsleepGrey = 0xF1F1F1, Both = 0xE8E8E8;
     struct Case {
         const char *from, *to;
-        int hour; // a shaded hour
+        int hour;     // a shaded hour
+        TColor grey;  // its shade
     };
     // The first reading is at 09:00 and the last at 08:30 the next day.
-    for (const Case c : {Case{"06:00", "10:00", 7}, Case{"06:00", "10:00", 9}, Case{"12:00", "14:00", 13},
-                         Case{"22:00", "06:00", 23}, Case{"22:00", "06:00", 3}}) {
+    for (const Case c : {Case{"06:00", "10:00", 7, SpecialGrey}, Case{"06:00", "10:00", 9, SpecialGrey},
+                         Case{"06:00", "10:00", 6, Both}, Case{"12:00", "14:00", 13, SpecialGrey},
+                         Case{"22:00", "06:00", 22, SpecialGrey}, Case{"22:00", "06:00", 23, Both},
+                         Case{"22:00", "06:00", 3, Both}, Case{"22:00", "06:00", 6, AsleepGrey}}) {
+        SCOPED_TRACE(std::string(c.from) + "-" + c.to + " at " + std::to_string(c.hour));
         Study s(day(), c.from, c.to);
-        auto view = rebuildSeries(seriesView(s.study, {{"PS", Blue}})->capture());
-        const QImage image = render(*view);
-        const chart::Rect plot = view->getPlotRect();
-        const auto column = [&](int x) { return countColour(image, 0xF5F5F5, QRect(x, plot.top, 1, plot.bottom - plot.top)); };
-        EXPECT_EQ(column(plot.left - 4), 0) << c.from;
-        const TDateTime t = zuvo::test::readingTime(c.hour < 9 ? 1 : 0, c.hour, 15);
-        EXPECT_GT(column(view->timeX(t)), 20) << c.from << " " << c.hour;
-        EXPECT_EQ(column(view->timeX(zuvo::test::readingTime(0, 17, 15))), 0) << c.from;
+        for (const bool trend : {false, true}) {
+            std::unique_ptr<TfrxSeriesView> view;
+            if (trend)
+                view = rebuildTrend(trendView(s.study, 0)->capture());
+            else
+                view = rebuildSeries(seriesView(s.study, {{"PS", Blue}})->capture());
+            const QImage image = render(*view, QSize(500, 220), true);
+            const chart::Rect plot = view->getPlotRect();
+            // The rows above the curves and the trend's band.
+            const auto column = [&](int x, TColor grey) { return countColour(image, grey, QRect(x, plot.top, 1, 40)); };
+            EXPECT_EQ(column(plot.left - 4, SpecialGrey), 0);
+            const TDateTime t = zuvo::test::readingTime(c.hour < 9 ? 1 : 0, c.hour, 15);
+            EXPECT_GT(column(view->timeX(t), c.grey), 20) << trend;
+            EXPECT_EQ(column(view->timeX(zuvo::test::readingTime(0, 17, 15)), SpecialGrey), 0) << trend;
+        }
     }
 }
 
@@ -456,6 +469,39 @@ TEST(ReportSeriesView, EveryNightShadedLimitedAndJudgedAsTheAnalyzersDo)
             EXPECT_TRUE(isColour(zones, x, asleep ? redRow : greenRow, asleep ? Red : Green))
                 << c.name << " reading " << i;
         }
+    }
+}
+
+// On paper too, a reading at the sleep or the wake-up time is judged as awake beside it: readings
+// between the limits there show no red where none counts a load.
+TEST(ReportTrendView, ZonesShowRedOnlyBesideReadingsThatCountALoad)
+{
+    const auto red = [](QRgb p) { return qRed(p) == 0xFF && qGreen(p) < 0xFF && qBlue(p) == 0; };
+    const auto redColumns = [&](const QImage& image, int from, int to) {
+        int n = 0;
+        for (int x = from; x <= to; ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (red(image.pixel(x, y))) {
+                    ++n;
+                    break;
+                }
+        return n;
+    };
+    for (const int style : {2, 3}) {
+        SCOPED_TRACE(style);
+        zuvo::test::ComputedStudy none(zuvo::test::nightWithBoundaryReadings());
+        auto view = rebuildTrend(trendView(none.study, style)->capture());
+        const QImage image = render(*view, QSize(700, 260), true);
+        EXPECT_EQ(redColumns(image, 0, image.width() - 1), 0);
+
+        // 23:30 counts a load: red beside it, none beside 23:00.
+        zuvo::test::ComputedStudy one(zuvo::test::nightWithBoundaryReadings(7));
+        auto loaded = rebuildTrend(trendView(one.study, style)->capture());
+        const QImage withLoad = render(*loaded, QSize(700, 260), true);
+        const int sleepX = loaded->timeX(one.signal->getTime(6));
+        const int loadX = loaded->timeX(one.signal->getTime(7));
+        EXPECT_GT(redColumns(withLoad, loadX, loadX + 2), 0);
+        EXPECT_EQ(redColumns(withLoad, sleepX - 2, sleepX + 2), 0);
     }
 }
 

@@ -215,10 +215,14 @@ TEST(ReportViews, PersistedTextHoldsEveryFieldInItsOrderAndReadsBackTheSame)
          "0 " + readings + "120 130 1 0 20 10 40 240 0 60 " + protocol + "0" + A + "PS D\xED" "a" + A + "0 1 2 " +
              awakeCount + " PS" + A + "16711680 1 "},
         {"correlation",
-         [&] { return std::unique_ptr<TfrxCustomGraphicView>(correlView(f.study)); },
+         [&] {
+             auto v = correlView(f.study);
+             v->setDecimalSeparator(QLatin1Char(','));
+             return std::unique_ptr<TfrxCustomGraphicView>(std::move(v));
+         },
          [](const std::string& t) { return std::unique_ptr<TfrxCustomGraphicView>(rebuild<TfrxCorrelView>(t)); },
          "0 " + readings + "80 85 120 130 1 0 10 10 40 140 80 200 " + protocol + "0" + A + "Completo" + A + "0 1 0 " +
-             std::to_string(f.study.completeAnalyzer->validCount) + " PD" + A + "PS" + A + "255 1 "},
+             std::to_string(f.study.completeAnalyzer->validCount) + " PD" + A + "PS" + A + "255 1 ," + A},
     };
     for (const Case& c : cases) {
         auto view = c.make();
@@ -762,6 +766,7 @@ TEST(ReportCorrelationView, RegressionTextsAndEveryValidReadingCounts)
         const char* rSquared; // nullptr: no line, no text
         const char* aasi;
         TViewPeriod period = vpComplete;
+        char separator = '.';   // of the report's language
     };
     const std::vector<std::pair<int, int>> onLine = {{70, 110}, {75, 115}, {80, 120}, {85, 125}, {90, 130}, {95, 135}};
     // r comes out as 1.000000000000002 here: the index must not print as -0.000.
@@ -772,6 +777,7 @@ TEST(ReportCorrelationView, RegressionTextsAndEveryValidReadingCounts)
     const Case cases[] = {
         {"on a line", onLine, "PD", "PS", "Completo", "R\u00B2: 1.000", "AASI: 0.000"},
         {"stiffness index", onLine, "PS", "PD", "Completo", "R\u00B2: 1.000", "AASI: 0.000"},
+        {"in Spanish", onLine, "PS", "PD", "Completo", "R\u00B2: 1,000", "AASI: 0,000", vpComplete, ','},
         {"other title", onLine, "PS", "PD", "Complete", "R\u00B2: 1.000", "AASI: 0.000"},
         {"awake period", onLine, "PS", "PD", "Completo", "R\u00B2: 1.000", nullptr, vpAwake},
         {"rate", onLine, "PS", "FC", "Completo", "R\u00B2: 0.000", nullptr},
@@ -787,8 +793,9 @@ TEST(ReportCorrelationView, RegressionTextsAndEveryValidReadingCounts)
     for (const Case& c : cases) {
         StudyFixture f(rows(c.pdPs));
         const bool psOnX = std::string(c.x) == "PS";
-        auto view = rebuild<TfrxCorrelView>(
-            correlView(f.study, c.x, c.y, c.title, c.period, psOnX ? 200 : 140)->capture());
+        auto made = correlView(f.study, c.x, c.y, c.title, c.period, psOnX ? 200 : 140);
+        made->setDecimalSeparator(QLatin1Char(c.separator));
+        auto view = rebuild<TfrxCorrelView>(made->capture());
         const QSize size(400, 300);
         const QImage image = renderView(*view, size);
         const chart::Rect& plot = view->getLayout().plot;

@@ -631,14 +631,24 @@ TEST(SeriesChart, ChartsOfOneStudyFollowTheSelectionAndShareThePeriodColours)
     EXPECT_EQ(s.study.observers.size(), observers + 1);
 
     // A special period over midnight is shaded where the special analyzer counts it, 22:00 (x 365)
-    // to 06:00 (x 565).
+    // to 06:00 (x 565), and the night (23:00 to 07:00, x 390 to 590) still shows inside it: both
+    // colours multiplied, the yellow night under the cyan special period green.
     s.study.specialTimeInit = "22:00";
     s.study.specialTimeEnd = "06:00";
     s.study.notifyDataChanged();
-    EXPECT_EQ(at(a, 380, 150), 0xFFFF00);
-    EXPECT_EQ(at(a, 550, 150), 0xFFFF00);
-    EXPECT_EQ(at(a, 355, 150), White);
-    EXPECT_EQ(at(a, 600, 150), White);
+    for (ChartPanel* chart : {static_cast<ChartPanel*>(a), static_cast<ChartPanel*>(b)}) {
+        EXPECT_EQ(at(chart, 380, 150), 0xFFFF00);
+        EXPECT_EQ(at(chart, 395, 150), 0x00FF00);
+        EXPECT_EQ(at(chart, 550, 150), 0x00FF00);
+        EXPECT_EQ(at(chart, 577, 150), 0x00FFFF);
+        EXPECT_EQ(at(chart, 355, 150), White);
+        EXPECT_EQ(at(chart, 600, 150), White);
+    }
+    // The trend chart's grid is the same.
+    auto* trend = makeChart<TrendProbe>(host, s.study);
+    EXPECT_EQ(at(trend, 380, 150), 0xFFFF00);
+    EXPECT_EQ(at(trend, 495, 150), 0x00FF00);
+    EXPECT_EQ(at(trend, 577, 150), 0x00FFFF);
 }
 
 // ---- trend chart ---------------------------------------------------------------------------------
@@ -927,6 +937,42 @@ TEST(ChartPeriodsOnScreen, EveryNightShadedLimitedAndJudgedAsTheAnalyzersDo)
             ASSERT_EQ(asleep, s.study.asleepAnalyzer->inPeriod(i));
             EXPECT_EQ(at(trend, x, asleep ? 77 : 70), asleep ? Red : ZoneGreen) << c.name << " reading " << i;
         }
+    }
+}
+
+// A reading at the sleep or the wake-up time is awake: the zone beside it is judged against the awake
+// limit, so readings between the two limits there show no red where no reading counts a load.
+TEST(ChartPeriodsOnScreen, ZonesShowRedOnlyBesideReadingsThatCountALoad)
+{
+    // The zones' reds: solid, or a gradient from yellow (full red, no blue).
+    const auto red = [](QRgb p) { return qRed(p) == 0xFF && qGreen(p) < 0xFF && qBlue(p) == 0; };
+    const auto redColumns = [&](const ChartPanel* chart, int from, int to) {
+        int n = 0;
+        for (int x = from; x <= to; ++x)
+            for (int y = 0; y < 200; ++y)
+                if (red(chart->bitmap().pixel(x, y))) {
+                    ++n;
+                    break;
+                }
+        return n;
+    };
+    for (const TMAPAGraphic::TMAPAViewStyle style : {TMAPAGraphic::mvZones, TMAPAGraphic::mvGradientZones}) {
+        SCOPED_TRACE(style);
+        zuvo::test::ComputedStudy none(zuvo::test::nightWithBoundaryReadings());
+        QWidget host;
+        auto* chart = makeChart<TrendProbe>(host, none.study);
+        chart->setMeanVisible(true);
+        chart->setViewStyle(style);
+        EXPECT_EQ(redColumns(chart, 40, 644), 0);
+
+        // 23:30 counts a load: red beside it, none beside 23:00.
+        zuvo::test::ComputedStudy one(zuvo::test::nightWithBoundaryReadings(7));
+        auto* loaded = makeChart<TrendProbe>(host, one.study);
+        loaded->setViewStyle(style);
+        const int sleepX = loaded->readingX(one.signal->getTime(6));
+        const int loadX = loaded->readingX(one.signal->getTime(7));
+        EXPECT_GT(redColumns(loaded, loadX, loadX + 2), 0);
+        EXPECT_EQ(redColumns(loaded, sleepX - 2, sleepX + 2), 0);
     }
 }
 

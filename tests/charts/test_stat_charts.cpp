@@ -164,36 +164,42 @@ TEST(CosinorChart, DrawsNothingUntilItsPaintBoxFirstChangesSize)
 
 TEST(CosinorChart, SectorsFollowTheProtocolAndTheStudyColours)
 {
+    constexpr TColor Asleep = 0x00C000, Special = 0xFF80FF, White = 0xFFFFFF;
+    // Where both periods lie, both colours show, multiplied: the night's green at half its strength.
+    constexpr TColor both = 0x006000;
+    struct Probe {
+        double hour;
+        TColor colour;
+    };
     struct Case {
         const char *sleep, *wake, *from, *to;
-        double sleepAt, awakeAt;   // clock hours inside and outside the asleep sector
-        bool special;              // 13:30 in the special colour
+        std::vector<Probe> probes; // clock hours of the ring and their colours
     };
     const Case cases[] = {
-        {"23:00", "07:00", "12:00", "14:00", 3.5, 9.5, true},
-        {"01:00", "06:00", "13:00", "13:00", 3.5, 0.5, false},
+        {"23:00", "07:00", "12:00", "14:00", {{3.5, Asleep}, {9.5, White}, {13.5, Special}}},
+        {"01:00", "06:00", "13:00", "13:00", {{3.5, Asleep}, {0.5, White}, {13.5, White}}},
         // Equal sleep and wake-up times: the whole ring is asleep.
-        {"22:00", "22:00", "12:00", "14:00", 16.5, -1, true},
+        {"22:00", "22:00", "12:00", "14:00", {{16.5, Asleep}, {13.5, both}}},
+        // A special period across the night: the night shows inside it, on either side of midnight.
+        {"23:00", "07:00", "21:00", "02:00", {{22.5, Special}, {23.5, both}, {1.5, both}, {4.5, Asleep}, {10.5, White}}},
+        {"22:00", "22:00", "21:00", "02:00", {{21.5, both}, {0.5, both}, {3.5, Asleep}}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sleep) + "-" + c.wake + ", " + c.from + "-" + c.to);
         QWidget host;
         StudyFixture f(morning, c.sleep, c.wake, c.from, c.to);
-        f.study.sleepColor = 0x00C000;
-        f.study.specialColor = 0xC000C0;
+        f.study.sleepColor = Asleep;
+        f.study.specialColor = Special;
         auto chart = makeCosinor(f.study, host);
         chart->setBounds(0, 0, 320, 351);
         const QImage& img = chart->bitmap();
-        const QPoint in = clockPoint(c.sleepAt, DialR - 5);
-        EXPECT_TRUE(isColour(img, in.x(), in.y(), 0x00C000)) << c.sleep << "-" << c.wake;
-        if (c.awakeAt >= 0) {
-            const QPoint out = clockPoint(c.awakeAt, DialR - 5);
-            EXPECT_TRUE(isColour(img, out.x(), out.y(), 0xFFFFFF)) << c.sleep << "-" << c.wake;
+        for (const Probe& p : c.probes) {
+            const QPoint at = clockPoint(p.hour, DialR - 5);
+            EXPECT_TRUE(isColour(img, at.x(), at.y(), p.colour)) << p.hour;
+            // Only the ring shows them: the inside of the dial stays white.
+            const QPoint inner = clockPoint(p.hour, DialR - 20);
+            EXPECT_TRUE(isColour(img, inner.x(), inner.y(), White)) << p.hour;
         }
-        const QPoint special = clockPoint(13.5, DialR - 5);
-        EXPECT_EQ(isColour(img, special.x(), special.y(), 0xC000C0), c.special) << c.from << "-" << c.to;
-        // Only the ring shows them: the inside of the dial stays white.
-        const QPoint inner = clockPoint(c.sleepAt, DialR - 20);
-        EXPECT_TRUE(isColour(img, inner.x(), inner.y(), 0xFFFFFF));
     }
 
     // The colour is the study's: set on one chart, it is written into the study and redrawn.
@@ -604,7 +610,8 @@ TEST(HistogramChart, EveryNightAndTheSpecialPeriodAsTheAnalyzersCountThem)
 
 TEST(HistogramChart, MarkerAndAxisDrag)
 {
-    StudyFixture f({{0, 9, 0, 100, 70, 60}, {0, 9, 15, 110, 70, 60}});
+    // No bar above the axis' 50 %, which the drag then starts from.
+    StudyFixture f({{0, 9, 0, 100, 70, 60}, {0, 9, 15, 110, 80, 60}, {0, 9, 30, 110, 90, 60}});
     QWidget host;
     auto chart = makeHistogram(f.study, host, "PD", grComplete);
     const auto markerAt = [&](double value) {
@@ -650,6 +657,49 @@ TEST(HistogramChart, MarkerAndAxisDrag)
     EXPECT_GT(chart->getAxes().xMax, chart->getAxes().xMin);
     EXPECT_TRUE(hasColour(chart->bitmap(), chart->bitmap().rect(), 0xD0D0D0));
     EXPECT_TRUE(hasColour(chart->bitmap(), chart->bitmap().rect(), BarColour));
+}
+
+// A narrow distribution is not cut off at the top: until the user moves the axes, the percent axis
+// reaches the least whole ten above its 50 % that shows the highest bar's top inside the picture.
+TEST(HistogramChart, PercentAxisHoldsTheHighestBarUntilTheAxesAreMoved)
+{
+    const auto readings = [](int shared, int total) {
+        std::vector<Reading> rows;
+        for (int i = 0; i < total; ++i)
+            rows.push_back({0, 9, 5 * i, i < shared ? 128 : 60 + 10 * i, 70, 60});
+        return rows;
+    };
+    struct Case {
+        int shared, total;
+        double top;
+    };
+    for (const Case c : {Case{4, 7, 60}, Case{1, 1, 110}, Case{2, 5, 50}, Case{1, 2, 60}}) {
+        SCOPED_TRACE(std::to_string(c.shared) + " of " + std::to_string(c.total));
+        StudyFixture f(readings(c.shared, c.total));
+        QWidget host;
+        auto chart = makeHistogram(f.study, host, "PS", grComplete);
+        const chart::ValueScale& s = chart->getScale();
+        EXPECT_DOUBLE_EQ(s.yMin + (s.plot.top - s.plot.bottom) / s.pxPerY, c.top);
+        const int top = barTop(*chart, 25);
+        EXPECT_EQ(top, s.y(100.0 * c.shared / c.total));
+        EXPECT_GE(top, 2); // a free row above its outline
+        EXPECT_EQ(chart->getAxes().yMax, 50); // the axes as set
+    }
+
+    // A pan starts from the axis as shown and leaves it where the user puts it, bars cut or not.
+    StudyFixture f(readings(4, 7));
+    QWidget host;
+    auto chart = makeHistogram(f.study, host, "PS", grComplete);
+    sendMouse(chart.get(), QEvent::MouseButtonPress, QPoint(100, 160));
+    sendMouse(chart.get(), QEvent::MouseMove, QPoint(100, 150));
+    sendMouse(chart.get(), QEvent::MouseButtonRelease, QPoint(100, 150));
+    EXPECT_DOUBLE_EQ(chart->getAxes().yMax, 60 - 60.0 * 10 / 176);
+    EXPECT_EQ(barTop(*chart, 25), 0); // 57 % above 56.6 %: cut off at the picture's top
+    // Axes set anew are fitted again.
+    chart->setValueLimits(0, 200, 0, 50);
+    chart->updateGraphic();
+    EXPECT_EQ(barTop(*chart, 25), chart->getScale().y(400.0 / 7));
+    EXPECT_GE(barTop(*chart, 25), 2);
 }
 
 TEST(HistogramChart, TimeLineStyleJoinsValidReadings)

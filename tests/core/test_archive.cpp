@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -307,6 +308,10 @@ TEST_F(StudyArchives, AnArchiveWithAnythingUnreadableIsRefusedWhole)
          {{"00000001.mapa", one}, {"00000002.mapa", withoutReadings}}, "estudio 2 no se puede leer"},
         {"a study file that is not XML", "[mapaArchive]\nStudyID=1\n\n", {{"00000001.mapa", "<mapaStudy><study"}},
          "estudio 1 no se puede leer"},
+        // A study the open command could never show.
+        {"a study date that does not decode after a sound study", "[mapaArchive]\nStudyID=1\n\nStudyID=2\n\n",
+         {{"00000001.mapa", one}, {"00000002.mapa", QByteArray(two).replace("20240502100000", "20131341103000")}},
+         "estudio 2 no se puede leer: La fecha del estudio no es v\xC3\xA1lida: \"20131341103000\"."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -380,6 +385,43 @@ TEST_F(StudyArchives, BadEntriesLeaveNothingBehind)
     EXPECT_EQ(QDir(dataFolderPath() + "temp").entryList(QDir::Files), QStringList{"nota.txt"});
 }
 
+// Files of the working folder that an import did not make (the user's own, named as the import
+// would name its working files): an import, refused for its own reason or sound, neither removes nor
+// replaces them; it is refused, naming the file, and imports once the name is free.
+TEST_F(StudyArchives, AnImportLeavesTheWorkingFolderFilesItDidNotMake)
+{
+    addStudy(*db, "Uno");
+    const QString folder = makeTempFolder("in");
+    db->exportStudiesToArchive({"1"}, folder + "/uno.zip");
+    writeForeignArchive(folder + "/bad.zip", "[mapaArchive]\nStudyID=1\n\n", {{"00000001.mapa", "<mapaStudy><study"}});
+    QFile::copy(dataFile(1, "mapa"), folder + "/estudio.mapa");
+    const QString temp = dataFolderPath() + "temp/";
+    QDir().mkpath(temp);
+    const QStringList mine = {"00000002.mapa", "00000002.report"};
+    for (const QString& name : mine)
+        writeFileBytes(temp + name, "mine");
+    const std::function<void()> imports[] = {
+        [&] { db->importStudiesFromArchive(folder + "/bad.zip"); },
+        [&] { db->importStudiesFromArchive(folder + "/uno.zip"); },
+        [&] { db->importStudyFiles(folder + "/estudio.*"); },
+    };
+    for (const auto& import : imports) {
+        try {
+            import();
+            ADD_FAILURE() << "imported over the user's files";
+        } catch (const Exception& e) {
+            EXPECT_NE(e.message().find((temp + "00000002.").toStdString()), std::string::npos) << e.what();
+        }
+        for (const QString& name : mine)
+            EXPECT_EQ(readFileBytes(temp + name), "mine") << name.toStdString();
+        EXPECT_EQ(studyIds(*db), std::vector<int>{1});
+        EXPECT_FALSE(QFile::exists(dataFile(2, "mapa")));
+    }
+    for (const QString& name : mine)
+        QFile::remove(temp + name);
+    EXPECT_EQ(db->importStudiesFromArchive(folder + "/uno.zip"), 2);
+}
+
 TEST_F(StudyArchives, FolderImportCopiesOneStudyUnderTheNextId)
 {
     ASSERT_EQ(addStudy(*db, "Uno"), 1);
@@ -416,6 +458,7 @@ TEST_F(StudyArchives, FolderImportCopiesOneStudyUnderTheNextId)
     writeFileBytes(folder + "/ajustes.report", "<MAPAReport><option");
     writeFileBytes(folder + "/ajustes.bak", "copy");
     writeFileBytes(folder + "/solo.report", "<r/>");
+    writeFileBytes(folder + "/fecha.mapa", readFileBytes(dataFile(4, "mapa")).replace("20240502100000", "2024050"));
     const QStringList filesBefore = dataFolderFiles();
     const struct {
         const char* pattern;
@@ -424,6 +467,7 @@ TEST_F(StudyArchives, FolderImportCopiesOneStudyUnderTheNextId)
         {"/roto.*", "roto.mapa no se puede leer"},
         {"/ajustes.*", "informe del estudio"},
         {"/solo.*", "solo.*"},
+        {"/fecha.*", "La fecha del estudio no es v\xC3\xA1lida: \"2024050\""},
         // A mask is literal apart from "*" and "?".
         {"/estudio[7].*", "estudio[7].*"},
     };

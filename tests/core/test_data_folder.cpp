@@ -1,5 +1,8 @@
 #include "tests/core/DatabaseFixture.h"
 
+#include <map>
+#include <type_traits>
+
 // The data folder: its lock against a second copy, and what a copy killed in the middle of a change
 // or a full disk leaves for the next start.
 
@@ -200,7 +203,7 @@ TEST(CrashSafety, ARebuildKilledAfterAnyFileLeavesEveryListedStudyWithItsPatient
     for (const auto& rebuild : rebuilds) {
         baseline();
         const int saves = savesOf(rebuild.change);
-        ASSERT_EQ(saves, 2) << rebuild.name;
+        ASSERT_GE(saves, 2) << rebuild.name;
         for (int k = 1; k <= saves; ++k) {
             const std::string when = std::string(rebuild.name) + " killed after file " + std::to_string(k);
             baseline();
@@ -300,23 +303,31 @@ TEST(CrashSafety, AnImportKilledAtAnyStepLeavesAllOfItOrNothing)
         });
 }
 
-// A delete killed at any step leaves the study listed with all its files or gone with all of them.
+// A delete killed at any step leaves the study listed with all its files or gone with all of them,
+// also when the index it rewrites could not be read and is rebuilt first.
 TEST(CrashSafety, ADeleteKilledAtAnyStepLeavesTheStudyWholeOrGone)
 {
-    const auto baseline = [] {
-        QDir(dataFolderPath()).removeRecursively();
-        TRawFileMAPADatabase db;
-        for (const char* surname : {"Uno", "Dos", "Tres"})
-            db.closeStudy(newStudy(db, surname));
-        writeFileBytes(dataFile("00000002.bak"), "a copy of the user's");
-    };
-    killAtEachStep("delete", baseline, [] { TRawFileMAPADatabase().deleteStudy(2); },
-                   [](const std::string& when, const std::vector<int>& ids) {
-                       const bool listed = ids == std::vector<int>{1, 2, 3};
-                       EXPECT_TRUE(listed || ids == (std::vector<int>{1, 3})) << when;
-                       for (const char* name : {"00000002.mapa", "00000002.report", "00000002.bak"})
-                           EXPECT_EQ(exists(name), listed) << when << ": " << name;
-                   });
+    for (const bool damaged : {false, true}) {
+        const auto baseline = [damaged] {
+            QDir(dataFolderPath()).removeRecursively();
+            {
+                TRawFileMAPADatabase db;
+                for (const char* surname : {"Uno", "Dos", "Tres"})
+                    db.closeStudy(newStudy(db, surname));
+            }
+            writeFileBytes(dataFile("00000002.bak"), "a copy of the user's");
+            if (damaged)
+                writeFileBytes(dataFile("STUDIES"), "<studyTable version=\"1\"><study id=\"2\">");
+        };
+        killAtEachStep(damaged ? "delete, STUDIES damaged" : "delete", baseline,
+                       [] { TRawFileMAPADatabase().deleteStudy(2); },
+                       [](const std::string& when, const std::vector<int>& ids) {
+                           const bool listed = ids == std::vector<int>{1, 2, 3};
+                           EXPECT_TRUE(listed || ids == (std::vector<int>{1, 3})) << when;
+                           for (const char* name : {"00000002.mapa", "00000002.report", "00000002.bak"})
+                               EXPECT_EQ(exists(name), listed) << when << ": " << name;
+                       });
+    }
 }
 
 // What a user keeps in the data folder survives every start, whatever its name, also one a save's
@@ -394,5 +405,380 @@ TEST(CrashSafety, ARecordNamingFilesOutsideTheFolderIsLeftAlone)
         EXPECT_TRUE(exists("00000001.mapa"));
         EXPECT_TRUE(QFile::exists(outside + "/victim"));
         EXPECT_EQ(readFileBytes(dataFile("CHANGE")), record);
+    }
+}
+
+// A hand-edited record naming files through a symbolic link in the data folder: nothing the link
+// leads to is removed or moved, and a link named by the record is itself never followed; what it
+// names of the folder's own files is carried out.
+TEST(CrashSafety, ARecordActsOnNothingThroughALink)
+{
+    {
+        TRawFileMAPADatabase db;
+        db.closeStudy(newStudy(db, "Uno"));
+    }
+    const QString outside = zuvo::test::makeTempFolder("outside");
+    const auto victims = [&] {
+        for (const char* name : {"victim", "00000009.mapa", "moved"})
+            writeFileBytes(outside + "/" + name, "not the program's");
+    };
+    victims();
+    ASSERT_TRUE(QFile::link(outside, dataFile("enlace")));
+    ASSERT_TRUE(QFile::link(outside + "/victim", dataFile("00000009.mapa")));
+    struct Case {
+        QByteArray record;
+        const char* gone;   // a file of the folder's own the record removes, or null
+    };
+    const Case cases[] = {
+        {"ZUVO CHANGE 1\nbegun\nmade enlace/victim\nmade enlace/00000009.mapa\nmade 00000009.mapa\nmade temp.txt\n"
+         "folder enlace\n",
+         "temp.txt"},
+        {"ZUVO CHANGE 1\ncommitted\nremove enlace/victim\nremove 00000009.mapa\nremove temp.txt\n", "temp.txt"},
+        {"ZUVO CHANGE 1\ncommitted\nrename enlace/victim STUDIES\nrename enlace/00000009.mapa enlace/moved\n"
+         "rename 00000009.mapa PATIENTS\n",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record.toStdString());
+        writeFileBytes(dataFile("temp.txt"), "made");
+        writeFileBytes(dataFile("CHANGE"), c.record);
+        {
+            TRawFileMAPADatabase db;
+            EXPECT_EQ(studyIds(db), std::vector<int>{1});
+            EXPECT_EQ(patientIds(db), std::vector<int>{1});
+        }
+        for (const char* name : {"victim", "00000009.mapa", "moved"})
+            EXPECT_EQ(readFileBytes(outside + "/" + name), "not the program's") << name;
+        EXPECT_TRUE(QFileInfo(dataFile("enlace")).isSymLink());
+        EXPECT_EQ(QFileInfo(dataFile("00000009.mapa")).symLinkTarget(), outside + "/victim");
+        EXPECT_EQ(QFileInfo::exists(dataFile("temp.txt")), c.gone == nullptr);
+        EXPECT_FALSE(exists("CHANGE"));
+        victims();
+    }
+}
+
+// ---- One change, one outcome ---------------------------------------------------------------------
+
+namespace {
+
+// The data folder as the next start's recovery leaves it: every file but the lock, the saves' own
+// subfolder included, and the copies kept of damaged indexes when asked for.
+using FolderFiles = std::map<QString, QByteArray>;
+FolderFiles folderAfterRecovery(bool withCopies = false)
+{
+    {
+        DataFolder recovered;
+    }
+    FolderFiles files;
+    for (const QString& folder : {QString(), QStringLiteral(".zuvo-temp/")})
+        for (const QString& name : QDir(dataFile(folder)).entryList(QDir::Files | QDir::Hidden))
+            if (name != QLatin1String("LOCK") && (withCopies || !name.contains(QLatin1String(".damaged"))))
+                files[folder + name] = readFileBytes(dataFile(folder + name));
+    return files;
+}
+
+std::string differences(const FolderFiles& a, const FolderFiles& b)
+{
+    std::string names;
+    std::set<QString> all;
+    for (const auto& [name, bytes] : a)
+        all.insert(name);
+    for (const auto& [name, bytes] : b)
+        all.insert(name);
+    for (const QString& name : all)
+        if (!a.contains(name) || !b.contains(name) || a.at(name) != b.at(name))
+            names += ' ' + name.toStdString();
+    return names;
+}
+
+void putFolder(const FolderFiles& files)
+{
+    QDir(dataFolderPath()).removeRecursively();
+    QDir().mkpath(dataFile(".zuvo-temp"));
+    for (const auto& [name, bytes] : files)
+        writeFileBytes(dataFile(name), bytes);
+}
+
+// Whether the rows the database shows are those its index files hold; an index that cannot be read
+// and a first use that fails agree too.
+template <typename Row>
+bool rowsMatchFile(TRawFileMAPADatabase& db, const char* file, bool (TMAPADatabase::*first)(Row&),
+                   bool (TMAPADatabase::*next)(Row&), void (*read)(const QString&, IndexRows<Row>&, std::vector<QByteArray>&, QByteArray&))
+{
+    std::vector<Row> shown;
+    bool shownFails = false;
+    try {
+        shown = walk(db, first, next);
+    } catch (const Exception&) {
+        shownFails = true;
+    }
+    IndexRows<Row> rows;
+    std::vector<QByteArray> xml;
+    QByteArray bytes;
+    try {
+        read(dataFile(file), rows, xml, bytes);
+    } catch (const Exception&) {
+        return shownFails;
+    }
+    if (shownFails || shown.size() != rows.size())
+        return false;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        Row inFile = rows[i];
+        // The index holds no protocol: what it does not hold is not compared.
+        if constexpr (std::is_same_v<Row, StudyData>)
+            for (std::string StudyData::*field : {&StudyData::sleepTime, &StudyData::sleepFrec, &StudyData::wakeupTime,
+                                                  &StudyData::wakeupFrec, &StudyData::specialTimeInit,
+                                                  &StudyData::specialTimeEnd, &StudyData::specialFrec,
+                                                  &StudyData::asleepPD, &StudyData::asleepPS, &StudyData::awakePD,
+                                                  &StudyData::awakePS, &StudyData::buttonEnabled,
+                                                  &StudyData::displayEnabled})
+                inFile.*field = shown[i].*field;
+        if (!(shown[i] == inFile))
+            return false;
+    }
+    return true;
+}
+
+// A change a user makes, on the baseline folder (studies 1 and 2 listed, a study file 3 brought in by
+// hand) as damage leaves it, run on a database already open.
+struct FolderChange {
+    const char* name;
+    std::function<void()> damage;
+    std::function<void(TRawFileMAPADatabase&)> run;
+};
+
+int callsBeforeFullDisk = 0;
+void fillDisk()
+{
+    rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+void fillDiskAfterCalls(const QString&)
+{
+    if (--callsBeforeFullDisk == 0)
+        fillDisk();
+}
+
+// Runs the change in a child, the hook set once the database is open. Answers 0 when it was done, 1
+// when it failed with an error; either only when the rows shown then are those of the index files.
+int runChange(const FolderChange& change, SavedFileHook hook, bool fullFromTheStart = false)
+{
+    return zuvo::test::runInChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        TRawFileMAPADatabase db;
+        setSavedFileHook(hook);
+        if (fullFromTheStart)
+            fillDisk();
+        int told = 0;
+        try {
+            change.run(db);
+        } catch (const Exception&) {
+            told = 1;
+        }
+        setSavedFileHook(nullptr);
+        const bool shownOnDisk =
+            rowsMatchFile(db, "STUDIES", &TMAPADatabase::firstStudy, &TMAPADatabase::nextStudy, readStudyTable)
+            && rowsMatchFile(db, "PATIENTS", &TMAPADatabase::firstPatient, &TMAPADatabase::nextPatient,
+                             readPatientTable);
+        return shownOnDisk ? told : 10 + told;
+    });
+}
+
+} // namespace
+
+// A save, a patient edit, "Restablecer datos", a delete and the rebuild of a damaged index each change
+// several files as one. Killed after any of its file-changing calls, the next start finds the folder
+// as it was before the change or as the change leaves it, never a mixture; with the disk full from any
+// of those calls on, the user is told of a failure exactly when the folder is as it was, and the rows
+// the program shows are always those on disk.
+TEST(CrashSafety, EachChangeKilledOrOutOfDiskAtAnyCallLeavesTheOldFolderOrTheNew)
+{
+    const FolderChange changes[] = {
+        {"a save", {},
+         [](TRawFileMAPADatabase& db) {
+             TMAPAStudy* study = db.openStudy(1);
+             study->setProperty("conclusions", "Otras conclusiones");
+             study->setProperty("patient/surname", "Otro");
+             study->setSleepTime("22:00");
+             study->getSignal()->setValue("Rejected", 1, 1);
+             db.saveStudy(study);
+         }},
+        {"a patient edit", {},
+         [](TRawFileMAPADatabase& db) {
+             PatientData patient;
+             db.findPatient(2, patient);
+             patient.surname = "Editado";
+             patient.phoneNumber = "555";
+             db.updatePatient(patient);
+         }},
+        {"\"Restablecer datos\"", {}, [](TRawFileMAPADatabase& db) { db.rebuildIndexes(); }},
+        {"a delete", {}, [](TRawFileMAPADatabase& db) { db.deleteStudy(2); }},
+        {"the rebuild of a damaged STUDIES",
+         [] { writeFileBytes(dataFile("STUDIES"), "<studyTable version=\"1\"><study id=\"1\">"); },
+         [](TRawFileMAPADatabase& db) { studyIds(db); }},
+        {"the rebuild of a damaged PATIENTS",
+         [] { writeFileBytes(dataFile("PATIENTS"), "<patientTable version=\"1\"><patient id=\"x\"/>"); },
+         [](TRawFileMAPADatabase& db) { patientIds(db); }},
+    };
+    {
+        TRawFileMAPADatabase db;
+        db.closeStudy(newStudy(db, "Uno"));
+        db.closeStudy(newStudy(db, "Dos"));
+    }
+    writeFileBytes(dataFile("00000003.mapa"), studyFileBytes(3, "Tres"));
+    const FolderFiles baseline = folderAfterRecovery();
+
+    for (const FolderChange& change : changes) {
+        SCOPED_TRACE(change.name);
+        putFolder(baseline);
+        if (change.damage)
+            change.damage();
+        const FolderFiles before = folderAfterRecovery();
+        const int calls = zuvo::test::runInChild([&] {
+            TRawFileMAPADatabase db;
+            savesCounted = 0;
+            setSavedFileHook(countSaves);
+            change.run(db);
+            return savesCounted;
+        });
+        const FolderFiles after = folderAfterRecovery();
+        ASSERT_NE(differences(before, after), "") << "the change changes the folder";
+        ASSERT_GE(calls, 2);
+
+        for (int k = 1; k < calls; ++k) {
+            const std::string when = "killed after call " + std::to_string(k) + " of " + std::to_string(calls);
+            putFolder(before);
+            savesBeforeKill = k;
+            EXPECT_EQ(runChange(change, killAfterSaves), 128 + SIGKILL) << when;
+            const FolderFiles found = folderAfterRecovery();
+            EXPECT_TRUE(found == before || found == after)
+                << when << ": against the old folder" << differences(found, before) << "; against the new"
+                << differences(found, after);
+            studiesAfterRestart(when, {3});
+        }
+        for (int k = 0; k < calls; ++k) {
+            const std::string when = "disk full from call " + std::to_string(k + 1) + " of " + std::to_string(calls);
+            putFolder(before);
+            callsBeforeFullDisk = k;
+            const int told = runChange(change, k > 0 ? fillDiskAfterCalls : nullptr, k == 0);
+            EXPECT_TRUE(told == 0 || told == 1) << when << ": " << told;
+            // A failure keeps no copy of a damaged index either: the index is still there.
+            const FolderFiles found = folderAfterRecovery(told == 1);
+            EXPECT_TRUE(found == (told == 0 ? after : before))
+                << when << (told == 0 ? ", done" : ", failed") << ": " << differences(found, told == 0 ? after : before);
+        }
+    }
+}
+
+namespace {
+std::vector<QString> callsSeen;
+void recordCall(const QString& path)
+{
+    callsSeen.push_back(path);
+}
+} // namespace
+
+// A commit whose staged file cannot take its place (the folder changed under the program) puts back
+// the files it had already replaced, removes what it made and stays begun, the error naming the file;
+// a copy killed while it puts them back takes the whole change back at its next start.
+TEST(CrashSafety, ACommitRefusedHalfWayPutsBackWhatItReplaced)
+{
+    const auto write = [](const char* bytes) { return [bytes](const QString& path) { writeFileBytes(path, bytes); }; };
+    const std::vector<DataFolder::StagedFile> files{{"uno.pending", "uno", write("nuevo uno")},
+                                                    {"dos.pending", "dos", write("nuevo dos")},
+                                                    // Its folder is gone: refused once the others are in place.
+                                                    {"tres.pending", "falta/tres", write("nuevo tres")}};
+    const QStringList made{"uno.pending", "dos.pending", "tres.pending", "nuevo"};
+    const auto baseline = [] {
+        QDir(dataFolderPath()).removeRecursively();
+        QDir().mkpath(dataFolderPath());
+        writeFileBytes(dataFile("uno"), "viejo uno");
+        writeFileBytes(dataFile("borrar"), "a file the change removes");
+    };
+    const auto expectAsBefore = [](const std::string& when) {
+        EXPECT_EQ(readFileBytes(dataFile("uno")), "viejo uno") << when;
+        EXPECT_EQ(readFileBytes(dataFile("borrar")), "a file the change removes") << when;
+        for (const char* gone : {"dos", "falta", "uno.pending", "dos.pending", "tres.pending", "nuevo"})
+            EXPECT_FALSE(exists(gone)) << when << ": " << gone;
+        EXPECT_TRUE(QDir(dataFile(".zuvo-temp")).isEmpty()) << when;
+    };
+
+    baseline();
+    {
+        DataFolder folder;
+        folder.beginChange(made);
+        writeFileBytes(dataFile("nuevo"), "made by the change");
+        const QByteArray begun = readFileBytes(dataFile("CHANGE"));
+        callsSeen.clear();
+        setSavedFileHook(recordCall);
+        try {
+            folder.commitChange(files, {"borrar"});
+            ADD_FAILURE() << "committed";
+        } catch (const EFCreateError& e) {
+            EXPECT_NE(e.message().find("falta/tres"), std::string::npos) << e.what();
+        }
+        setSavedFileHook(nullptr);
+        EXPECT_TRUE(folder.changeBegun());
+        EXPECT_EQ(readFileBytes(dataFile("CHANGE")), begun);
+        EXPECT_EQ(readFileBytes(dataFile("nuevo")), "made by the change") << "the change stays begun";
+        folder.abandonChange();
+        EXPECT_FALSE(exists("CHANGE"));
+    }
+    expectAsBefore("taken back");
+
+    // The record that takes the change back is the second written after the commit's own.
+    const auto taking = std::find(std::find(callsSeen.begin(), callsSeen.end(), dataFile("CHANGE")) + 1,
+                                  callsSeen.end(), dataFile("CHANGE"));
+    ASSERT_NE(taking, callsSeen.end());
+    for (int k = static_cast<int>(taking - callsSeen.begin()) + 1; k < static_cast<int>(callsSeen.size()); ++k) {
+        baseline();
+        zuvo::test::runInChild([&] {
+            DataFolder folder;
+            folder.beginChange(made);
+            writeFileBytes(dataFile("nuevo"), "made by the change");
+            savesBeforeKill = k;
+            setSavedFileHook(killAfterSaves);
+            folder.commitChange(files, {"borrar"});
+            return 0;
+        });
+        {
+            DataFolder restarted;
+        }
+        expectAsBefore("killed after call " + std::to_string(k));
+        EXPECT_FALSE(exists("CHANGE"));
+    }
+}
+
+// A new study is listed by its first save, whether that save changes its row or not: a copy that ends
+// right after it, the study still open, finds the study at its next start.
+TEST(CrashSafety, ANewStudyIsListedByItsFirstSave)
+{
+    for (const bool rowChanged : {true, false}) {
+        SCOPED_TRACE(rowChanged ? "status set" : "saved as created");
+        QDir(dataFolderPath()).removeRecursively();
+        const int rc = zuvo::test::runInChild([&] {
+            TRawFileMAPADatabase db;
+            PatientData patient;
+            patient.surname = "Uno";
+            db.addPatient(patient);
+            StudyData data;
+            data.conclusions = "Primeras";
+            TMAPAStudy* study = db.createStudy(data, threeReadings());
+            if (rowChanged)
+                study->setStatus(1);
+            db.saveStudy(study);
+            ::raise(SIGKILL);
+            return 0;
+        });
+        ASSERT_EQ(rc, 128 + SIGKILL);
+        TRawFileMAPADatabase db;
+        const std::vector<StudyData> rows = studyRows(db);
+        ASSERT_EQ(idsOf(rows), std::vector<int>{1});
+        EXPECT_EQ(rows[0].conclusions, "Primeras");
+        TMAPAStudy* study = db.openStudy(1);
+        EXPECT_EQ(study->getSignal()->size(), 3);
+        db.closeStudy(study);
     }
 }

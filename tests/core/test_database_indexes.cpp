@@ -229,14 +229,26 @@ TEST(Database, FailedIndexRewriteRaisesAndChangesNothing)
     PatientData patient;
     EXPECT_THROW(db.addPatient(patient), EFCreateError);
     EXPECT_EQ(patientIds(db), std::vector<int>{1});
+    // The save's study file is replaced with the index in one change: neither is.
+    const QByteArray studyFile = readFileBytes(dataFile("00000001.mapa"));
     TMAPAStudy* study = db.openStudy(1);
     study->setProperty("patient/surname", "Otro");
+    study->setProperty("conclusions", "Otras");
     EXPECT_THROW(db.saveStudy(study), EFCreateError);
     ASSERT_TRUE(db.findPatient(1, patient));
     EXPECT_EQ(patient.surname, "Uno");
-    db.closeStudy(study);
-
+    EXPECT_EQ(studyRows(db)[0].conclusions, "Patr\xF3n dipper.\nSin hallazgos.");
+    EXPECT_EQ(readFileBytes(dataFile("00000001.mapa")), studyFile);
+    for (const QString& left : QDir(dataFolderPath()).entryList({"*.pending", "CHANGE"}, QDir::Files))
+        ADD_FAILURE() << left.toStdString();
+    EXPECT_TRUE(QDir(dataFile(".zuvo-temp")).isEmpty());
     QDir().rmdir(dataFile("PATIENTS"));
+    db.saveStudy(study);
+    db.closeStudy(study);
+    PatientData inFile;
+    readPatientFile(dataFile("00000001.mapa"), inFile);
+    EXPECT_EQ(inFile.surname, "Otro");
+
     const QByteArray studies = readFileBytes(dataFile("STUDIES"));
     QFile::remove(dataFile("STUDIES"));
     QDir().mkpath(dataFile("STUDIES"));
@@ -469,6 +481,9 @@ TEST(Database, IndexReaderAgreesWithTheDom)
         {"double hyphen in comment", decl + "<t><!-- a--b --></t>", false},
         {"comment ending in hyphen", decl + "<t/><!-- a--->", false},
         {"document type", decl + "<!DOCTYPE t [<!ENTITY e \"x\">]><t><study id=\"1\"><a>&e;</a></study></t>", false},
+        {"two document types", decl + "<!DOCTYPE t><!DOCTYPE t [<!ENTITY e \"x\">]><t><study id=\"1\"><a>&e;</a></study></t>",
+         false},
+        {"document type after a comment and before another", decl + "<!-- c --><!DOCTYPE t>\n<!DOCTYPE u>\n<t/>", false},
         // An entity's elements, which only a parser sees, nest past the limit all the same.
         {"nested deeper through an entity", decl + "<!DOCTYPE t [<!ENTITY e \"" + nested(150) + "\">]><t><study id=\"1\">"
                                            + QByteArray("<a>").repeated(150) + "&e;" + QByteArray("</a>").repeated(150)

@@ -1,8 +1,13 @@
 #include "tests/core/DatabaseFixture.h"
 
+#include <QRegularExpression>
+
 // The indexes rebuilt from the study files in the data folder.
 
-TEST(Database, UnreadableStudyFilesFailToOpenAndAreSkippedByRebuilds)
+// A study file that cannot be read says why when the study is opened, and no rebuild hides it: it
+// stays listed with what the index knew of it, or its id alone when the index itself was lost, and
+// the notice names it with the reason.
+TEST(Database, UnreadableStudyFilesFailToOpenAndStayListedByRebuilds)
 {
     const QByteArray good = studyFileBytes(1, "Bueno");
     const struct {
@@ -21,7 +26,7 @@ TEST(Database, UnreadableStudyFilesFailToOpenAndAreSkippedByRebuilds)
     QDir().mkpath(dataFolderPath());
     QByteArray index = "<studyTable version=\"1\">";
     for (int id = 1; id <= static_cast<int>(std::size(cases)); ++id) {
-        index += "<study id=\"" + QByteArray::number(id) + "\"><status>ACQUIRED_STUDY</status></study>";
+        index += "<study id=\"" + QByteArray::number(id) + "\"><status>ACQUIRED_STUDY</status><doctorName>Dr. Listado</doctorName></study>";
         const QByteArray& bytes = cases[id - 1].bytes;
         if (!bytes.isEmpty())
             writeFileBytes(dataFile(QStringLiteral("%1.mapa").arg(id, 8, 10, QLatin1Char('0'))),
@@ -29,23 +34,54 @@ TEST(Database, UnreadableStudyFilesFailToOpenAndAreSkippedByRebuilds)
     }
     writeFileBytes(dataFile("STUDIES"), index + "</studyTable>");
 
-    TRawFileMAPADatabase db; // PATIENTS is missing: rebuilt from the readable study files
-    EXPECT_EQ(patientIds(db), (std::vector<int>{1, 4, 5, 6, 7}));
+    auto db = std::make_unique<TRawFileMAPADatabase>(); // PATIENTS is missing: rebuilt from the readable study files
+    EXPECT_EQ(patientIds(*db), (std::vector<int>{1, 4, 5, 6, 7}));
     PatientData patient;
-    ASSERT_TRUE(db.findPatient(1, patient));
+    ASSERT_TRUE(db->findPatient(1, patient));
     EXPECT_EQ(patient.surname, "Bueno") << "a patient element after the study element reads the same";
 
-    TMAPAStudy* ok = db.openStudy(1);
+    TMAPAStudy* ok = db->openStudy(1);
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->getSignal()->size(), 1);
     // The root's id is not read on opening: "bad id" only matters to the rebuilds.
     for (int id = 2; id < static_cast<int>(std::size(cases)); ++id) {
-        EXPECT_THROW(db.openStudy(id), Exception) << cases[id - 1].name;
-        EXPECT_FALSE(db.isStudyOpen(id)) << cases[id - 1].name;
+        EXPECT_THROW(db->openStudy(id), Exception) << cases[id - 1].name;
+        EXPECT_FALSE(db->isStudyOpen(id)) << cases[id - 1].name;
     }
 
-    db.rebuildStudyTable();
-    EXPECT_EQ(studyIds(db), (std::vector<int>{1, 4, 5, 6, 7}));
+    const std::vector<int> listed{1, 3, 4, 5, 6, 7, 8};
+    const auto expectUnreadableNamed = [](const QStringList& notices) {
+        ASSERT_FALSE(notices.isEmpty());
+        const std::string notice = notices.back().toStdString();
+        for (const char* name : {"00000003.mapa", "00000008.mapa"})
+            EXPECT_EQ(notices.back().count(dataFile(name)), 1) << name << "\n" << notice;
+        EXPECT_NE(notice.find("uno"), std::string::npos) << "the reason\n" << notice;
+        EXPECT_EQ(notice.find("00000004"), std::string::npos) << "a file that reads is not named\n" << notice;
+    };
+    db->takeNotices();
+    for (const auto rebuild : {&TMAPADatabase::rebuildStudyTable, &TMAPADatabase::rebuildIndexes}) {
+        ((*db).*rebuild)();
+        EXPECT_EQ(studyIds(*db), listed);
+        expectUnreadableNamed(db->takeNotices());
+        const std::vector<StudyData> rows = studyRows(*db);
+        EXPECT_EQ(rows[1].doctorName, "Dr. Listado") << "as the index had it";
+        EXPECT_EQ(rows[2].doctorName, "Dr. Bueno") << "as its file has it";
+        EXPECT_THROW(db->openStudy(3), Exception);
+    }
+
+    db.reset();
+    // The index lost as well: the rebuild at its first use lists them by their ids.
+    writeFileBytes(dataFile("STUDIES"), "<studyTable version=\"1\"><study id=\"3\">");
+    TRawFileMAPADatabase restarted;
+    const std::vector<StudyData> rows = studyRows(restarted);
+    EXPECT_EQ(idsOf(rows), listed);
+    EXPECT_EQ(rows[1].patientId, 3);
+    EXPECT_EQ(rows[1].status, 1);
+    EXPECT_EQ(rows[1].doctorName, "");
+    const QStringList notices = restarted.takeNotices();
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_TRUE(notices[0].contains(dataFile("STUDIES.damaged"))) << notices[0].toStdString();
+    expectUnreadableNamed(notices);
 }
 
 TEST(Database, ARebuildListsEachIdOnceFromTheFileNamedByIt)
@@ -190,4 +226,44 @@ TEST(Database, ARebuildKeepsWhatThePatientEditsSaved)
     ASSERT_TRUE(db.findPatient(3, alone));
     EXPECT_EQ(alone.surname, "Solo");
     EXPECT_EQ(readFileBytes(dataFile("00000001.report")), report1);
+}
+
+// A study file without patient texts (its patient element missing or empty) never empties the row
+// the patient index has: the rebuilds follow the rule the saves follow.
+TEST(Database, ARebuildNeverEmptiesAPatientItsStudyFileLacks)
+{
+    {
+        TRawFileMAPADatabase db;
+        db.closeStudy(newStudy(db, "Uno"));
+        db.closeStudy(newStudy(db, "Dos"));
+    }
+    const QRegularExpression patientElement(QStringLiteral("<patient id=\"\\d+\">.*</patient>"),
+                                            QRegularExpression::DotMatchesEverythingOption
+                                                | QRegularExpression::InvertedGreedinessOption);
+    const struct {
+        int id;
+        QString element; // in place of the study file's own
+    } cases[] = {{1, QString()}, {2, QStringLiteral("<patient id=\"2\"><name/><surname>  </surname></patient>")}};
+    for (const auto& c : cases) {
+        const QString path = dataFile(QString::asprintf("%08d.mapa", c.id));
+        QString file = QString::fromLatin1(readFileBytes(path));
+        ASSERT_TRUE(file.contains(patientElement));
+        writeFileBytes(path, file.replace(patientElement, c.element).toLatin1());
+    }
+    for (const auto rebuild : {&TMAPADatabase::rebuildIndexes, &TMAPADatabase::rebuildPatientTable}) {
+        {
+            TRawFileMAPADatabase db;
+            (db.*rebuild)();
+        }
+        TRawFileMAPADatabase db;
+        for (const auto& c : cases) {
+            PatientData row;
+            ASSERT_TRUE(db.findPatient(c.id, row));
+            EXPECT_EQ(row.surname, c.id == 1 ? "Uno" : "Dos");
+            EXPECT_EQ(row.city, "C\xF3rdoba");
+            TMAPAStudy* study = db.openStudy(c.id);
+            EXPECT_EQ(study->getProperty("patient/surname"), row.surname);
+            db.closeStudy(study);
+        }
+    }
 }

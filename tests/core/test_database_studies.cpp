@@ -99,6 +99,67 @@ TEST(Database, SavedStudyOpensWithItsTextsProtocolReadingsAndSettings)
     EXPECT_EQ(db.openStudy(99), nullptr);
 }
 
+// Report settings that do not read (cut short, or emptied by a full disk) never lock the study out:
+// it opens with the default settings, the file is kept aside as a damaged index is, replaced by the
+// defaults, and the notice names both. Where no copy can be made, the file stays as it was until a
+// save can keep it first.
+TEST(Database, ReportSettingsThatDoNotReadOpenTheStudyWithTheDefaultsAndAreKeptAside)
+{
+    {
+        TRawFileMAPADatabase db;
+        db.closeStudy(newStudy(db, "Uno"));
+        db.closeStudy(newStudy(db, "Dos"));
+    }
+    const QByteArray damaged = "<MAPAReport><option key=\"printDataTable\">false</MAPAReport>";
+    for (const QByteArray& bytes : {QByteArray(), damaged}) {
+        SCOPED_TRACE(bytes.isEmpty() ? "empty" : "damaged");
+        writeFileBytes(dataFile("00000001.report"), bytes);
+        QFile::remove(dataFile("00000001.report.damaged"));
+        TRawFileMAPADatabase db;
+        TMAPAStudy* study = db.openStudy(1);
+        ASSERT_NE(study, nullptr);
+        EXPECT_EQ(study->getSignal()->size(), 3);
+        EXPECT_EQ(study->getReportData()->getOption("printDataTable"), "true");
+        EXPECT_EQ(readFileBytes(dataFile("00000001.report.damaged")), bytes);
+        EXPECT_EQ(readFileBytes(dataFile("00000001.report")),
+                  QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<MAPAReport/>\n"));
+        const QStringList notices = db.takeNotices();
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices[0].contains(QDir::toNativeSeparators(dataFile("00000001.report.damaged"))))
+            << notices[0].toStdString();
+        db.closeStudy(study);
+        // Read now, and told once.
+        db.closeStudy(db.openStudy(1));
+        EXPECT_TRUE(db.takeNotices().isEmpty());
+    }
+
+    // No room for the copy: the file stays as it was, and the first save that can keeps it first.
+    writeFileBytes(dataFile("00000002.report"), damaged);
+    const int rc = zuvo::test::runInChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{16, 16};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        TRawFileMAPADatabase db;
+        TMAPAStudy* study = db.openStudy(2);
+        const QStringList notices = db.takeNotices();
+        return study != nullptr && notices.size() == 1 && notices[0].contains("00000002.report")
+                       && !notices[0].contains(".damaged")
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(readFileBytes(dataFile("00000002.report")), damaged);
+    EXPECT_FALSE(exists("00000002.report.damaged"));
+    TRawFileMAPADatabase db;
+    TMAPAStudy* study = db.openStudy(2);
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(readFileBytes(dataFile("00000002.report.damaged")), damaged);
+    study->getReportData()->setOption("printExcluded", "true");
+    study->getReportData()->save();
+    EXPECT_FALSE(exists("00000002.report.damaged.1"));
+    db.closeStudy(study);
+}
+
 TEST(Database, LimitsOfAStudyFileThatAreNoNumberOpenAsTheDefaultsNeverAsZero)
 {
     {
@@ -140,6 +201,49 @@ TEST(Database, LimitsOfAStudyFileThatAreNoNumberOpenAsTheDefaultsNeverAsZero)
         EXPECT_EQ(readPressureLimit(c.text), c.limit) << c.text;
 }
 
+// A sleep or wake-up time of a study file that is no time of day is a missing one, never the
+// midnight the period rule would read: it opens as the clinic's default, or the program's where the
+// clinic has none, and the study says which it replaced, as for a limit.
+TEST(Database, PeriodTimesOfAStudyFileThatAreNoTimeOpenAsTheDefaultsNeverAsMidnight)
+{
+    {
+        TRawFileMAPADatabase db;
+        TMAPAStudy* study = newStudy(db, "P\xE9rez");
+        study->setSleepTime("2x:00");
+        study->setWakeupTime("");
+        db.saveStudy(study);
+        db.closeStudy(study);
+    }
+    TRawFileMAPADatabase db;
+    TMAPAStudy* study = db.openStudy(1);
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(study->getSleepTime(), "23:00");
+    EXPECT_EQ(study->getWakeupTime(), "08:00");
+    ASSERT_EQ(study->replacedTimes.size(), 2U);
+    EXPECT_EQ(study->replacedTimes[0].field, "sleepTime");
+    EXPECT_EQ(study->replacedTimes[0].stored, "2x:00");
+    EXPECT_EQ(study->replacedTimes[0].used, "23:00");
+    EXPECT_EQ(study->replacedTimes[1].stored, "");
+    EXPECT_TRUE(study->replacedLimits.empty());
+    db.closeStudy(study);
+
+    db.writeConfigFloat("acquisition/AsleepInit", EncodeTime(22, 30, 0, 0));
+    db.writeConfigString("acquisition/AwakeInit", "07:00");
+    study = db.openStudy(1);
+    EXPECT_EQ(study->getSleepTime(), "22:30");
+    EXPECT_EQ(study->getWakeupTime(), "08:00");
+    db.closeStudy(study);
+
+    struct Case {
+        const char* text;
+        int minute; // -1: no time of day
+    };
+    for (const Case& c : {Case{"23:00", 1380}, Case{"7.05", 425}, Case{" 7:5", 425}, Case{"00:00", 0},
+                          Case{"", -1}, Case{"23", -1}, Case{"24:00", -1}, Case{"12:60", -1}, Case{"2x:00", -1},
+                          Case{"2300", -1}, Case{"23:00:00", -1}})
+        EXPECT_EQ(stored::minuteOfTime(c.text).value_or(-1), c.minute) << c.text;
+}
+
 TEST(Database, SaveCutsTextsToTheirFieldsAndTrimsAllButTimes)
 {
     {
@@ -167,9 +271,12 @@ TEST(Database, SaveCutsTextsToTheirFieldsAndTrimsAllButTimes)
     EXPECT_EQ(row.conclusions, std::string(3999, 'c'));
     EXPECT_EQ(row.institutionName, "Hospital");
     TMAPAStudy* study = reloaded.openStudy(1);
-    // Protocol times are not trimmed: a time is kept in the colon form, any other text as it is.
+    // Protocol times are not trimmed: a time is kept in the colon form, any other text as it is (and
+    // opens as the default).
     EXPECT_EQ(study->getSleepTime(), "08:00");
-    EXPECT_EQ(study->getWakeupTime(), " x ");
+    EXPECT_TRUE(readFileBytes(dataFile("00000001.mapa")).contains("<wakeupTime> x </wakeupTime>"));
+    ASSERT_EQ(study->replacedTimes.size(), 1U);
+    EXPECT_EQ(study->replacedTimes[0].stored, " x ");
 }
 
 TEST(Database, DeleteRemovesOnlyThatStudysFilesAndIndexRow)
@@ -314,4 +421,31 @@ TEST(Database, ANewStudyReplacesEachIndexOnce)
     EXPECT_FALSE(exists("CHANGE"));
     EXPECT_EQ(studyIds(db), (std::vector<int>{1, 2, 3}));
     EXPECT_TRUE(readFileBytes(dataFile("STUDIES")).contains("<study id=\"3\">"));
+}
+
+// A folder an earlier version wrote under a day-first locale, read under a month-first one: its own
+// old dates prove their order, whatever the locale now; a folder written under both proves none.
+TEST(Database, AFoldersOldBirthDatesProveTheOrderToReadThemIn)
+{
+    if (!zuvo::test::inLocaleChild("en_US.UTF-8"))
+        return;
+    QDir().mkpath(dataFolderPath());
+    writeFileBytes(dataFile("PATIENTS"), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<patientTable version=\"1\">"
+                                         "<patient id=\"1\"><surname>Uno</surname><birthDate>7/3/1975</birthDate></patient>"
+                                         "<patient id=\"2\"><surname>Dos</surname><birthDate>1960/01/02</birthDate></patient>"
+                                         "<patient id=\"3\"><surname>Tres</surname><birthDate>25/12/1975</birthDate></patient>"
+                                         "</patientTable>\n");
+    TRawFileMAPADatabase db;
+    ASSERT_EQ(db.oldDateOrder(), stored::DateOrder::DayFirst);
+    TDateTime date = 0;
+    ASSERT_TRUE(stored::readBirthDate("7/3/1975", date, db.oldDateOrder()));
+    EXPECT_EQ(date, EncodeDate(1975, 3, 7));
+
+    PatientData other;
+    other.surname = "Cuatro";
+    other.birthDate = "12/25/1980";
+    db.addPatient(other);
+    EXPECT_EQ(db.oldDateOrder(), stored::DateOrder::Unproven);
+    db.deletePatient(3);
+    EXPECT_EQ(db.oldDateOrder(), stored::DateOrder::MonthFirst);
 }

@@ -8,18 +8,19 @@
 
 namespace {
 
+using stored::DateOrder;
+
 struct BirthDateCase {
     const char* text;
     int year, month, day; // 0: no date
 };
 
-// The user's order first, then the other one: a day above 12 tells which was meant.
-void expectBirthDates(std::initializer_list<BirthDateCase> cases)
+void expectBirthDates(DateOrder order, std::initializer_list<BirthDateCase> cases)
 {
     for (const BirthDateCase& c : cases) {
         TDateTime date = -1;
-        const bool read = stored::readBirthDate(c.text, date);
-        EXPECT_EQ(read, c.year != 0) << c.text;
+        const bool read = stored::readBirthDate(c.text, date, order);
+        EXPECT_EQ(read, c.year != 0) << c.text << " order " << static_cast<int>(order);
         if (c.year != 0 && read)
             EXPECT_EQ(date, EncodeDate(c.year, c.month, c.day)) << c.text;
         else
@@ -27,20 +28,32 @@ void expectBirthDates(std::initializer_list<BirthDateCase> cases)
     }
 }
 
-// What every locale reads alike: the stored form, unambiguous old texts, and what is no date.
-const std::initializer_list<BirthDateCase> AnyLocale = {
+// What every order reads alike: the stored form, old texts only one order makes a date of, the
+// same day and month, and what is no date.
+const std::initializer_list<BirthDateCase> AnyOrder = {
     {"1975/12/25", 1975, 12, 25},
     {"25/12/1975", 1975, 12, 25}, // es_ES
     {"12/25/1975", 1975, 12, 25}, // en_US
     {"25.12.1975", 1975, 12, 25}, // de_DE, da_DK
     {"1975-12-25", 1975, 12, 25},
     {"25/12/75", 1975, 12, 25},   // a two-digit year is a past year, never 2075
+    {"3/3/1975", 1975, 3, 3},
     {"", 0, 0, 0},
     {"no es fecha", 0, 0, 0},
     {"31/31/1975", 0, 0, 0},
     {"1975/13/01", 0, 0, 0},
     {"25/12/1975 10:00", 0, 0, 0},
 };
+
+void expectBirthDatesInEveryOrder()
+{
+    for (const DateOrder order : {DateOrder::Unproven, DateOrder::DayFirst, DateOrder::MonthFirst})
+        expectBirthDates(order, AnyOrder);
+    // Either order makes a date: only what the folder proves decides, and nothing is guessed.
+    expectBirthDates(DateOrder::DayFirst, {{"7/3/1975", 1975, 3, 7}, {"7.3.75", 1975, 3, 7}, {"7/3/05", 2005, 3, 7}});
+    expectBirthDates(DateOrder::MonthFirst, {{"7/3/1975", 1975, 7, 3}, {"7/3/75", 1975, 7, 3}});
+    expectBirthDates(DateOrder::Unproven, {{"7/3/1975", 0, 0, 0}, {"7.3.75", 0, 0, 0}});
+}
 
 } // namespace
 
@@ -53,27 +66,37 @@ TEST(StoredValues, DatesAndTimesHaveOneForm)
     EXPECT_EQ(stored::timeText(EncodeTime(7, 5, 0, 0) - 1e-10), "07:05");
 }
 
-TEST(StoredValues, BirthDatesOfEveryFormReadUnderDayFirstLocales)
+// Under every locale alike: the locale the program runs in now says nothing of the one that wrote them.
+TEST(StoredValues, OldBirthDatesReadInTheOrderTheFolderProvesUnderAnyLocale)
 {
-    expectBirthDates(AnyLocale);
-    // Day first, as the user reads it; a two-digit year this century when that is not yet to come.
-    expectBirthDates({{"7/3/1975", 1975, 3, 7}, {"7/3/75", 1975, 3, 7}, {"7/3/05", 2005, 3, 7}});
+    if (!zuvo::test::inClinicLocalesChild())
+        return;
+    expectBirthDatesInEveryOrder();
 }
 
-TEST(StoredValues, BirthDatesOfEveryFormReadUnderEnglishUs)
+TEST(StoredValues, AFoldersOldDatesProveTheOrderTheyWereWrittenIn)
 {
-    if (!zuvo::test::inLocaleChild("en_US.UTF-8"))
-        return;
-    expectBirthDates(AnyLocale);
-    expectBirthDates({{"7/3/1975", 1975, 7, 3}, {"7/3/75", 1975, 7, 3}});
-}
-
-TEST(StoredValues, BirthDatesOfEveryFormReadUnderGerman)
-{
-    if (!zuvo::test::inLocaleChild("de_DE.UTF-8"))
-        return;
-    expectBirthDates(AnyLocale);
-    expectBirthDates({{"7.3.1975", 1975, 3, 7}});
+    struct Case {
+        std::vector<const char*> dates;
+        DateOrder order;
+    };
+    const Case cases[] = {
+        {{}, DateOrder::Unproven},
+        {{"7/3/1975", "3/3/1960", "1980/12/25", "", "no es fecha"}, DateOrder::Unproven},
+        {{"7/3/1975", "25/12/1975"}, DateOrder::DayFirst},
+        {{"13.1.60", "7.3.75"}, DateOrder::DayFirst},
+        {{"12/25/1975", "7/3/1975"}, DateOrder::MonthFirst},
+        // Written under two locales: nothing is proven.
+        {{"25/12/1975", "12/25/1975"}, DateOrder::Unproven},
+        // Only a date counts: "31/31/1975" and "13/13/1975" are none.
+        {{"31/31/1975", "13/13/1975", "32/1/1975"}, DateOrder::Unproven},
+    };
+    for (const Case& c : cases) {
+        stored::DateOrderEvidence evidence;
+        for (const char* date : c.dates)
+            evidence.add(date);
+        EXPECT_EQ(evidence.order(), c.order) << (c.dates.empty() ? "" : c.dates.front());
+    }
 }
 
 TEST(StoredValues, SexIsStoredAsTheSystemsWordAndReadFromAnyLanguage)

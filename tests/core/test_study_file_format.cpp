@@ -294,7 +294,8 @@ TEST(Database, AnImportedStudyFileReadsTheSameWithoutTheDom)
         {"root id not a number", edited("mapaStudy version=\"1\" id=\"7\"", "mapaStudy version=\"1\" id=\"7a\""), false},
         {"root without id", edited("mapaStudy version=\"1\" id=\"7\"", "mapaStudy version=\"1\""), false},
         {"study id not a number", edited("<study id=\"7\"", "<study id=\"\""), true},
-        {"no study", edited("<study id=", "<otro id=").replace("</study>", "</otro>"), false},
+        // Without a study date to decode: opened, it would never show.
+        {"no study", edited("<study id=", "<otro id=").replace("</study>", "</otro>"), true},
         {"a second study", edited("<patient id", "<study id=\"3\"><doctorName>Otro</doctorName></study><patient id"), false},
         {"texts nested, beyond Latin-1, CDATA and blanks",
          edited("<surname>", "<surname>\n <![CDATA[&]]>&#8364;<x>y</x> ").replace("Dr. ", "<b>Dr.</b> "), false},

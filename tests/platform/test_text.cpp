@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -57,6 +58,48 @@ TEST(Text, FormatFloatPatterns)
     for (const Case& c : cases)
         EXPECT_EQ(FormatFloat(QString::fromLatin1(c.format), c.value).toStdString(), c.expected)
             << c.format << " " << c.value;
+}
+
+// One rounding for every figure: half away from zero on the number as computed, that is on the
+// shortest decimal that reads back to the double, so no half is lost to the binary digits beyond it
+// (0.265 is held a little above the half, 2.675 a little below: both are halves).
+TEST(Text, FiguresRoundHalvesAwayFromZero)
+{
+    const InterfaceLanguage english("en");
+    const struct {
+        double value;
+        int decimals;
+        const char* expected;
+    } cases[] = {
+        {0.265, 2, "0.27"},    {10.025, 2, "10.03"},  {2.675, 2, "2.68"},   {0.125, 2, "0.13"},
+        {-0.125, 2, "-0.13"},  {12.5, 0, "13"},       {-2.5, 0, "-3"},      {0.5, 0, "1"},
+        {99.995, 2, "100.00"}, {9.9949, 2, "9.99"},   {-0.004, 2, "0.00"},  {-0.0, 1, "0.0"},
+        {0.1, 5, "0.10000"},   {1e20, 1, "100000000000000000000.0"},       {5e-324, 3, "0.000"},
+        {1.7976931348623157e308, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string got = fixedDecimals(c.value, c.decimals);
+        if (c.expected)
+            EXPECT_EQ(got, c.expected) << c.value;
+        else
+            EXPECT_EQ(got, cFormat("%.0f", c.value));   // 309 digits, no half to round
+        EXPECT_EQ(fixedDecimals(c.value, c.decimals, QLatin1Char(',')).toStdString(),
+                  QString::fromLatin1(got).replace('.', ',').toStdString());
+    }
+    EXPECT_EQ(fixedDecimals(std::nan(""), 2), "nan");
+    EXPECT_EQ(fixedDecimals(-INFINITY, 2), "-inf");
+
+    // Every half at two decimals up to 200, through each way a figure is written.
+    int wrong = 0;
+    for (int k = 0; k < 20000 && wrong < 5; ++k) {
+        const double value = (10 * k + 5) / 1000.0;
+        const std::string expected = std::to_string((k + 1) / 100) + "." + cFormat("%02d", (k + 1) % 100);
+        for (const std::string& got :
+             {fixedDecimals(value, 2), Format(QStringLiteral("%.2f"), {value}).toStdString(),
+              FormatFloat(QStringLiteral("0.00"), value).toStdString(), fixedDecimals(-value, 2).substr(1)})
+            if (got != expected && ++wrong)
+                ADD_FAILURE() << value << ": " << got << " for " << expected;
+    }
 }
 
 // Sets LC_NUMERIC to a locale whose decimal point is a comma: an installed one, or one made from a

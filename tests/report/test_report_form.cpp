@@ -11,6 +11,7 @@
 #include "platform/report/ReferenceDevice.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportMemo.h"
+#include "platform/report/ReportPdfExport.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportPrintDialog.h"
 #include "platform/report/ReportTemplate.h"
@@ -24,6 +25,7 @@
 #include "tests/core/ReadingsFixture.h"
 #include "tests/report/ReportFormFixture.h"
 #include "tests/support/ExternalTool.h"
+#include "tests/support/PdfPictures.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -35,7 +37,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTextLayout>
@@ -274,13 +278,30 @@ TEST_F(ReportFixture, VariablesFollowTheirFormatsAndGuards)
         EXPECT_EQ(value(name), QStringLiteral("---")) << name;
     EXPECT_EQ(value("sysMinAsleep"), QStringLiteral("100 - (02:00)"));
     EXPECT_EQ(value("intervalAwake"), QStringLiteral("---"));
-    // The awake interval names the stretches that occur: a recording fitted at 23:59, and one of 48 hours.
-    makeStudy({{0, 23, 59, 110, 70, 65}, {1, 9, 0, 100, 60, 60}});
-    form->study = study;
-    EXPECT_EQ(value("intervalAwake"), QStringLiteral("[07:00 - 09:00]"));
-    makeStudy({{0, 10, 15, 110, 70, 65}, {1, 12, 0, 100, 60, 60}, {2, 10, 15, 100, 60, 60}});
-    form->study = study;
-    EXPECT_EQ(value("intervalAwake"), QStringLiteral("[10:15 - 23:00]-[07:00 - 23:00]-[07:00 - 10:15]"));
+    // The periods of the statistics table: the awake stretches that occur; over more than one night,
+    // where the clock times repeat, the days of the total and the awake stretch once with the number
+    // of days it occurs on.
+    const auto at = [](int day, int hour, int minute) { return Reading{day, hour, minute, 110, 70, 65}; };
+    const struct {
+        const char* recording;
+        std::vector<Reading> rows;
+        const char* total;
+        const char* awake;
+    } periods[] = {
+        {"fitted at 23:59", {at(0, 23, 59), at(1, 9, 0)}, "[23:59 - 09:00]", "[07:00 - 09:00]"},
+        {"a day and one night", {at(0, 22, 0), at(1, 22, 30)}, "[22:00 - 22:30]", "[22:00 - 23:00]-[07:00 - 22:30]"},
+        {"48 hours", {at(0, 10, 15), at(1, 12, 0), at(2, 10, 15)}, "[10/03 10:15 - 12/03 10:15]",
+         "[07:00 - 23:00] (3 d.)"},
+        {"sleep to wake-up", {at(0, 23, 0), at(1, 12, 0), at(2, 7, 0)}, "[10/03 23:00 - 12/03 07:00]",
+         "[07:00 - 23:00] (1 d.)"},
+    };
+    for (const auto& p : periods) {
+        makeStudy(p.rows);
+        form->study = study;
+        EXPECT_EQ(value("intervalTotal").toStdString(), p.total) << p.recording;
+        EXPECT_EQ(value("intervalAwake").toStdString(), p.awake) << p.recording;
+        EXPECT_EQ(value("intervalAsleep").toStdString(), "[23:00 - 07:00]") << p.recording;
+    }
     // A special period whose readings are all rejected has readings but no figures.
     makeStudy({{0, 10, 0, 120, 80, 70, 0, true}, {0, 12, 0, 121, 81, 71}}, "09:00", "11:00");
     form->study = study;
@@ -350,6 +371,47 @@ TEST_F(ReportFixture, FiguresAndDurationPrintInTheReportsLanguage)
         EXPECT_EQ(form->reportGetValue(QStringLiteral("lapseTime")), QString::fromUtf8(c.duration));
         EXPECT_EQ(zuvo::i18n::currentLanguage(), "es");
         makeStudy(Night);
+    }
+}
+
+// One number style per report: the tables and the correlation charts write their figures with the
+// report language's separator, and a half rounds away from zero (printf would round 12.5 % and a
+// deviation of 0.125 down to even).
+TEST_F(ReportFixture, FiguresShareTheReportsSeparatorAndRoundHalvesAwayFromZero)
+{
+    // 64 readings every 20 minutes: 8 over the awake systolic limit (12.5 % of all) and a heart rate
+    // of 70 but for one 71, whose deviation around the mean is exactly 0.125.
+    std::vector<Reading> rows;
+    for (int i = 0; i < 64; ++i) {
+        const int minute = 8 * 60 + 20 * i;
+        rows.push_back({minute / 1440, minute % 1440 / 60, minute % 60, i < 8 ? 140 : 110 + i % 9, 60 + i % 16, i == 10 ? 71 : 70});
+    }
+    makeStudy(rows);
+    settings().setOption("printCorrelationGraphic", "true");
+    const QString pdf = zuvo::test::makeTempFolder("pdf") + QStringLiteral("/figures.pdf");
+    const struct {
+        const char* language;
+        const char* deviation;
+        QChar separator;
+    } cases[] = {{"es", "+/- 0,13", QLatin1Char(',')}, {"en", "+/- 0.13", QLatin1Char('.')}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        database->writeConfigString("language/report", c.language);
+        const PreparedReport report = prepare();
+        EXPECT_EQ(textsOf(report, "Memo124").join('|').toStdString(), " 13% > 135 /120");   // loadSysTotal
+        EXPECT_EQ(textsOf(report, "Memo168").join('|').toStdString(), c.deviation);          // fcSdTotal
+
+        ReportPdfExport::write(report, pdf, {});
+        const zuvo::test::ToolRun run = zuvo::test::runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        if (run.exitCode != 0)
+            GTEST_SKIP() << "pdftotext is not installed";
+        const QString text = QString::fromUtf8(run.output);
+        const QString figure = QStringLiteral("\\d") + QRegularExpression::escape(c.separator) + QStringLiteral("\\d{3}");
+        // The nine charts of the periods with readings have their R², the complete PS-PD one its
+        // stiffness index too.
+        EXPECT_EQ(text.count(QStringLiteral("R\u00B2: ")), 9);
+        EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("R\u00B2: ") + figure)), 9) << text.toStdString();
+        EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("AASI: ") + figure)), 1) << text.toStdString();
     }
 }
 
@@ -523,32 +585,60 @@ TEST_F(ReportLanguage, TemplateTextsInTheReportLanguageThenTheInterfaceLanguageR
     EXPECT_EQ(zuvo::i18n::currentTextDomain(), "default");
 }
 
-// Every text the template prints stays whole inside its box, in each language of the report: no
-// label is cut or runs into the next one.
+// Readings every half hour from 10:15 on the first day, for that many hours.
+std::vector<Reading> halfHourly(int hours)
+{
+    std::vector<Reading> rows;
+    for (int i = 0; i <= hours * 2; ++i) {
+        const int minute = 10 * 60 + 15 + 30 * i;
+        rows.push_back({minute / 1440, minute % 1440 / 60, minute % 60, 110 + i * 7 % 40, 70 + i * 3 % 20, 60 + i * 5 % 30});
+    }
+    return rows;
+}
+
+// Every text the template prints stays whole inside its box, in each language of the report and for a
+// day, two days and a week of readings: no label or period is cut or runs into the next one.
 TEST_F(ReportFixture, EveryTextFitsItsBoxInTheFourLanguages)
 {
-    for (const char* option : {"printCorrelationGraphic", "printCircadianGraphic"})
-        settings().setOption(option, "true");
-    for (const char* language : {"es", "en", "it", "pt"}) {
-        database->writeConfigString("language/report", language);
-        const PreparedReport report = prepare();
-        for (const PreparedPage& page : report.pages())
-            for (const PreparedItem& item : page.items()) {
-                const auto* text = std::get_if<PreparedText>(&item.content);
-                // The rule of "=" over a rejected reading's row is cut at its box on purpose.
-                if (!text || item.name == QLatin1String("memoReject"))
-                    continue;
-                for (const PreparedTextLine& line : text->lines) {
-                    const double width = reportLineLayout(line.text, text->font)->lineAt(0).naturalTextWidth();
-                    EXPECT_GE(line.origin.x(), 0)
-                        << language << " " << item.name.toStdString() << ": " << line.text.toStdString();
-                    EXPECT_LE(line.origin.x() + width, item.rect.width() + 0.5)
-                        << language << " " << item.name.toStdString() << ": " << line.text.toStdString();
-                    EXPECT_LE(line.origin.y() + text->lineHeight, item.rect.height() + 0.5)
-                        << language << " " << item.name.toStdString() << ": " << line.text.toStdString();
+    const struct {
+        const char* recording;
+        std::vector<Reading> rows;
+        const char* total;   // the statistics table's periods
+        const char* awake;   // %1: "d." in the report's language
+    } recordings[] = {
+        {"24 hours", Night, "[08:00 - 08:30]", "[08:00 - 23:00]-[07:00 - 08:30]"},
+        {"48 hours", halfHourly(48), "[10/03 10:15 - 12/03 10:15]", "[07:00 - 23:00] (3 %1)"},
+        {"7 days", halfHourly(7 * 24), "[10/03 10:15 - 17/03 10:15]", "[07:00 - 23:00] (8 %1)"},
+    };
+    const std::pair<const char*, const char*> languages[] = {{"es", "d."}, {"en", "d"}, {"it", "g"}, {"pt", "d"}};
+    for (const auto& r : recordings)
+        for (const auto& [language, day] : languages) {
+            SCOPED_TRACE(std::string(r.recording) + " " + language);
+            makeStudy(r.rows);
+            for (const char* option : {"printCorrelationGraphic", "printCircadianGraphic"})
+                settings().setOption(option, "true");
+            database->writeConfigString("language/report", language);
+            const PreparedReport report = prepare();
+            EXPECT_EQ(textsOf(report, "Memo126").join('|').toStdString(), r.total);
+            EXPECT_EQ(textsOf(report, "Memo132").join('|').toStdString(),
+                      QString::fromLatin1(r.awake).arg(QLatin1String(day)).toStdString());
+            for (const PreparedPage& page : report.pages())
+                for (const PreparedItem& item : page.items()) {
+                    const auto* text = std::get_if<PreparedText>(&item.content);
+                    // The rule of "=" over a rejected reading's row is cut at its box on purpose.
+                    if (!text || item.name == QLatin1String("memoReject"))
+                        continue;
+                    for (const PreparedTextLine& line : text->lines) {
+                        const double width = reportLineLayout(line.text, text->font)->lineAt(0).naturalTextWidth();
+                        EXPECT_GE(line.origin.x(), 0)
+                            << language << " " << item.name.toStdString() << ": " << line.text.toStdString();
+                        EXPECT_LE(line.origin.x() + width, item.rect.width() + 0.5)
+                            << language << " " << item.name.toStdString() << ": " << line.text.toStdString();
+                        EXPECT_LE(line.origin.y() + text->lineHeight, item.rect.height() + 0.5)
+                            << language << " " << item.name.toStdString() << ": " << line.text.toStdString();
+                    }
                 }
-            }
-    }
+        }
 }
 
 // ---- the report view
@@ -620,6 +710,12 @@ TEST_F(ReportViewFrame, ABuildThatFailsIsShownAndKeepsThePreviousPages)
     EXPECT_TRUE(boxes.shown()[0].text.startsWith(QString::fromUtf8("Error durante generaci\u00f3n del informe: ")))
         << boxes.shown()[0].text.toStdString();
     EXPECT_EQ(frame->frxPreview1->pageCount(), pages);
+    // Those pages are no longer the report: saving tries the build again, says why it fails and
+    // writes nothing.
+    zuvo::test::ScriptedChoosers choosers;
+    frame->ActionSave->trigger();
+    EXPECT_TRUE(choosers.calls().isEmpty());
+    EXPECT_EQ(boxes.shown().size(), 2);
 }
 
 // Readings every quarter of an hour for eight days: a report of some twenty pages.
@@ -896,6 +992,104 @@ TEST_F(ReportViewFrame, EmailWithoutAMailFolderSendsNothing)
     EXPECT_TRUE(mailer.sent.isEmpty());
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_TRUE(boxes.shown()[0].text.startsWith(QStringLiteral("No se pudo crear el directorio. No se enviar")));
+}
+
+// A print dialog that prints into a PDF file.
+class PrintToFile : public IReportPrintDialog {
+public:
+    explicit PrintToFile(QString path) : path(std::move(path)) { previous = IReportPrintDialog::install(this); }
+    ~PrintToFile() override { IReportPrintDialog::install(previous); }
+    bool exec(QPrinter& printer, int, QWidget*) override
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        return true;
+    }
+    QString path;
+    IReportPrintDialog* previous = nullptr;
+};
+
+// A picture of one colour, written over path.
+void writePicture(const QString& path, Qt::GlobalColor colour, int width)
+{
+    QImage picture(width, width / 2, QImage::Format_RGB32);
+    picture.fill(colour);
+    ASSERT_TRUE(picture.save(path, "PNG"));
+}
+
+// Pixels of the first page, at a low resolution, near the colour.
+int pixelsOf(const QString& pdf, QRgb colour)
+{
+    const std::vector<QImage> pages = zuvo::test::pdfPagePictures(pdf, 30);
+    int count = 0;
+    if (pages.empty())
+        return -1;
+    for (int y = 0; y < pages[0].height(); ++y)
+        for (int x = 0; x < pages[0].width(); ++x) {
+            const QRgb p = pages[0].pixel(x, y);
+            count += std::abs(qRed(p) - qRed(colour)) + std::abs(qGreen(p) - qGreen(colour)) + std::abs(qBlue(p) - qBlue(colour)) < 60;
+        }
+    return count;
+}
+
+// Printing, saving and mailing give the report of the present settings even while the view still
+// shows pages prepared before the heading, the report language or the logo changed (the logo
+// replaced under the same name, which no dialog sees).
+TEST_F(ReportViewFrame, PrintSaveAndMailGiveTheReportOfThePresentSettings)
+{
+    const QString folder = zuvo::test::makeTempFolder("present");
+    const QString logo = folder + QStringLiteral("/logo.png");
+    ASSERT_TRUE(QDir().mkpath(mailFolderPath()));
+    zuvo::test::ScriptedChoosers choosers;
+    zuvo::test::RecordingMailer mailer;
+    const struct {
+        const char* way;
+        std::function<QString()> send;   // the PDF that went out
+    } ways[] = {
+        {"print",
+         [&] {
+             PrintToFile printer(folder + QStringLiteral("/printed.pdf"));
+             frame->ActionPrint->trigger();
+             return printer.path;
+         }},
+        {"save",
+         [&] {
+             choosers.answerFile(folder + QStringLiteral("/saved.pdf"));
+             frame->ActionSave->trigger();
+             return folder + QStringLiteral("/saved.pdf");
+         }},
+        {"mail",
+         [&] {
+             frame->ToolButton20->click();
+             return mailer.sent.isEmpty() ? QString() : mailer.sent.last().attachments.value(0);
+         }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        database->writeConfigString("institution/name", "Clinica Norte");
+        database->writeConfigString("language/report", "es");
+        database->writeConfigString("institution/logo", logo.toStdString());
+        writePicture(logo, Qt::red, 40);
+        frame->showReport();
+        ASSERT_TRUE(allTexts(frame->frxPreview1->report()).contains(QStringLiteral("Clinica Norte")));
+
+        database->writeConfigString("institution/name", "Hospital Sur");
+        database->writeConfigString("language/report", "en");
+        writePicture(logo, Qt::blue, 60);
+        const QString pdf = w.send();
+        EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join('\n').toStdString();
+        const QString text = pdfText(pdf);
+        if (text.isEmpty())
+            GTEST_SKIP() << "pdftotext is not installed";
+        EXPECT_TRUE(text.contains(QStringLiteral("Hospital Sur")));
+        EXPECT_FALSE(text.contains(QStringLiteral("Clinica Norte")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Statistical data")));
+        EXPECT_FALSE(text.contains(QString::fromUtf8("Datos estad\u00edsticos")));
+        EXPECT_GT(pixelsOf(pdf, qRgb(0, 0, 255)), 20);
+        EXPECT_EQ(pixelsOf(pdf, qRgb(255, 0, 0)), 0);
+        // The view shows what went out.
+        EXPECT_TRUE(allTexts(frame->frxPreview1->report()).contains(QStringLiteral("Hospital Sur")));
+    }
 }
 
 // ---- report options and report data

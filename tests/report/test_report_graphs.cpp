@@ -555,3 +555,133 @@ TEST_F(PaperReport, SavedPdfIsSmallAndDrawsTheViewsWithoutJpeg)
     ASSERT_GE(trendPage, 0);
     EXPECT_GT(zuvo::test::countColour(pages[std::size_t(trendPage)], 0xFF8000), 1000);
 }
+
+// A special period across the night (22:00 to 06:00, asleep 23:00 to 07:00): on the printed page
+// the night's grey shows inside it, darker where both lie, on the trend chart and the channels'.
+TEST_F(ReportGraphs, ANightInsideTheSpecialPeriodStaysShadedOnThePrintedPage)
+{
+    std::vector<Reading> rows;
+    for (int i = 0; i < 48; ++i) {
+        const int minutes = 10 * 60 + 30 * i;
+        rows.push_back({minutes / 1440, minutes / 60 % 24, minutes % 60, 120 + i % 20, 75 + i % 10, 65});
+    }
+    makeStudy(rows, "22:00", "06:00");
+    study->getReportData()->setOption("printMAPAGraphic", "true");
+    study->getReportData()->setOption("printSeriesGraphic", "true");
+    const PreparedReport report = prepare(); // the views point into it
+    const QString pdf = zuvo::test::makeTempFolder(QStringLiteral("night")) + QStringLiteral("/Informe.pdf");
+    ReportPdfExport::write(report, pdf, {});
+    const std::vector<QImage> pages = zuvo::test::pdfPagePictures(pdf, 96);
+    if (pages.empty())
+        GTEST_SKIP() << "pdftoppm is not available";
+
+    const struct {
+        int day, hour;
+        int grey;
+    } columns[] = {{0, 22, 0xF5}, {0, 23, 0xE8}, {1, 3, 0xE8}, {1, 6, 0xF1}, {0, 18, 0xFF}};
+    for (const char* name : {"MAPAGraphic", "PSGraphic", "FCGraphic"}) {
+        SCOPED_TRACE(name);
+        int page = -1;
+        const TfrxSeriesView* view = nullptr;
+        for (int p = 0; p < report.pageCount() && !view; ++p)
+            for (const PreparedItem& item : report.page(p).items())
+                if (const auto* v = std::get_if<PreparedView>(&item.content); v && item.name == QLatin1String(name)) {
+                    page = p;
+                    view = dynamic_cast<const TfrxSeriesView*>(v->rebuilt().get());
+                }
+        ASSERT_TRUE(view);
+        const QImage& picture = pages[std::size_t(page)];
+        // Rows near the top of the plot, above the curves.
+        const int y = view->valueY(190);
+        for (const auto& c : columns) {
+            const int x = view->timeX(zuvo::test::readingTime(c.day, c.hour, 20));
+            int shaded = 0;
+            for (int dy = 0; dy < 8; ++dy)
+                shaded += std::abs(qGray(picture.pixel(x, y + dy)) - c.grey) <= 1;
+            EXPECT_GE(shaded, 6) << c.hour << ":20 " << std::hex << picture.pixel(x, y);
+        }
+    }
+}
+
+// ---- the histograms on paper -------------------------------------------------------------------
+
+namespace {
+
+// A report of a day's readings every 20 minutes from 08:00 whose short special period (14:00-16:20,
+// seven readings) has four readings in one bin of every channel: a bar of 57 %.
+struct NarrowHistogramReport : zuvo::test::ReportFormFixture {
+    void SetUp() override
+    {
+        ReportFormFixture::SetUp();
+        std::vector<Reading> rows;
+        for (int i = 0; i < 72; ++i) {
+            const int minutes = 8 * 60 + 20 * i;
+            const int special = i - 18; // 14:00 is reading 18
+            const bool shared = special >= 0 && special < 4;
+            rows.push_back({minutes / 1440, minutes / 60 % 24, minutes % 60, shared ? 128 : 100 + (i * 37) % 61,
+                            shared ? 78 : 55 + (i * 13) % 41, shared ? 72 : 50 + (i * 11) % 51});
+        }
+        makeStudy(rows, "14:00", "16:20");
+        study->getReportData()->setOption("printHistogramGraphic", "true");
+        prepared = prepare();
+    }
+
+    PreparedReport prepared;
+};
+
+bool barBlue(QRgb c)
+{
+    return qBlue(c) > 160 && qRed(c) < 120 && qGreen(c) < 120;
+}
+
+} // namespace
+
+TEST_F(NarrowHistogramReport, BarsAndLabelsStayInsideEachHistogramsFrame)
+{
+    const QString pdf = zuvo::test::makeTempFolder(QStringLiteral("narrow")) + QStringLiteral("/Informe.pdf");
+    ReportPdfExport::write(prepared, pdf, {});
+    const std::vector<QImage> pages = zuvo::test::pdfPagePictures(pdf, 96);
+    if (pages.empty())
+        GTEST_SKIP() << "pdftoppm is not available";
+    ASSERT_EQ(int(pages.size()), prepared.pageCount());
+
+    int histograms = 0;
+    for (int p = 0; p < prepared.pageCount(); ++p)
+        for (const PreparedItem& item : prepared.page(p).items()) {
+            if (!item.name.contains(QLatin1String("Histo")) || !std::holds_alternative<PreparedView>(item.content))
+                continue;
+            ++histograms;
+            SCOPED_TRACE(item.name.toStdString());
+            const QImage& page = pages[std::size_t(p)];
+            const QRect frame = item.rect.toAlignedRect();
+            const auto count = [&](QRect area, auto pass) {
+                int n = 0;
+                for (int yy = area.top(); yy <= area.bottom(); ++yy)
+                    for (int xx = area.left(); xx <= area.right(); ++xx)
+                        n += page.rect().contains(xx, yy) && pass(page.pixel(xx, yy));
+                return n;
+            };
+            // Nothing of the bars or the labels above, left or right of the frame, up to the next chart.
+            for (const QRect outside : {QRect(frame.left(), frame.top() - 5, frame.width(), 4),
+                                        QRect(frame.left() - 12, frame.top(), 10, frame.height()),
+                                        QRect(frame.right() + 3, frame.top(), 10, frame.height())})
+                EXPECT_EQ(count(outside, [](QRgb c) { return barBlue(c) || dark(c); }), 0)
+                    << outside.x() << "," << outside.y();
+            // The title's line, at the top of the frame, stays clear of the bars.
+            EXPECT_EQ(count(QRect(frame.left() + 2, frame.top() + 2, frame.width() - 4, 12), barBlue), 0);
+
+            // The percent axis holds the highest bar, in whole tens above the 46 % it starts at.
+            const auto* view = dynamic_cast<const TfrxHistogramView*>(
+                std::get<PreparedView>(item.content).rebuilt().get());
+            ASSERT_TRUE(view);
+            const chart::ValueScale& s = view->getScale();
+            const double top = s.yMin + (s.plot.top - s.plot.bottom) / s.pxPerY;
+            if (item.name.endsWith(QLatin1String("Extra"))) {
+                EXPECT_GE(top, 60);
+                EXPECT_DOUBLE_EQ(top, std::round(top / 10) * 10);
+            } else {
+                EXPECT_DOUBLE_EQ(top, 46);
+            }
+        }
+    EXPECT_EQ(histograms, 24);
+}

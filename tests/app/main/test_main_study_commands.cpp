@@ -7,28 +7,34 @@ namespace {
 using zuvo::test::TraceSince;
 using zuvo::ui::Answer;
 
-// Runs fn on the study-data dialog once a command shows it modally; the dialog is cancelled
+// Runs fn on a dialog of that class once a command shows it modally; the dialog is cancelled
 // afterwards if fn left it open, so a failing test never hangs.
-void whenStudyDataShows(const std::function<void(TFormStudyData&)>& fn)
+template <class Dialog>
+void whenShown(const std::function<void(Dialog&)>& fn)
 {
     auto* timer = new QTimer;
     auto* waited = new QElapsedTimer;
     waited->start();
     QObject::connect(timer, &QTimer::timeout, [=] {
-        auto* dialog = qobject_cast<TFormStudyData*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
         if (!dialog && waited->elapsed() < 5000)
             return;
         timer->stop();
         timer->deleteLater();
         delete waited;
-        ASSERT_NE(dialog, nullptr) << "the study-data dialog never showed";
+        ASSERT_NE(dialog, nullptr) << Dialog::staticMetaObject.className() << " never showed";
         fn(*dialog);
         if (dialog->isVisible()) {
-            ADD_FAILURE() << "the study-data dialog stayed open";
+            ADD_FAILURE() << Dialog::staticMetaObject.className() << " stayed open";
             dialog->reject();
         }
     });
     timer->start(10);
+}
+
+void whenStudyDataShows(const std::function<void(TFormStudyData&)>& fn)
+{
+    whenShown<TFormStudyData>(fn);
 }
 
 // ---- Open command errors ------------------------------------------------------------------------
@@ -377,6 +383,79 @@ TEST_F(MainWindowTest, TheReportIsPreparedAgainOnlyAfterAChange)
     }
 }
 
+// A report on screen follows the heading and the report language chosen from the configuration menu
+// at once, its heading list too, and its PDF is that report.
+TEST_F(MainWindowTest, TheReportOnScreenFollowsTheHeadingAndLanguageChosenInTheConfigurationMenu)
+{
+    const QString folder = zuvo::test::makeTempFolder("logos");
+    const auto picture = [&](const char* name, Qt::GlobalColor colour) {
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        image.save(path, "PNG");
+        return path;
+    };
+    const QString red = picture("norte.png", Qt::red);
+    const QString blue = picture("sur.png", Qt::blue);
+    start();
+    MAPADatabase->getHeadings() = {{"Clinica Norte", "", red, "", "0", "", "", "true"},
+                                   {"Hospital Sur", "", blue, "", "0", "", "", "false"}};
+    MAPADatabase->writeConfigString("institution/name", "Clinica Norte");
+    MAPADatabase->writeConfigString("institution/logo", red.toStdString());
+    MAPADatabase->writeConfigString("language/report", "es");
+    TMDIChild* window = openWindow(addStudy(readings(12, 12)));
+    ASSERT_NE(window, nullptr);
+    window->showView(QStringLiteral("report"));
+    TFrameReport* view = window->reportFrame;
+    const auto shown = [view](const QString& text) {
+        for (const PreparedPage& page : wholeReport(view).pages())
+            for (const PreparedItem& item : page.items())
+                if (const auto* t = std::get_if<PreparedText>(&item.content))
+                    for (const PreparedTextLine& line : t->lines)
+                        if (line.text == text)
+                            return true;
+        return false;
+    };
+    const auto logoColour = [view] {
+        for (const PreparedItem& item : view->frxPreview1->report().page(0).items())
+            if (const auto* p = std::get_if<PreparedPicture>(&item.content); p && item.name == QLatin1String("PictureLogo"))
+                return p->image.pixel(p->image.rect().center());
+        return QRgb(0);
+    };
+    ASSERT_TRUE(shown(QStringLiteral("Clinica Norte")));
+    EXPECT_EQ(view->cbHeadings->currentText(), QStringLiteral("Clinica Norte"));
+
+    whenShown<TFormInstitutionDataConfig>([](TFormInstitutionDataConfig& dialog) {
+        dialog.lvHeadings->setCurrentItem(dialog.lvHeadings->topLevelItem(1));
+        dialog.btDefault->click();
+        dialog.btClose->click();
+    });
+    MainForm->ConfigInstitutionData->trigger();
+    EXPECT_TRUE(shown(QStringLiteral("Hospital Sur")));
+    EXPECT_FALSE(shown(QStringLiteral("Clinica Norte")));
+    EXPECT_EQ(logoColour(), qRgb(0, 0, 255));
+    EXPECT_EQ(view->cbHeadings->currentText(), QStringLiteral("Hospital Sur"));
+
+    whenShown<TFormLanguageConfig>([](TFormLanguageConfig& dialog) {
+        dialog.cbReportLanguage->setCurrentIndex(int(dialog.reportLanguageCodes.indexOf(QStringLiteral("en"))));
+        dialog.btOK->click();
+    });
+    MainForm->ConfigLanguage->trigger();
+    EXPECT_TRUE(shown(QStringLiteral("Statistical data")));
+
+    zuvo::test::ScriptedChoosers choosers;
+    const QString pdf = folder + QStringLiteral("/informe.pdf");
+    choosers.answerFile(pdf);
+    MainForm->FileSaveReport->trigger();
+    const zuvo::test::ToolRun run = zuvo::test::runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (run.exitCode != 0)
+        GTEST_SKIP() << "pdftotext is not installed";
+    const QString text = QString::fromUtf8(run.output);
+    EXPECT_TRUE(text.contains(QStringLiteral("Hospital Sur")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Statistical data")));
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join('\n').toStdString();
+}
+
 // The texts of a tree's rows and of all rows below them.
 QStringList treeTexts(const QTreeWidget* tree)
 {
@@ -442,6 +521,7 @@ TEST_F(MainWindowTest, OpeningAStudyWhoseLimitsAreNoNumberTellsWhichDefaultsItUs
     {
         TMAPAStudy* study = MAPADatabase->openStudy(id);
         study->setAwakePS("HC-");
+        study->setSleepTime("2x:00");
         MAPADatabase->saveStudy(study);
         MAPADatabase->closeStudy(study);
     }
@@ -450,9 +530,30 @@ TEST_F(MainWindowTest, OpeningAStudyWhoseLimitsAreNoNumberTellsWhichDefaultsItUs
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->getStudy()->getAwakePS(), "140");
     EXPECT_EQ(window->histogramsFrame->graphics[1]->getMeanValue(), 140);
-    ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_TRUE(boxes.shown()[0].text.endsWith(QStringLiteral("Vigilia sístole: \"HC-\" -> 140")))
+    // The asleep period starts at the program's 23:00, not at the midnight "2x:00" would read as.
+    EXPECT_EQ(window->getStudy()->periods().sleepMinute(), 23 * 60);
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(boxes.shown()[0].text.endsWith(QStringLiteral("Sueño: \"2x:00\" -> 23:00")))
         << boxes.shown()[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown()[1].text.endsWith(QStringLiteral("Vigilia sístole: \"HC-\" -> 140")))
+        << boxes.shown()[1].text.toStdString();
+}
+
+// Report settings emptied by a full disk: the study opens with the default settings, and a warning
+// says which file could not be read and where it was kept.
+TEST_F(MainWindowTest, AStudyWhoseReportSettingsAreEmptyOpensAndSaysWhereTheyWereKept)
+{
+    start();
+    const int id = addStudy(readings(12, 12));
+    const QString settings = static_cast<TRawFileMAPADatabase*>(MAPADatabase)->studyFilePath(id, "report");
+    zuvo::test::writeFileBytes(settings, QByteArray());
+    openThroughDialog(id);
+    TMDIChild* window = MainForm->activeStudyWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getStudy()->getId(), id);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].kind, zuvo::ui::MessageKind::Warning);
+    EXPECT_TRUE(boxes.shown()[0].text.contains(settings + ".damaged")) << boxes.shown()[0].text.toStdString();
 }
 
 TEST_F(MainWindowTest, SavingTheReportShowsTheReportViewFirstAndBuildsItOnlyThen)

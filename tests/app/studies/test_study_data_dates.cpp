@@ -86,7 +86,8 @@ TEST_F(StudyDataDialog, StoredBirthDateSexAndTimesSurviveAnotherLocale)
     };
     const Case cases[] = {
         {"25/12/1975", "Male", "22.30", EncodeDate(1975, 12, 25), "1975/12/25", "Masculino"},
-        {"7/3/75", "Femmina", "22:30", EncodeDate(1975, 7, 3), "1975/07/03", "Femmina"},
+        // Day first, as the folder's "25/12/1975" proves, though en_US reads month first.
+        {"7/3/75", "Femmina", "22:30", EncodeDate(1975, 3, 7), "1975/03/07", "Femmina"},
         {"1975/03/07", "Femenino", "22:30", EncodeDate(1975, 3, 7), "1975/03/07", "Femenino"},
         {"", "", "22:30", 0, "", ""},
         {"no es fecha", "X", "22:30", 0, "no es fecha", "X"},
@@ -121,6 +122,36 @@ TEST_F(StudyDataDialog, StoredBirthDateSexAndTimesSurviveAnotherLocale)
         if (c.shown == 0)
             EXPECT_EQ(d.studyData.patientAge, "48");
     }
+}
+
+// An earlier version's "7/3/1975" in a folder whose old dates do not prove their order: the text shows
+// as it is stored, gives no age, and OK without touching it writes it back as it was, not a date
+// read in the order of the locale the program runs in now.
+TEST_F(StudyDataDialog, AnOldBirthDateWhoseOrderNothingProvesIsShownAndKeptAsStored)
+{
+    if (!zuvo::test::inLocaleChild("en_US.UTF-8"))
+        return;
+    PatientData other;
+    other.surname = "Paz";
+    other.birthDate = "3/3/1960";
+    MAPADatabase->addPatient(other);
+    PatientData patient;
+    patient.surname = "Ruiz";
+    patient.birthDate = "7/3/1975";
+    MAPADatabase->addPatient(patient);
+    StudyData study;
+    study.id = study.patientId = patient.id;
+    study.recordingDateTime = "20240302140500";
+    study.patientAge = "48";
+    study.sleepTime = "23:00";
+    study.wakeupTime = "07:00";
+    TFormStudyData& d = openEditor(study, false);
+    EXPECT_EQ(d.dtBirthDate->text().trimmed(), "7/3/1975");
+    EXPECT_TRUE(d.birthDateKept());
+    d.btOK->click();
+    ASSERT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(d.patientData.birthDate, "7/3/1975");
+    EXPECT_EQ(d.studyData.patientAge, "48");
 }
 
 TEST_F(StudyDataDialog, ABirthDateIsTakenAsTypedOverAKeptTextOrWithATwoDigitYear)

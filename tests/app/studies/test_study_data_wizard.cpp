@@ -247,7 +247,7 @@ TEST_F(StudyDataDialog, KnownPatientIsCopiedUntilAFieldCannotBeTaken)
     PatientData full;
     full.surname = "Paz";
     full.name = "Luis";
-    full.birthDate = DateToStr(EncodeDate(1960, 1, 2)).toStdString();
+    full.birthDate = "1960/01/02";
     full.gender = "Masculino";
     full.personID = "123";
     full.city = "Rosario";

@@ -830,13 +830,48 @@ TEST(HourlyAverages, MeansOfTheValidReadingsOfEachClockHour)
     EXPECT_EQ(rowTexts(*frame.Average, 2).mid(2), QStringList({"", "", "", "", ""}));
     EXPECT_EQ(frame.Average->rowCount(), 4);
 
-    // Rows coloured by the start of their hour.
+    // Rows coloured by the period of most of their hour: 23:00 to 00:00 is asleep but for its first
+    // minute, whose readings count as awake.
     s.study.sleepColor = 0x00FF00;
     const QColor window = frame.Average->palette().color(QPalette::Base);
     EXPECT_EQ(frame.AverageAdvancedCustomDrawItem(0), window);
-    EXPECT_EQ(frame.AverageAdvancedCustomDrawItem(1), window); // its start is the asleep start, not past it
+    EXPECT_EQ(frame.AverageAdvancedCustomDrawItem(1), QColor(Qt::green));
     EXPECT_EQ(frame.AverageAdvancedCustomDrawItem(2), QColor(Qt::green));
     EXPECT_EQ(frame.AverageAdvancedCustomDrawItem(3), window);
+}
+
+TEST(HourlyAverages, EachRowTakesThePeriodOfMostOfItsHour)
+{
+    struct Case {
+        const char *sleep, *wakeup, *specialFrom, *specialTo;
+        int hour;
+        TRowPeriods::Kind kind;
+    };
+    const Case cases[] = {
+        {"23:00", "07:00", "00:00", "00:00", 22, TRowPeriods::Normal},
+        {"23:00", "07:00", "00:00", "00:00", 23, TRowPeriods::Asleep}, // 59 asleep minutes
+        {"23:00", "07:00", "00:00", "00:00", 6, TRowPeriods::Asleep},
+        {"23:00", "07:00", "00:00", "00:00", 7, TRowPeriods::Normal},
+        {"23:30", "07:30", "00:00", "00:00", 23, TRowPeriods::Normal},  // 31 awake minutes, 23:30 among them
+        {"23:29", "07:29", "00:00", "00:00", 23, TRowPeriods::Normal},  // 30 and 30: not most
+        {"23:20", "07:20", "00:00", "00:00", 23, TRowPeriods::Asleep},
+        {"23:00", "07:00", "14:00", "14:40", 14, TRowPeriods::Special},
+        {"23:00", "07:00", "14:00", "14:20", 14, TRowPeriods::Normal},
+        {"23:00", "07:00", "22:00", "02:00", 23, TRowPeriods::Special}, // special wins over asleep
+        {"23:00", "07:00", "22:00", "02:00", 2, TRowPeriods::Asleep},   // the special end is not special
+        {"08:00", "16:00", "00:00", "00:00", 8, TRowPeriods::Asleep},   // a shift worker
+        {"08:00", "16:00", "00:00", "00:00", 16, TRowPeriods::Normal},
+    };
+    for (const Case& c : cases) {
+        Study s({{0, c.hour, 10, 120, 80, 60}}, c.sleep, c.wakeup, c.specialFrom, c.specialTo);
+        s.study.sleepColor = 0x00FF00;
+        s.study.specialColor = 0x0000FF;
+        TFrameAverages frame;
+        frame.setStudy(&s.study);
+        const QColor colours[] = {frame.Average->palette().color(QPalette::Base), QColor(Qt::green), QColor(Qt::red)};
+        EXPECT_EQ(frame.AverageAdvancedCustomDrawItem(0), colours[c.kind])
+            << c.sleep << "-" << c.wakeup << " special " << c.specialFrom << "-" << c.specialTo << " at " << c.hour;
+    }
 }
 
 TEST(HourlyAverages, AStudyWithoutReadingsHasNoRows)
