@@ -186,6 +186,15 @@ inline void whenStudyDataShows(const std::function<void(TFormStudyData&)>& fn)
     whenShown<TFormStudyData>(fn);
 }
 
+// The report view's pages once its preparation has laid out the last, between events as in the program.
+inline const PreparedReport& wholeReport(TFrameReport* view)
+{
+    for (int round = 0; view->isPreparing() && round < 1000; ++round)
+        QApplication::processEvents();
+    EXPECT_FALSE(view->isPreparing());
+    return view->frxPreview1->report();
+}
+
 // The start-up forms in a fresh data folder, Spanish texts, scripted message boxes.
 class MainWindowTest : public ::testing::Test {
 protected:

@@ -7,12 +7,12 @@ namespace {
 using zuvo::test::TraceSince;
 using zuvo::ui::Answer;
 
-// The lines of text on the pages the report view of window shows.
+// The lines of text on the pages the report view of window shows, once all are laid out.
 QStringList printedTexts(TMDIChild* window)
 {
     QStringList texts;
-    for (const PreparedPage& page : window->reportFrame->frxPreview1->report().pages())
-        for (const PreparedItem& item : page.items)
+    for (const PreparedPage& page : wholeReport(window->reportFrame).pages())
+        for (const PreparedItem& item : page.items())
             if (const auto* t = std::get_if<PreparedText>(&item.content))
                 for (const PreparedTextLine& line : t->lines)
                     texts << line.text;
@@ -430,8 +430,8 @@ TEST_F(MainWindowTest, TheReportOnScreenFollowsTheHeadingAndLanguageChosenInTheC
     window->showView(QStringLiteral("report"));
     TFrameReport* view = window->reportFrame;
     const auto shown = [view](const QString& text) {
-        for (const PreparedPage& page : view->frxPreview1->report().pages())
-            for (const PreparedItem& item : page.items)
+        for (const PreparedPage& page : wholeReport(view).pages())
+            for (const PreparedItem& item : page.items())
                 if (const auto* t = std::get_if<PreparedText>(&item.content))
                     for (const PreparedTextLine& line : t->lines)
                         if (line.text == text)
@@ -439,7 +439,7 @@ TEST_F(MainWindowTest, TheReportOnScreenFollowsTheHeadingAndLanguageChosenInTheC
         return false;
     };
     const auto logoColour = [view] {
-        for (const PreparedItem& item : view->frxPreview1->report().pages().at(0).items)
+        for (const PreparedItem& item : view->frxPreview1->report().page(0).items())
             if (const auto* p = std::get_if<PreparedPicture>(&item.content); p && item.name == QLatin1String("PictureLogo"))
                 return p->image.pixel(p->image.rect().center());
         return QRgb(0);

@@ -146,13 +146,13 @@ TEST_F(MainWindowTest, EveryViewAndTheReportSpeakTheInterfaceLanguage)
         auto* report = window->findChild<TFrameReport*>();
         ASSERT_NE(report, nullptr);
         ASSERT_NE(report->frxPreview1, nullptr);
-        const PreparedReport& pages = report->frxPreview1->report();
+        const PreparedReport& pages = wholeReport(report);
         ASSERT_GE(pages.pageCount(), 7);
         const QString keep = qEnvironmentVariable("ZUVO_SCREENSHOT_DIR");
         if (!keep.isEmpty())
             ReportPdfExport::write(pages, QStringLiteral("%1/report-%2.pdf").arg(keep, QLatin1String(language)), {});
         for (const PreparedPage& page : pages.pages()) {
-            for (const PreparedItem& item : page.items)
+            for (const PreparedItem& item : page.items())
                 if (const auto* text = std::get_if<PreparedText>(&item.content))
                     for (const PreparedTextLine& line : text->lines)
                         texts << line.text;
