@@ -14,7 +14,8 @@ namespace {
 
 class NoBoxes : public zuvo::ui::IMessages {
 public:
-    zuvo::ui::Answer show(zuvo::ui::MessageKind, const QString&, const QString&, zuvo::ui::MessageButtons) override
+    zuvo::ui::Answer show(zuvo::ui::MessageKind, const QString&, const QString&, zuvo::ui::MessageButtons,
+                          zuvo::ui::Answer) override
     {
         return zuvo::ui::Answer::Ok;
     }

@@ -7,17 +7,21 @@
 #include "platform/report/ReportView.h"
 #include "platform/report/ReportViewRegistry.h"
 #include "report/fMAPAReport.h"
+#include "report/frReport.h"
 #include "platform/report/ReportPdfExport.h"
 #include "platform/report/ReportLine.h"
 #include "platform/report/ReportMemo.h"
 #include "platform/report/ReportTemplate.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QPainter>
 #include <QPdfWriter>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <ctime>
@@ -39,10 +43,11 @@ ReportMemo* addMemo(ReportBand* band, const QString& name, double left, double w
 }
 
 // The floor: finished pages painted straight onto a PDF writer at 300 dpi with plain painter calls
-// (texts, lines, shapes, pictures, frames), the views already parsed and drawing their own picture in
-// the writer's pixels.
+// (texts, lines, shapes, pictures, frames), the items already unpacked and the views already parsed,
+// drawing their own picture in the writer's pixels.
 struct StraightPainter {
     const PreparedReport& report;
+    std::vector<std::vector<PreparedItem>> items;
     std::vector<std::vector<std::shared_ptr<ReportView>>> views;
 
     explicit StraightPainter(const PreparedReport& prepared) : report(prepared)
@@ -50,11 +55,12 @@ struct StraightPainter {
         QImage scratch(8, 8, QImage::Format_RGB32);
         QPainter parse(&scratch);
         for (const PreparedPage& page : report.pages()) {
+            items.push_back(page.items());
             views.emplace_back();
-            for (const PreparedItem& item : page.items)
+            for (const PreparedItem& item : items.back())
                 if (const auto* view = std::get_if<PreparedView>(&item.content)) {
-                    std::shared_ptr<ReportView> made = ReportViewRegistry::create(view->className);
-                    made->setPersistedText(view->persistedText);
+                    std::shared_ptr<ReportView> made = ReportViewRegistry::create(view->className());
+                    made->setPersistedText(view->persistedText());
                     made->draw(parse, {QRect(0, 0, 8, 8), 1, false});
                     views.back().push_back(std::move(made));
                 }
@@ -76,7 +82,7 @@ struct StraightPainter {
             if (p > 0)
                 writer.newPage();
             std::size_t v = 0;
-            for (const PreparedItem& item : report.page(p).items) {
+            for (const PreparedItem& item : items[size_t(p)]) {
                 if (const auto* text = std::get_if<PreparedText>(&item.content)) {
                     QFont font = text->font;
                     font.setPointSizeF(font.pointSizeF() * 96.0 / writer.logicalDpiY());
@@ -296,5 +302,89 @@ void BM_StudyReportFirstPreviewPage(benchmark::State& state)
     state.counters["ratio_to_preparation"] = shown.seconds / preparing.seconds;
 }
 BENCHMARK(BM_StudyReportFirstPreviewPage)->Arg(2016)->Arg(8064)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- the four-week report --------------------------------------------------------------------------
+
+// Bytes in use on the heap, large blocks (which malloc maps on their own) included.
+double heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
+}
+
+// What the finished pages say, held as plain strings: the text of every line and every view's persisted
+// text. The floor of what pages that keep their data as text can hold.
+struct PlainTexts {
+    std::vector<QString> lines;
+    std::vector<std::string> views;
+
+    explicit PlainTexts(const PreparedReport& report)
+    {
+        for (const PreparedPage& page : report.pages())
+            for (const PreparedItem& item : page.items()) {
+                if (const auto* text = std::get_if<PreparedText>(&item.content))
+                    for (const PreparedTextLine& line : text->lines)
+                        lines.emplace_back(line.text.constData(), line.text.size());   // a copy of its own
+                else if (const auto* view = std::get_if<PreparedView>(&item.content))
+                    views.push_back(view->persistedText());
+            }
+    }
+};
+
+// The heap the finished pages of four weeks of readings every minute (40 320 readings, over 650 pages)
+// hold, once the report form that made them is gone, over the heap their texts take as plain strings.
+void BM_FourWeekReportMemory(benchmark::State& state)
+{
+    StudyReport study(40320, 1);
+    study.prepare();   // the fonts and the template's resources, which stay with the program, loaded
+    double held = 0;
+    double floor = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        const double before = heapInUse();
+        PreparedReport prepared = study.prepare();
+        held = heapInUse() - before;
+        pages = prepared.pageCount();
+        const double beforeTexts = heapInUse();
+        const PlainTexts texts(prepared);
+        floor = heapInUse() - beforeTexts;
+    }
+    state.counters["pages"] = pages;
+    state.counters["pages_MB"] = held / 1e6;
+    state.counters["floor_MB"] = floor / 1e6;
+    state.counters["memory_to_floor"] = held / floor;
+}
+BENCHMARK(BM_FourWeekReportMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The report view showing a report until its first page is on the screen: a new view's build and the
+// preview's paint. The floor is the same for the standard day (72 readings every 20 minutes).
+double firstPageSeconds(TMAPAStudy& study)
+{
+    TFrameReport frame;
+    frame.setStudy(&study);
+    frame.resize(900, 1000);
+    frame.show();
+    QApplication::processEvents();
+    const double start = threadSeconds();
+    frame.showReport();
+    benchmark::DoNotOptimize(frame.frxPreview1->viewport()->grab());
+    return threadSeconds() - start;
+}
+
+void BM_FourWeekReportFirstPage(benchmark::State& state)
+{
+    StudyReport weeks(40320, 1);
+    StudyReport day(72, 20);
+    double shown = 1e9;
+    double floor = 1e9;
+    for (auto _ : state) {
+        floor = std::min(floor, firstPageSeconds(day.study));
+        shown = std::min(shown, firstPageSeconds(weeks.study));
+    }
+    state.counters["first_page_ms"] = shown * 1e3;
+    state.counters["floor_ms"] = floor * 1e3;
+    state.counters["first_page_to_floor"] = shown / floor;
+}
+BENCHMARK(BM_FourWeekReportFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "charts/MAPAGraphic.h"
 #include "bench/StudyRecording.h"
 #include "core/MAPAReportData.h"
+#include "report/frReport.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -63,6 +64,15 @@ struct StudyWindow : Recording {
     }
 
     static void settle() { QApplication::processEvents(); }
+
+    // The report view shown until its last page is laid out.
+    void showWholeReport()
+    {
+        window.showView(QStringLiteral("report"));
+        do
+            settle();
+        while (window.reportFrame->isPreparing());
+    }
 
     // The reading in the middle of the table, selected.
     int selectMiddle()
@@ -116,8 +126,7 @@ void BM_PeriodChange(benchmark::State& state)
 void BM_ReportShownAgain(benchmark::State& state)
 {
     StudyWindow w(state);
-    w.window.showView(QStringLiteral("report"));
-    w.settle();
+    w.showWholeReport();
     w.timeAgainstFloor(
         state,
         [&] {
@@ -133,6 +142,24 @@ void BM_ReadingRejected(benchmark::State& state)
     StudyWindow w(state);
     w.selectMiddle();
     w.timeAgainstFloor(state, nullptr, [&] { w.window.tablesFrame->acRejectExecute(); });
+}
+
+// F3 in the measurement table right after leaving the report view, whose pages the change makes old:
+// the report was shown whole before each step, then the graphs were brought back.
+void BM_ReadingRejectedAfterReport(benchmark::State& state)
+{
+    StudyWindow w(state);
+    w.selectMiddle();
+    w.timeAgainstFloor(
+        state,
+        [&] {
+            w.showWholeReport();
+            w.window.showView(QStringLiteral("graphics"));
+            w.window.showView(QStringLiteral("tables"));
+            w.window.showView(QStringLiteral("data"));
+            w.settle();
+        },
+        [&] { w.window.tablesFrame->acRejectExecute(); });
 }
 
 // The trend chart's own reject toggle on the selected reading.
@@ -170,6 +197,7 @@ void sizes(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_PeriodChange)->Apply(sizes);
 BENCHMARK(BM_ReportShownAgain)->Apply(sizes);
 BENCHMARK(BM_ReadingRejected)->Apply(sizes);
+BENCHMARK(BM_ReadingRejectedAfterReport)->Apply(sizes);
 BENCHMARK(BM_ReadingRejectedOnTrendChart)->Apply(sizes);
 BENCHMARK(BM_ReadingEdited)->Apply(sizes);
 

@@ -54,6 +54,8 @@ void TFormPhraseEdit::makeControls()
     layout->setRowStretch(1, 1);
 
     frmEdit->setSaveButtonVisible(false);
+    // A phrase is typed between its title and the buttons: Tab goes on to them instead of typing a tab.
+    frmEdit->richEditText->setTabChangesFocus(true);
     zuvo::ui::translateComponent(this);
     frmEdit->pnTitle->setText(qtr("Frase"));
     frmEdit->richEditText->clear();
@@ -64,7 +66,8 @@ void TFormPhraseEdit::makeControls()
                 accept();
         });
     });
-    // Cancel (and Escape, which QDialog maps to reject) closes without any check.
+    // Cancel (and Escape, which QDialog maps to reject) checks nothing but asks before a typed title
+    // or phrase is thrown away.
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -82,6 +85,14 @@ void TFormPhraseEdit::showEvent(QShowEvent* event)
 void TFormPhraseEdit::FormShow()
 {
     readRtf(m_phraseStream, *frmEdit->richEditText->document());
+    m_shown.take({edPhraseTitle, frmEdit->richEditText});
+}
+
+void TFormPhraseEdit::reject()
+{
+    if (isVisible() && m_shown.differs() && !zuvo::ui::confirmDiscardChanges())
+        return;
+    QDialog::reject();
 }
 
 bool TFormPhraseEdit::FormClose()

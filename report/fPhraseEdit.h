@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/FormSnapshot.h"
+
 #include <QByteArray>
 #include <QDialog>
 
@@ -23,6 +25,9 @@ public:
     // The check of a close with OK: false (and a message) without a title or without text.
     bool FormClose();
 
+    // Cancel, Escape: asks first when the title or the phrase was changed.
+    void reject() override;
+
     QLabel* lbTitle = nullptr;
     QLineEdit* edPhraseTitle = nullptr;
     QPushButton* btOk = nullptr;
@@ -36,4 +41,6 @@ private:
     void makeControls();
 
     QByteArray m_phraseStream;
+    // The title and the phrase as the dialog showed them.
+    zuvo::ui::FormSnapshot m_shown;
 };

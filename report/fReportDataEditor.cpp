@@ -77,6 +77,14 @@ void TFormReportDataEditor::FormShow()
         dataGrid->item(row, 1)->setText(reportData->hasUserData(key) ? QString::fromLatin1(reportData->getUserData(key).c_str())
                                                                      : QString());
     }
+    m_shown.take({dataGrid});
+}
+
+void TFormReportDataEditor::reject()
+{
+    if (isVisible() && m_shown.differs() && !zuvo::ui::confirmDiscardChanges())
+        return;
+    QDialog::reject();
 }
 
 void TFormReportDataEditor::btOKClick()

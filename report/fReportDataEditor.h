@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/FormSnapshot.h"
+
 #include <QDialog>
 
 class QPushButton;
@@ -21,6 +23,9 @@ public:
     void btOKClick();
     int ShowModal();
 
+    // Cancel, Escape: asks first when a text was changed.
+    void reject() override;
+
     // The editable fields: user-data key and its label.
     struct Field {
         const char* key;
@@ -35,4 +40,7 @@ public:
 
 private:
     void makeControls();
+
+    // The texts as the dialog showed them.
+    zuvo::ui::FormSnapshot m_shown;
 };

@@ -623,8 +623,7 @@ void TFrameConclusionView::acDelNodeExecute()
     QTreeWidgetItem* node = selectedNode();
     if (!node)
         return;
-    if (zuvo::ui::ask(qtr("Desea eliminar el grupo y sus frases?"), zuvo::ui::MessageButtons::YesNo, qtr("Atención"))
-        != zuvo::ui::Answer::Yes)
+    if (!zuvo::ui::confirmDestructive(qtr("Desea eliminar el grupo y sus frases?"), qtr("Atención")))
         return;
     // Deleting the group deletes its phrases with it.
     delete node;

@@ -27,13 +27,16 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -62,6 +65,12 @@ QIcon toolIcon(const QWidget* widget, const char* themeName, QStyle::StandardPix
     QIcon icon = QIcon::fromTheme(QLatin1String(themeName));
     return icon.isNull() ? widget->style()->standardIcon(fallback) : icon;
 }
+
+// The next pages of a report being prepared, posted to the view.
+const QEvent::Type ContinueEvent = QEvent::Type(QEvent::registerEventType());
+// How long the pages that follow the first take at a time, in milliseconds: short enough for the
+// user's keys and scrolling to go on between, long enough that the report is soon whole.
+constexpr qint64 ContinuationSliceMs = 30;
 
 // The configuration values the report prints or is built by.
 const char* const ReportConfigKeys[] = {"language/report",     "institution/name",    "institution/department",
@@ -174,9 +183,15 @@ TFrameReport::TFrameReport(QWidget* owner) : QFrame(owner)
                             ActionOptions, ActionExclude, ActionHeading})
         ActionList1->enabledWhile(action, visible);
     ActionList1->onExecute(ActionFirst, [this] { frxPreview1->firstPage(); });
-    ActionList1->onExecute(ActionLast, [this] { frxPreview1->lastPage(); });
+    ActionList1->onExecute(ActionLast, [this] {
+        finishPreparation();
+        frxPreview1->lastPage();
+    });
     ActionList1->onExecute(ActionPrev, [this] { frxPreview1->priorPage(); });
-    ActionList1->onExecute(ActionNext, [this] { frxPreview1->nextPage(); });
+    ActionList1->onExecute(ActionNext, [this] {
+        preparePagesUpTo(frxPreview1->pageIndex() + 1);
+        frxPreview1->nextPage();
+    });
     ActionList1->onExecute(ActionZoomIn, [this] { frxPreview1->zoomIn(); });
     ActionList1->onExecute(ActionZoomOut, [this] { frxPreview1->zoomOut(); });
     ActionList1->onExecute(ActionOnePage, [this] { frxPreview1->setZoomMode(ReportPreview::ZoomMode::WholePage); });
@@ -288,6 +303,9 @@ void TFrameReport::hideEvent(QHideEvent* event)
 {
     QFrame::hideEvent(event);
     ActionList1->update();
+    // The preparation waits for the view to be shown again.
+    if (m_progress)
+        m_progress->hide();
 }
 
 QAction* TFrameReport::makeAction(const char* name, const char* caption, const char* hint)
@@ -326,10 +344,14 @@ void TFrameReport::studyChanged()
 {
     if (frxPreview1->pageCount() == 0)
         return;
-    if (isVisibleTo(window()))
+    if (isVisibleTo(window())) {
         showReport();
-    else
+    } else {
+        // Packed pages go in a few blocks each: dropping them costs the change that made them old
+        // nothing worth counting.
+        m_preparation.reset();
         frxPreview1->setReport(PreparedReport());
+    }
 }
 
 void TFrameReport::fillHeadingList()
@@ -351,23 +373,56 @@ void TFrameReport::showReport()
         return;
     // Preparing weeks of readings takes seconds: showing the view again costs nothing when the pages
     // shown are still the report of the study as it stands.
-    if (m_shownInputs && *m_shownInputs == currentInputs() && frxPreview1->pageCount() > 0)
+    if (m_shownInputs && *m_shownInputs == currentInputs() && frxPreview1->pageCount() > 0) {
+        if (m_preparation && m_progress)
+            m_progress->show();
+        postContinuation();
         return;
+    }
     m_shownInputs.reset();
+    // A report still being prepared is given up; if this build fails, none of it stays to be printed.
+    const bool shownWhole = !m_preparation;
+    m_preparation.reset();
     std::unique_ptr<TFormMAPAReport> form;
+    std::unique_ptr<ReportPreparation> preparation;   // after the form: goes first
     try {
+        const QScopedValueRollback preparing(m_preparing, true);
         zuvo::ui::BusyCursor busy;
         form = std::make_unique<TFormMAPAReport>();
         if (!m_progress)
             m_progress = new TFormReportProgress(this);
         form->progressDialog = m_progress;
-        report = form->report.get();
         form->setViewStyle(viewStyle);
         form->setStudy(study);
-        PreparedReport prepared = ReportEngine::prepare(*form->report);
-        frxPreview1->setReport(prepared);
-        // Taken after preparing: reading a study's absent texts and settings adds them empty.
+        preparation = std::make_unique<ReportPreparation>(*form->report);
+        preparation->preparePage();
+        m_preparation = std::move(preparation);
+        m_reportForm = std::move(form);
+        report = m_reportForm->report.get();
+        frxPreview1->setReport(m_preparation->report());
+        // Taken after the first page: reading a study's absent texts and settings adds them empty.
         m_shownInputs = std::make_unique<Inputs>(currentInputs());
+    } catch (...) {
+        if (!shownWhole)
+            frxPreview1->setReport(PreparedReport());
+        showBuildError(std::current_exception());
+        return;
+    }
+    if (m_preparation->isOver())
+        m_preparation.reset();
+    else
+        postContinuation();
+}
+
+bool TFrameReport::isPreparing() const
+{
+    return m_preparation != nullptr;
+}
+
+void TFrameReport::showBuildError(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
     } catch (const Exception& e) {
         Traza::getInstance()->logString(GuiModule, "showPreview.Error durante generacion del informe" + e.message());
         zuvo::ui::showError(qtr("Error durante generación del informe: ") + QString::fromStdString(e.message()));
@@ -375,8 +430,70 @@ void TFrameReport::showReport()
         Traza::getInstance()->logString(GuiModule, "showPreview.Error no identificado durante generación del informe");
         zuvo::ui::showError(qtr("Error no identificado durante generación del informe"));
     }
-    if (form)
-        m_reportForm = std::move(form);
+}
+
+void TFrameReport::postContinuation()
+{
+    if (!m_preparation || m_continuationPosted)
+        return;
+    m_continuationPosted = true;
+    // Low priority: the user's own events, and the preview's paint, go first.
+    QCoreApplication::postEvent(this, new QEvent(ContinueEvent), Qt::LowEventPriority);
+}
+
+void TFrameReport::customEvent(QEvent* event)
+{
+    if (event->type() != ContinueEvent)
+        return QFrame::customEvent(event);
+    m_continuationPosted = false;
+    continuePreparation();
+}
+
+void TFrameReport::continuePreparation()
+{
+    // Hidden, the view waits: showing it again goes on.
+    if (!m_preparation || m_preparing || isHidden())
+        return;
+    const QDeadlineTimer slice(ContinuationSliceMs);
+    runPreparation([&] { m_preparation->preparePages(slice); });
+    postContinuation();
+}
+
+void TFrameReport::preparePagesUpTo(int index)
+{
+    if (!m_preparation || m_preparing || index < frxPreview1->pageCount())
+        return;
+    zuvo::ui::BusyCursor busy;
+    runPreparation([&] {
+        while (m_preparation->report().pageCount() <= index && m_preparation->preparePage()) {
+        }
+    });
+}
+
+void TFrameReport::finishPreparation()
+{
+    if (!m_preparation || m_preparing)
+        return;
+    zuvo::ui::BusyCursor busy;
+    runPreparation([&] { m_preparation->finish(); });
+}
+
+template <class Step>
+void TFrameReport::runPreparation(Step step)
+{
+    try {
+        const QScopedValueRollback preparing(m_preparing, true);
+        step();
+    } catch (...) {
+        m_preparation.reset();
+        m_shownInputs.reset();
+        frxPreview1->setReport(PreparedReport());
+        showBuildError(std::current_exception());
+        return;
+    }
+    frxPreview1->extendReport(m_preparation->report());
+    if (m_preparation->isOver())
+        m_preparation.reset();
 }
 
 bool TFrameReport::ensureReportShown()
@@ -388,7 +505,9 @@ bool TFrameReport::ensureReportShown()
     if (!study)
         return false;
     showReport();
-    return m_shownInputs && frxPreview1->pageCount() > 0;
+    // Print, PDF and e-mail take the whole report, never part of it.
+    finishPreparation();
+    return m_shownInputs && frxPreview1->pageCount() > 0 && !m_preparation;
 }
 
 void TFrameReport::settingsChanged()
@@ -420,7 +539,7 @@ void TFrameReport::saveReport()
     const QString proposed = fileNameFromText(propertyText(study, "patient/surname") + QLatin1Char(' ')
                                               + propertyText(study, "patient/name") + qtr(" - Informe ZUVO"));
     const std::optional<QString> path =
-        zuvo::ui::choosers().saveFile(this, QString(), proposed, QLatin1String(PdfFilter), QStringLiteral("pdf"), true);
+        zuvo::ui::choosers().saveFile(this, QString(), proposed, qtr(PdfFilter), QStringLiteral("pdf"), true);
     if (!path)
         return;
     // The pages shown are exported as they stand: nothing is prepared again.

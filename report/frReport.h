@@ -5,14 +5,17 @@
 
 #include <QFrame>
 
+#include <exception>
 #include <memory>
 
 class QAction;
 class QComboBox;
+class QEvent;
 class QLabel;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class ReportPreparation;
 class ReportPreview;
 class ReportTemplate;
 class TFormMAPAReport;
@@ -36,7 +39,12 @@ public:
     // Builds the report and shows it, unless the pages shown were prepared from the same study, report
     // settings, trend style, heading, report language and pictures: then they stay as they are (with
     // their page and zoom). A failure is traced and shown; the preview keeps its pages.
+    // The first page is shown at once; the others follow a few at a time between the user's events
+    // while the view is shown (a four-week report has hundreds). Print, PDF and e-mail, and going to
+    // the last page, lay out what is left first.
     void showReport();
+    // Pages of the report shown are still to come.
+    bool isPreparing() const;
     // The study's data changed: a shown report is built again, a hidden one drops its pages so that
     // showing, printing or saving builds it from the changed study.
     void studyChanged();
@@ -103,14 +111,31 @@ protected:
     // The actions follow the frame's visibility at once.
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // The next pages of the report being prepared.
+    void customEvent(QEvent* event) override;
 
 private:
     QAction* makeAction(const char* name, const char* caption, const char* hint);
     bool ensureReportShown();
     void exportPdf(const QString& path);
+    // A failed build traced and shown.
+    void showBuildError(const std::exception_ptr& error);
+    // The preparation going on: the next pages after the user's events, pages up to index now, or
+    // all of them now. A failure drops the pages shown, so that none of a broken report is printed.
+    void postContinuation();
+    void continuePreparation();
+    void preparePagesUpTo(int index);
+    void finishPreparation();
+    template <class Step>
+    void runPreparation(Step step);
 
-    // Only the last report form is kept: the finished pages shown do not depend on it.
+    // Only the last report form is kept: the finished pages shown do not depend on it, but the
+    // preparation of the pages still to come works on it.
     std::unique_ptr<TFormMAPAReport> m_reportForm;
+    // Declared after the form, which it uses: it goes first.
+    std::unique_ptr<ReportPreparation> m_preparation;
+    bool m_continuationPosted = false;
+    bool m_preparing = false;   // pages being laid out right now
     // What the pages shown were prepared from; none before the first preparation that succeeded.
     struct Inputs;
     Inputs currentInputs() const;

@@ -44,19 +44,6 @@ TFrameRichEdit::TFrameRichEdit(QWidget* owner) : QFrame(owner)
     barLayout->addWidget(pnTitle);
     barLayout->addWidget(tbPhrase, 1);
 
-    richEditText = new QTextEdit(this);
-    richEditText->setObjectName(QStringLiteral("richEditText"));
-    richEditText->setAcceptRichText(true);
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPointSize(8);
-    richEditText->document()->setDefaultFont(tahoma);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(Panel6);
-    layout->addWidget(richEditText, 1);
-
     // The glyphs stand in for the toolbar images where the desktop theme has none.
     ActionBold = makeAction("ActionBold", QStringLiteral("Negrita"), QStringLiteral("Negrita"), QStringLiteral("N"));
     ActionItalic = makeAction("ActionItalic", QStringLiteral("Itálica"), QStringLiteral("Itálica"), QStringLiteral("K"));
@@ -134,6 +121,8 @@ TFrameRichEdit::TFrameRichEdit(QWidget* owner) : QFrame(owner)
         arrow->setArrowType(delta > 0 ? Qt::UpArrow : Qt::DownArrow);
         arrow->setFixedSize(14, 11);
         arrow->setAutoRepeat(true);
+        // The arrows are for the mouse; the keyboard types the size, and Tab goes on to the text.
+        arrow->setFocusPolicy(Qt::NoFocus);
         upDown->addWidget(arrow);
         connect(arrow, &QToolButton::clicked, this, [this, delta] { stepSize(delta); });
     }
@@ -150,6 +139,20 @@ TFrameRichEdit::TFrameRichEdit(QWidget* owner) : QFrame(owner)
     tbPhrase->addSeparator();
     btBullets = addButton(ActionBullets, "btBullets");
     addButton(ActionColor, "ToolButton2");
+
+    // Made after the toolbar, which Tab reaches first, as it reads above the text.
+    richEditText = new QTextEdit(this);
+    richEditText->setObjectName(QStringLiteral("richEditText"));
+    richEditText->setAcceptRichText(true);
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPointSize(8);
+    richEditText->document()->setDefaultFont(tahoma);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel6);
+    layout->addWidget(richEditText, 1);
 
     const QStringList families = QFontDatabase::families();
     cbFontName->addItems(families);

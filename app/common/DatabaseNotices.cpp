@@ -10,6 +10,7 @@ void showDatabaseNotices()
         return;
     for (const QString& notice : MAPADatabase->takeNotices()) {
         Traza::getInstance()->logString(1, notice.toStdString());
-        zuvo::ui::messages().show(zuvo::ui::MessageKind::Warning, QString(), notice, zuvo::ui::MessageButtons::Ok);
+        zuvo::ui::messages().show(zuvo::ui::MessageKind::Warning, QString(), notice, zuvo::ui::MessageButtons::Ok,
+                                  zuvo::ui::Answer::Ok);
     }
 }

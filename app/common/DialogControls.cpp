@@ -8,17 +8,11 @@
 
 #include <QAbstractItemView>
 #include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QShowEvent>
 #include <QValidator>
 
@@ -196,12 +190,24 @@ QLabel* makeFieldMessage(QWidget* parent, const char* name)
     return label;
 }
 
+void tellFieldMessage(QLabel* label, const QObject* box, const QString& text)
+{
+    label->setText(text);
+    label->setProperty("box", QVariant::fromValue<QObject*>(text.isEmpty() ? nullptr : const_cast<QObject*>(box)));
+    label->setVisible(!text.isEmpty());
+}
+
+bool fieldMessageIsFrom(const QLabel* label, const QObject* box)
+{
+    return label->property("box").value<QObject*>() == box;
+}
+
 TNumberBox::TNumberBox(int minimum, int maximum, QWidget* parent)
     : QLineEdit(parent), m_minimum(minimum), m_maximum(maximum)
 {
     setValidator(new DigitsValidator(this));
     connect(this, &QLineEdit::textChanged, this, [this] {
-        if (m_message && m_message->property("box").value<QObject*>() == this && number())
+        if (m_message && fieldMessageIsFrom(m_message, this) && number())
             tell(QString());
     });
 }
@@ -235,7 +241,7 @@ QString TNumberBox::rangeText() const
 bool TNumberBox::check()
 {
     if (number()) {
-        if (m_message && m_message->property("box").value<QObject*>() == this)
+        if (m_message && fieldMessageIsFrom(m_message, this))
             tell(QString());
         return true;
     }
@@ -247,11 +253,8 @@ bool TNumberBox::check()
 
 void TNumberBox::tell(const QString& text)
 {
-    if (!m_message)
-        return;
-    m_message->setText(text);
-    m_message->setProperty("box", QVariant::fromValue<QObject*>(text.isEmpty() ? nullptr : this));
-    m_message->setVisible(!text.isEmpty());
+    if (m_message)
+        tellFieldMessage(m_message, this, text);
 }
 
 void TNumberBox::keyPressEvent(QKeyEvent* event)
@@ -272,38 +275,4 @@ void TNumberBox::focusOutEvent(QFocusEvent* event)
     QLineEdit::focusOutEvent(event);
     if (!text().trimmed().isEmpty() && !number())
         tell(rangeText());
-}
-
-QStringList TFormSnapshot::read(const QWidget* form)
-{
-    QStringList values;
-    for (const QWidget* w : form->findChildren<const QWidget*>()) {
-        if (const auto* e = qobject_cast<const QLineEdit*>(w)) {
-            // A combo box's own edit is read with the combo box.
-            if (!qobject_cast<const QComboBox*>(e->parentWidget()) && !qobject_cast<const QAbstractSpinBox*>(e->parentWidget()))
-                values << e->text();
-        } else if (const auto* c = qobject_cast<const QComboBox*>(w)) {
-            values << c->currentText();
-        } else if (const auto* m = qobject_cast<const QPlainTextEdit*>(w)) {
-            values << m->toPlainText();
-        } else if (const auto* p = qobject_cast<const QDateTimeEdit*>(w)) {
-            values << p->dateTime().toString(Qt::ISODateWithMs);
-        } else if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {
-            if (qobject_cast<const QCheckBox*>(b) || qobject_cast<const QRadioButton*>(b))
-                values << QString::number(b->isChecked());
-        } else if (const auto* l = qobject_cast<const QListWidget*>(w)) {
-            for (int row = 0; row < l->count(); ++row)
-                values << l->item(row)->text();
-            values << QString::number(l->count());
-        } else if (const auto* v = qobject_cast<const QAbstractItemView*>(w)) {
-            values << QString::number(v->currentIndex().row());
-        }
-    }
-    return values;
-}
-
-bool confirmDiscardChanges()
-{
-    return zuvo::ui::ask(qtr("Hay datos sin guardar. ¿Desea cerrar y descartarlos?"), zuvo::ui::MessageButtons::YesNo)
-           == zuvo::ui::Answer::Yes;
 }

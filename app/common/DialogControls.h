@@ -95,6 +95,10 @@ bool runReportingFailure(const std::function<void()>& work, const std::string& t
 // A red line that tells, under the boxes of a form, what they refused: hidden until it has something
 // to say, its texts translated when shown.
 QLabel* makeFieldMessage(QWidget* parent, const char* name);
+// Shows what box refused in such a line (hidden for an empty text); several boxes may share one line.
+void tellFieldMessage(QLabel* label, const QObject* box, const QString& text);
+// Whether the line now tells what that box refused.
+bool fieldMessageIsFrom(const QLabel* label, const QObject* box);
 
 // An edit for a whole number within a range, such as a pressure limit: it takes digits only, and a
 // key or a pasted text it refuses, or a number outside the range, is told in its message label (set
@@ -129,18 +133,3 @@ private:
     int m_maximum;
     QPointer<QLabel> m_message;
 };
-
-// What a form's controls hold (edits, combo boxes, memos, pickers, check boxes, list rows), to tell
-// whether closing it would lose what the user typed or chose.
-class TFormSnapshot {
-public:
-    void take(const QWidget* form) { m_values = read(form); }
-    bool differs(const QWidget* form) const { return read(form) != m_values; }
-
-private:
-    static QStringList read(const QWidget* form);
-    QStringList m_values;
-};
-
-// Asks, through the program's message boxes, whether what was typed in a form may be thrown away.
-bool confirmDiscardChanges();

@@ -116,7 +116,7 @@ void TFormAcquire::Button1Click()
     if (index < 0)
         return;
     const QString question = QStringLiteral("ATENCION!!! \n ¿Confirma la eliminación del estudio?");
-    if (zuvo::ui::ask(question, zuvo::ui::MessageButtons::YesNo) != zuvo::ui::Answer::Yes)
+    if (!zuvo::ui::confirmDestructive(question))
         return;
     if (!m_device->deleteStudyFiles(index))
         zuvo::ui::showError(qtr("El estudio NO pudo ser borrado."));

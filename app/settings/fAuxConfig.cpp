@@ -5,6 +5,7 @@
 #include "platform/core/Text.h"
 #include "platform/ui/ActionUpdates.h"
 #include "platform/ui/ErrorDisplay.h"
+#include "platform/ui/FormSnapshot.h"
 #include "platform/ui/FormTranslation.h"
 
 #include <QAction>
@@ -258,7 +259,7 @@ void TFormAuxConfig::reject()
     for (int row = 0; row < lbAuxTable->count(); ++row)
         entries.append(lbAuxTable->item(row)->text());
     const bool changed = edAuxItem->isEnabled() || (target && entries != *target);
-    if (isVisible() && changed && !confirmDiscardChanges())
+    if (isVisible() && changed && !zuvo::ui::confirmDiscardChanges())
         return;
     QDialog::reject();
 }

@@ -63,7 +63,7 @@ void TFormConfig::FormShow()
     // yet out of the layout's sums).
     const QMargins margins = layout()->contentsMargins();
     setFixedWidth(std::max(250, FraConfig1->PageControl1->sizeHint().width() + margins.left() + margins.right()));
-    m_shown.take(FraConfig1->tsValues);
+    m_shown.take({FraConfig1->tsValues});
 }
 
 bool TFormConfig::btSaveClick()
@@ -78,7 +78,7 @@ bool TFormConfig::btSaveClick()
 
 void TFormConfig::reject()
 {
-    if (isVisible() && m_shown.differs(FraConfig1->tsValues) && !confirmDiscardChanges())
+    if (isVisible() && m_shown.differs() && !zuvo::ui::confirmDiscardChanges())
         return;
     QDialog::reject();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/common/DialogControls.h"
+#include "platform/ui/FormSnapshot.h"
 
 #include <QDialog>
 
@@ -29,6 +30,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    TFormSnapshot m_shown;
+    zuvo::ui::FormSnapshot m_shown;
     void makeControls();
 };

@@ -298,7 +298,7 @@ void TFormInstitutionDataConfig::setEditMode(bool on)
     pnList->setEnabled(!on);
     if (on) {
         editInstitutionName->setFocus();
-        m_editStart.take(pnEdit);
+        m_editStart.take({pnEdit});
     } else {
         lvHeadings->setFocus();
     }
@@ -307,7 +307,7 @@ void TFormInstitutionDataConfig::setEditMode(bool on)
 void TFormInstitutionDataConfig::reject()
 {
     if (isVisible() && editInstitutionName->isEnabled()) {
-        if (m_editStart.differs(pnEdit) && !confirmDiscardChanges())
+        if (m_editStart.differs() && !zuvo::ui::confirmDiscardChanges())
             return;
         zuvo::ui::runGuarded([this] { btCancelClick(); });
     }
@@ -406,8 +406,7 @@ void TFormInstitutionDataConfig::btDelClick()
     QTreeWidgetItem* row = lvHeadings->currentItem();
     if (!row)
         return;
-    if (zuvo::ui::ask(qtr("Desea eliminar este rótulo?"), zuvo::ui::MessageButtons::YesNo, qtr("Atención"))
-        != zuvo::ui::Answer::Yes)
+    if (!zuvo::ui::confirmDestructive(qtr("Desea eliminar este rótulo?"), qtr("Atención")))
         return;
     if (row->text(Selected) == True) {
         for (const char* key : {"institution/name", "institution/department", "institution/data[0]",

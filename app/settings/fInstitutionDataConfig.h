@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/common/DialogControls.h"
+#include "platform/ui/FormSnapshot.h"
 
 #include <QDialog>
 
@@ -83,5 +84,5 @@ private:
     void saveHeadingTable();
 
     // The edit panel as edit mode began.
-    TFormSnapshot m_editStart;
+    zuvo::ui::FormSnapshot m_editStart;
 };

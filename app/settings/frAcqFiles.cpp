@@ -131,7 +131,7 @@ void TfraAcqFiles::btDeleteClick()
     if (index < 0)
         return;
     const QString question = qtr("ATENCION!!! ") + QLatin1Char('\n') + qtr(" ¿Confirma la eliminación seleccionada?");
-    if (zuvo::ui::ask(question, zuvo::ui::MessageButtons::YesNo) != zuvo::ui::Answer::Yes)
+    if (!zuvo::ui::confirmDestructive(question))
         return;
     if (device->deleteStudyFiles(index)) {
         trace->log(1, "El estudio fue borrado");

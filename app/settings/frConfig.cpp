@@ -30,6 +30,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -118,7 +119,7 @@ QLabel* fixedLabel(const QString& text, QWidget* parent)
 
 } // namespace
 
-TDateTimePicker::TDateTimePicker(Kind kind, QWidget* parent) : QDateTimeEdit(parent)
+TDateTimePicker::TDateTimePicker(Kind kind, QWidget* parent) : QDateTimeEdit(parent), m_kind(kind)
 {
     // The picker holds a clock reading, not an instant: kept in universal time no reading falls into
     // a daylight-saving gap or repeats. The bounds are given as universal date-times too, since Qt
@@ -142,13 +143,29 @@ void TDateTimePicker::setValue(TDateTime value)
     if (!std::isfinite(value) || value < 0)
         value = 0;
     value = std::min(value, static_cast<double>(lastDay) + static_cast<double>(MsPerDay - 1) / MsPerDay);
+    clearRefusal();
     setDateTime(QDateTime(ToQDate(value), ToQTime(value), Qt::UTC));
 }
 
 void TDateTimePicker::setTimeOfDay(TDateTime fraction)
 {
     const qint64 ms = std::clamp<qint64>(std::llround(fraction * MsPerDay), 0, MsPerDay - 1);
+    clearRefusal();
     setDateTime(pickerClock(dateTime().date(), ms));
+}
+
+void TDateTimePicker::setMessageLabel(QLabel* label)
+{
+    m_message = label;
+}
+
+bool TDateTimePicker::check()
+{
+    if (m_refusal.isEmpty())
+        return true;
+    tell(m_refusal);
+    setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 void TDateTimePicker::focusInEvent(QFocusEvent* event)
@@ -170,12 +187,31 @@ void TDateTimePicker::mousePressEvent(QMouseEvent* event)
     QDateTimeEdit::mousePressEvent(event);
 }
 
+bool TDateTimePicker::focusNextPrevChild(bool next)
+{
+    // Tab goes to the next box of the form, as in any other box; the fields are reached with the
+    // separators and the arrows.
+    return QWidget::focusNextPrevChild(next);
+}
+
+void TDateTimePicker::stepBy(int steps)
+{
+    endTyping();
+    QDateTimeEdit::stepBy(steps);
+    clearRefusal();
+}
+
 namespace {
 
 bool isFieldSeparator(QChar c)
 {
     return c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char(':')
            || c == QLatin1Char(' ') || c == QLatin1Char(',') || c == TimeSeparator() || c == DateSeparator();
+}
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
 int highestValue(QDateTimeEdit::Section section)
@@ -195,6 +231,34 @@ int highestValue(QDateTimeEdit::Section section)
     }
 }
 
+// A date in a display format ("dd/MM/yyyy", "M/d/yyyy"), even one that does not exist; a field given
+// as -1 is left out with its separator ("31/2" for the day and month alone).
+QString dateInFormat(const QString& format, int year, int month, int day)
+{
+    QStringList fields;
+    QString pendingSeparator;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run] == c)
+            ++run;
+        const bool field = c == QLatin1Char('y') || c == QLatin1Char('M') || c == QLatin1Char('d');
+        const int value = c == QLatin1Char('y') ? year : c == QLatin1Char('M') ? month : day;
+        if (!field) {
+            pendingSeparator += format.mid(i, run);
+        } else if (value >= 0) {
+            if (!fields.isEmpty())
+                fields.last() += pendingSeparator;
+            fields << QStringLiteral("%1").arg(value, static_cast<int>(std::min<qsizetype>(run, 4)), 10, QLatin1Char('0'));
+            pendingSeparator.clear();
+        } else {
+            pendingSeparator.clear();
+        }
+        i += run;
+    }
+    return fields.join(QString());
+}
+
 } // namespace
 
 int TDateTimePicker::fieldWidth(int section) const
@@ -204,67 +268,172 @@ int TDateTimePicker::fieldWidth(int section) const
     return 2;
 }
 
+QString TDateTimePicker::invalidText() const
+{
+    // An example whose day cannot be taken for a month shows the order of the fields.
+    const QLocale locale = QLocale::system();
+    if (m_kind == Kind::Date)
+        return qtr("La fecha no es válida; escríbala como %1.").arg(locale.toString(QDate(1990, 12, 31), displayFormat()));
+    return qtr("La hora no es válida; escríbala como %1.").arg(locale.toString(QTime(23, 30), displayFormat()));
+}
+
+QString TDateTimePicker::missingDateText(bool typedOnly) const
+{
+    const Typing& t = *m_typing;
+    const QDate current = t.base.date();
+    return qtr("La fecha %1 no existe.")
+        .arg(dateInFormat(displayFormat(), t.year >= 0 ? t.year : typedOnly ? -1 : current.year(),
+                          t.month >= 0 ? t.month : typedOnly ? -1 : current.month(),
+                          t.day >= 0 ? t.day : typedOnly ? -1 : current.day()));
+}
+
+void TDateTimePicker::tell(const QString& text)
+{
+    if (m_message) {
+        if (!text.isEmpty() || fieldMessageIsFrom(m_message, this))
+            tellFieldMessage(m_message, this, text);
+    } else if (!text.isEmpty()) {
+        QToolTip::showText(mapToGlobal(QPoint(0, height())), text, this);
+    }
+}
+
+void TDateTimePicker::clearRefusal()
+{
+    if (m_refusal.isEmpty())
+        return;
+    m_refusal.clear();
+    tell(QString());
+}
+
+void TDateTimePicker::refuse()
+{
+    Typing& t = *m_typing;
+    t.refused = true;
+    m_refusal = t.why;
+    // Nothing of a refused typing is taken: the picker shows what it held before it.
+    setSpecialValueText(t.beforeText);
+    setDateTime(t.before);
+    tell(m_refusal);
+}
+
 void TDateTimePicker::keyPressEvent(QKeyEvent* event)
 {
     const QString text = event->text();
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    const bool digit = plain && text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9');
-    const bool separator = plain && text.size() == 1 && isFieldSeparator(text[0]);
-    if (!digit && !separator) {
+    const bool typed = plain && text.size() == 1 && (isDigit(text[0]) || isFieldSeparator(text[0]));
+    if (!typed) {
         endTyping();
         QDateTimeEdit::keyPressEvent(event);
         return;
     }
-    // A field chosen meanwhile (by the program, since the mouse and the focus end the typing) starts anew.
-    if (m_typing && currentSectionIndex() != m_typing->section)
+    event->accept();
+    // A field chosen meanwhile (by the program, since the mouse, the focus and the other keys end the
+    // typing) starts anew.
+    if (m_typing && !m_typing->refused && currentSectionIndex() != m_typing->shownSection)
         endTyping();
     if (!m_typing) {
         // The whole text (or more than one field) selected: typing starts again from the first field.
         const bool wide = lineEdit()->selectedText().size() > sectionText(currentSection()).size();
-        m_typing = Typing{};
-        m_typing->section = wide ? 0 : std::max(0, currentSectionIndex());
+        beginTyping(wide ? 0 : std::max(0, currentSectionIndex()));
     }
-    if (digit)
-        typeDigit(text[0]);
-    else
-        typeSeparator();
+    if (m_typing->refused)
+        return;
+    m_typing->keys += text[0];
+    if (!typeKey(text[0]) && !retypeFromFirstField()) {
+        refuse();
+        return;
+    }
+    // What is typed puts right what was refused before.
+    clearRefusal();
     setCurrentSectionIndex(m_typing->section);
     setSelectedSection(sectionAt(m_typing->section));
-    event->accept();
+    // As the box tells it: it may name a field of another width otherwise ("3/6/1970" after "03").
+    m_typing->shownSection = currentSectionIndex();
 }
 
-void TDateTimePicker::typeDigit(QChar digit)
+void TDateTimePicker::beginTyping(int section)
+{
+    m_typing = Typing{};
+    m_typing->before = dateTime();
+    m_typing->beforeText = specialValueText();
+    // A picker showing a text in place of a date has no fields to type into: the typing starts from
+    // today's date, whose fields it replaces one by one.
+    if (!specialValueText().isEmpty() && dateTime() == minimumDateTime()) {
+        setSpecialValueText(QString());
+        setDateTime(pickerClock(QDate::currentDate(), 0));
+        section = 0;
+    }
+    m_typing->base = dateTime();
+    m_typing->first = m_typing->section = section;
+}
+
+bool TDateTimePicker::retypeFromFirstField()
+{
+    if (m_typing->first == 0)
+        return false;
+    const Typing was = *m_typing;
+    setDateTime(was.base);
+    beginTyping(0);
+    m_typing->before = was.before;
+    m_typing->beforeText = was.beforeText;
+    for (const QChar key : was.keys) {
+        m_typing->keys += key;
+        if (!typeKey(key))
+            return false;
+    }
+    return true;
+}
+
+bool TDateTimePicker::typeKey(QChar key)
+{
+    Typing& t = *m_typing;
+    if (t.done) {
+        // Everything was typed: a separator right after the last field only ends it, anything more is
+        // one key too many.
+        if (!isDigit(key) && t.justMoved) {
+            t.justMoved = false;
+            return true;
+        }
+        t.why = invalidText();
+        return false;
+    }
+    return isDigit(key) ? typeDigit(key) : typeSeparator();
+}
+
+bool TDateTimePicker::typeDigit(QChar digit)
 {
     Typing& t = *m_typing;
     t.justMoved = false;
     t.digits += digit;
     const Section section = sectionAt(t.section);
     const int value = t.digits.toInt();
-    // A digit that makes no hour, minute, day or month ("25" as an hour, "00" as a month) is refused
-    // and told where it was typed, never clamped into another value.
+    // A digit that makes no hour, minute, day or month ("25" as an hour, "00" as a month) is refused,
+    // never clamped into another value.
     const bool dayOrMonth = section == DaySection || section == MonthSection;
     if (value > highestValue(section) || (dayOrMonth && t.digits.size() >= fieldWidth(t.section) && value == 0)) {
-        t.digits.chop(1);
-        QToolTip::showText(mapToGlobal(QPoint(0, height())),
-                           dayOrMonth ? qtr("La fecha no es válida") : qtr("La hora no es válida"), this);
-        return;
+        t.why = invalidText();
+        return false;
     }
     // Full when it has all its digits or when no further digit would fit ("4" as a day, "3" as an hour).
     const bool full = t.digits.size() >= fieldWidth(t.section) || value * 10 > highestValue(section);
-    // A year is taken once it is whole: its first digits alone would be a year of the first centuries.
-    if (section != YearSection || full) {
-        storeField();
+    // A year is taken once it is whole: its first digits alone would be a year of the first centuries;
+    // a day or month begun with "0" waits for its second digit.
+    if ((section != YearSection || full) && !(dayOrMonth && value == 0)) {
+        if (!storeField())
+            return false;
         applyTyping();
     }
     if (full)
         moveOn(true);
+    return true;
 }
 
-void TDateTimePicker::typeSeparator()
+bool TDateTimePicker::typeSeparator()
 {
     Typing& t = *m_typing;
     if (!t.digits.isEmpty()) {
-        storeField();
+        if (!storeField())
+            return false;
         applyTyping();
         moveOn(false);
     } else if (t.justMoved) {
@@ -273,9 +442,10 @@ void TDateTimePicker::typeSeparator()
     } else {
         moveOn(false);
     }
+    return true;
 }
 
-void TDateTimePicker::storeField()
+bool TDateTimePicker::storeField()
 {
     Typing& t = *m_typing;
     int value = t.digits.toInt();
@@ -296,18 +466,20 @@ void TDateTimePicker::storeField()
             }
         }
         // Three digits make no year one can complete, and a year before the pickers' first one would
-        // fall back to their empty date: refused and told where it was typed, the year kept.
+        // fall back to their empty date.
         if (t.digits.size() == 3 || value <= pickerDate().year() || value > lastPickerDate().year()) {
-            QToolTip::showText(mapToGlobal(QPoint(0, height())), qtr("La fecha no es válida"), this);
-            break;
+            t.why = invalidText();
+            return false;
         }
         t.year = value;
         break;
     case MonthSection:
-        t.month = value;
-        break;
     case DaySection:
-        t.day = value;
+        if (value == 0) {
+            t.why = invalidText();
+            return false;
+        }
+        (sectionAt(t.section) == MonthSection ? t.month : t.day) = value;
         break;
     case HourSection:
         t.hour = value;
@@ -318,6 +490,37 @@ void TDateTimePicker::storeField()
     default:
         break;
     }
+    if (!datePossible(true)) {
+        t.why = missingDateText(true);
+        return false;
+    }
+    return true;
+}
+
+bool TDateTimePicker::datePossible(bool fieldsToCome) const
+{
+    if (m_kind != Kind::Date)
+        return true;
+    const Typing& t = *m_typing;
+    const QDate current = t.base.date();
+    const int year = t.year >= 0 ? t.year : current.year();
+    const int month = t.month >= 0 ? t.month : current.month();
+    const int day = t.day >= 0 ? t.day : current.day();
+    if (QDate(year, month, day).isValid())
+        return true;
+    // A month may wait for its day, a day the month has not for the month typed next (31 before the
+    // month of a day-first date), and the 29th of February for the year.
+    bool dayToCome = false, monthToCome = false, yearToCome = false;
+    for (int s = t.section + 1; fieldsToCome && s < sectionCount(); ++s) {
+        dayToCome = dayToCome || (sectionAt(s) == DaySection && t.day < 0);
+        monthToCome = monthToCome || (sectionAt(s) == MonthSection && t.month < 0);
+        yearToCome = yearToCome || (sectionAt(s) == YearSection && t.year < 0);
+    }
+    if (dayToCome)
+        return true;
+    if (monthToCome)
+        return day <= 31;
+    return yearToCome && QDate(2000, month, day).isValid();
 }
 
 void TDateTimePicker::moveOn(bool byDigit)
@@ -327,12 +530,16 @@ void TDateTimePicker::moveOn(bool byDigit)
     t.justMoved = byDigit;
     if (t.section + 1 < sectionCount())
         ++t.section;
+    else
+        t.done = true;
 }
 
 void TDateTimePicker::applyTyping()
 {
     const Typing& t = *m_typing;
-    const QDateTime current = dateTime();
+    // The fields not typed as they were before the typing: the day waiting for its month is not taken
+    // for one the user left.
+    const QDateTime current = t.base;
     const int year = t.year >= 0 ? t.year : current.date().year();
     const int month = std::clamp(t.month >= 0 ? t.month : current.date().month(), 1, 12);
     // A day the month has not (31 while the month typed next is still February) waits at the month's
@@ -349,9 +556,18 @@ void TDateTimePicker::endTyping()
 {
     if (!m_typing)
         return;
-    if (!m_typing->digits.isEmpty()) {
-        storeField();
-        applyTyping();
+    Typing& t = *m_typing;
+    if (!t.refused) {
+        bool fits = t.digits.isEmpty() || storeField();
+        if (fits && !t.digits.isEmpty())
+            applyTyping();
+        // What was typed is all there is: a day the month has not is refused now.
+        if (fits && !datePossible(false)) {
+            t.why = missingDateText(false);
+            fits = false;
+        }
+        if (!fits)
+            refuse();
     }
     m_typing.reset();
 }
@@ -367,6 +583,8 @@ TUpDown::TUpDown(QLineEdit* associate, int minimum, int maximum, QWidget* parent
         arrow->setArrowType(step > 0 ? Qt::UpArrow : Qt::DownArrow);
         arrow->setFixedSize(16, 11);
         arrow->setAutoRepeat(true);
+        // The arrows are for the mouse; the keyboard types into the edit, and Tab goes from box to box.
+        arrow->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(arrow);
         connect(arrow, &QToolButton::clicked, this, [this, step] { stepBy(step); });
     }
@@ -466,6 +684,10 @@ TFraConfig::TFraConfig(QWidget* parent) : QWidget(parent)
     patient->addWidget(cbDisplay, 3, 1);
     patient->addWidget(label(QStringLiteral("Op.Manual"), GroupBox3), 4, 0);
     patient->addWidget(cbOpManual, 4, 1);
+    lbLoadMessage = makeFieldMessage(GroupBox3, "lbLoadMessage");
+    for (TDateTimePicker* p : {dtpFechaDate, dtpFechaTime, dtpInicioDate, dtpInicioTime})
+        p->setMessageLabel(lbLoadMessage);
+    patient->addWidget(lbLoadMessage, 5, 0, 1, 3);
     PageControl1->addWidget(tsLoad);
     PageControl1->setCurrentWidget(tsLoad);
 
@@ -507,6 +729,11 @@ TFraConfig::TFraConfig(QWidget* parent) : QWidget(parent)
     times->addWidget(dtpAwakeInterval, 2, 2);
     times->addWidget(dtpAsleepInterval, 3, 2);
     times->addWidget(dtpSpecialInterval, 4, 2);
+    // Tab goes along each row, as it reads: a period's start, then its interval.
+    QWidget* previous = dtpAwakeInit;
+    for (QWidget* next : std::initializer_list<QWidget*>{dtpAwakeInterval, dtpAsleepInit, dtpAsleepInterval, dtpEspecialInit,
+                                                         dtpSpecialInterval, dtpEspecialEnd})
+        setTabOrder(std::exchange(previous, next), next);
 
     auto* dial = new QGridLayout;
     dial->addWidget(fixedLabel(QStringLiteral("24"), GroupBox2), 0, 1, Qt::AlignHCenter);
@@ -517,7 +744,12 @@ TFraConfig::TFraConfig(QWidget* parent) : QWidget(parent)
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setFixedSize(120, 120);
     dial->addWidget(Image1, 1, 1);
-    times->setRowStretch(6, 1);
+    lbTimeMessage = makeFieldMessage(GroupBox2, "lbTimeMessage");
+    for (TDateTimePicker* p : {dtpAwakeInit, dtpAsleepInit, dtpEspecialInit, dtpEspecialEnd, dtpAwakeInterval,
+                               dtpAsleepInterval, dtpSpecialInterval})
+        p->setMessageLabel(lbTimeMessage);
+    times->addWidget(lbTimeMessage, 6, 0, 1, 3);
+    times->setRowStretch(7, 1);
     timesAndDial->addLayout(dial);
     timesAndDial->setAlignment(dial, Qt::AlignTop);
     // Room for "00:00" and the arrows, whatever the size the pickers first took.

@@ -5,8 +5,9 @@
 #include "platform/core/Text.h"
 
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
+
+#include <iterator>
 
 TBirthDatePicker::TBirthDatePicker(QWidget* parent) : TDateTimePicker(TDateTimePicker::Kind::Date, parent)
 {
@@ -44,34 +45,40 @@ std::string TBirthDatePicker::storedText() const
     return isKept() ? *m_kept : stored::dateText(value());
 }
 
-void TBirthDatePicker::keyPressEvent(QKeyEvent* event)
-{
-    // Showing a kept text the picker has no fields to type into: the first digit starts from today's
-    // date, whose fields the typing then replaces one by one.
-    const QString text = event->text();
-    if (isKept() && text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9')
-        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-        setSpecialValueText(QString());
-        setValue(Date());
-        lineEdit()->selectAll();
-    }
-    TDateTimePicker::keyPressEvent(event);
-}
+namespace {
+
+const char* const GenderChoices[] = {"N/C", "Femenino", "Masculino"};
+
+} // namespace
 
 QComboBox* makeGenderBox(QWidget* parent, const char* name)
 {
+    // Only its choices, picked with the arrows or a typed first letter: nothing typed in passing (the
+    // weight, when Tab did not go where the typist thought) becomes the patient's sex.
     auto* box = new QComboBox(parent);
     box->setObjectName(QLatin1String(name));
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->addItems({QStringLiteral("N/C"), QStringLiteral("Femenino"), QStringLiteral("Masculino")});
+    for (const char* choice : GenderChoices)
+        box->addItem(QString::fromUtf8(choice));
+    box->setCurrentIndex(-1);
     return box;
 }
 
 void showGender(QComboBox* box, const std::string& stored)
 {
-    box->setCurrentIndex(-1);
-    box->setEditText(stored::genderText(stored));
+    // A stored text that is none of the choices stays one, after them, until another patient shows.
+    constexpr int choices = static_cast<int>(std::size(GenderChoices));
+    while (box->count() > choices)
+        box->removeItem(box->count() - 1);
+    const std::string code = stored::genderCode(fromLatin1(stored));
+    int index = -1;
+    for (int i = 0; i < choices && !code.empty(); ++i)
+        if (stored::genderCode(box->itemText(i)) == code)
+            index = i;
+    if (index < 0 && !code.empty()) {
+        box->addItem(stored::genderText(stored));
+        index = choices;
+    }
+    box->setCurrentIndex(index);
 }
 
 std::string storedGender(const QComboBox* box)

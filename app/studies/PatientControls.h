@@ -26,17 +26,14 @@ public:
     // What goes back to the file: the date as stored dates are, or the kept text.
     std::string storedText() const;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     std::optional<std::string> m_kept;
 };
 
-// The patient's sex: an editable box offering the system's three words, shown (once the form is
-// translated) in the interface language; a stored word or an earlier version's translation shows in
-// that language, and any other text as it is. storedGender gives back the system's word, or the text
-// typed, in the width the record keeps.
+// The patient's sex: a box of the system's three words, shown (once the form is translated) in the
+// interface language and chosen with the arrows or a typed first letter; a stored word or an earlier
+// version's translation shows in that language, and any other stored text as a fourth choice, as it
+// is. storedGender gives back the system's word, or that text, in the width the record keeps.
 QComboBox* makeGenderBox(QWidget* parent, const char* name);
 void showGender(QComboBox* box, const std::string& stored);
 std::string storedGender(const QComboBox* box);

@@ -127,11 +127,19 @@ void TFormOpenStudy::ActionOKExecute()
     if (!row)
         return;
     selectedStudyId = studyIdOf(*row);
-    if (MAPADatabase->isStudyOpen(selectedStudyId)) {
+    if (m_refuseOpenStudies && MAPADatabase->isStudyOpen(selectedStudyId)) {
         zuvo::ui::showInformation(qtr("El estudio seleccionado ya se encuentra abierto en edición"));
         return;
     }
     accept();
+}
+
+int TFormOpenStudy::chooseStudyToRead()
+{
+    m_refuseOpenStudies = false;
+    const int result = exec();
+    m_refuseOpenStudies = true;
+    return result == QDialog::Accepted ? selectedStudyId : 0;
 }
 
 void TFormOpenStudy::ActionCancelExecute()

@@ -38,6 +38,10 @@ public:
     void btRestoreClick();
     void ActionOrganizerExecute();
 
+    // Shows the list to pick a study whose data is only read (a returning patient's): a study open
+    // in a window is chosen as well. Answers its id, 0 when cancelled.
+    int chooseStudyToRead();
+
     // The study chosen with OK; 0 after each show.
     int selectedStudyId = 0;
     // The organizer that "Organizador" shows; none when null. Not owned.
@@ -54,4 +58,7 @@ public:
 
 private:
     void makeControls();
+
+    // Whether OK refuses a study that a window has open: opening it would open it twice.
+    bool m_refuseOpenStudies = true;
 };

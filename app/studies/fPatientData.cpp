@@ -63,6 +63,9 @@ void TFormPatientData::makeControls()
             edBirthDate = new TBirthDatePicker(this);
             edBirthDate->setObjectName(QStringLiteral("edBirthDate"));
             form->addRow(new QLabel(QStringLiteral("Fecha de nac."), this), edBirthDate);
+            lbBirthDateMessage = makeFieldMessage(this, "lbBirthDateMessage");
+            edBirthDate->setMessageLabel(lbBirthDateMessage);
+            form->addRow(QString(), lbBirthDateMessage);
         }
     }
     layout->addLayout(form);
@@ -84,10 +87,20 @@ void TFormPatientData::FormShow()
     // A new patient starts with no sex and no birth date, as an empty record would show them.
     showGender(edGender, isNew ? std::string() : patient.gender);
     edBirthDate->showStored(isNew ? std::string() : patient.birthDate);
+    m_shown.take({this});
+}
+
+void TFormPatientData::done(int result)
+{
+    if (result != QDialog::Accepted && isVisible() && m_shown.differs() && !zuvo::ui::confirmDiscardChanges())
+        return;
+    TModalDialog::done(result);
 }
 
 void TFormPatientData::btOKClick()
 {
+    if (!edBirthDate->check())
+        return;
     for (const EditField& field : EditFields)
         patient.*field.field = toLatin1((this->*field.edit)->text());
     patient.gender = storedGender(edGender);

@@ -3,8 +3,10 @@
 #include "app/common/DialogControls.h"
 #include "app/studies/PatientControls.h"
 #include "core/MAPADatabase.h"
+#include "platform/ui/FormSnapshot.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 // "Datos del paciente": one patient record in eleven boxes, for the patient list's new and edit
@@ -19,7 +21,8 @@ public:
 
     // Handlers.
     void FormShow() override;
-    // Copies the edits into patient (each cut to its field's width) and closes with OK.
+    // Copies the edits into patient (each cut to its field's width) and closes with OK; a birth date
+    // typed and refused keeps the dialog open.
     void btOKClick();
     void btCancelClick();
 
@@ -30,6 +33,8 @@ public:
     QLineEdit* edSurname;
     QComboBox* edGender;
     TBirthDatePicker* edBirthDate;
+    // Under the birth date: why a date typed there was refused.
+    QLabel* lbBirthDateMessage;
     QLineEdit* edPersonID;
     QLineEdit* edHospitalID;
     QLineEdit* edSocialSecurity;
@@ -40,6 +45,13 @@ public:
     QPushButton* btOK;
     QPushButton* btCancel;
 
+protected:
+    // A close other than OK asks first when a box was changed.
+    void done(int result) override;
+
 private:
     void makeControls();
+
+    // What the boxes held when the dialog showed.
+    zuvo::ui::FormSnapshot m_shown;
 };

@@ -180,7 +180,7 @@ void TFormPatientList::ActionDeleteExecute()
     const QString question = qtr("ATENCIÓN: se eliminarán los datos del paciente seleccionado. Sólo se recomienda "
                                  "hacer esto si el paciente no tiene estudios asociados. ¿Desea eliminar los datos "
                                  "del paciente?");
-    if (zuvo::ui::ask(question, zuvo::ui::MessageButtons::YesNo) != zuvo::ui::Answer::Yes)
+    if (!zuvo::ui::confirmDestructive(question))
         return;
     // The patient's studies stay.
     MAPADatabase->deletePatient(id);

@@ -203,6 +203,9 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     patient->addWidget(caption("Fecha de nacimiento", Panel1), row, 0);
     patient->addWidget(dtBirthDate, row, 1, 1, 2);
     patient->addWidget(edPatientAge, row++, 3);
+    lbBirthDateMessage = makeFieldMessage(Panel1, "lbBirthDateMessage");
+    dtBirthDate->setMessageLabel(lbBirthDateMessage);
+    patient->addWidget(lbBirthDateMessage, row++, 1, 1, 3);
 
     cbGender = makeGenderBox(Panel1, "cbGender");
     patientRow("Sexo", cbGender);
@@ -269,6 +272,10 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     recording->addWidget(SBRecordEdit);
     study->addWidget(caption("Fecha:", pnStudy), row, 0);
     study->addLayout(recording, row++, 1, 1, 3);
+    lbRecordingMessage = makeFieldMessage(pnStudy, "lbRecordingMessage");
+    DTPRecordDate->setMessageLabel(lbRecordingMessage);
+    DTPRecordTime->setMessageLabel(lbRecordingMessage);
+    study->addWidget(lbRecordingMessage, row++, 1, 1, 3);
 
     auto nameRow = [&](const char* label, const char* comboName, const char* buttonName, int tag, QLabel*& l,
                        QComboBox*& combo, QToolButton*& button) {
@@ -308,6 +315,10 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
              cbComments, btAddComments, SpeedButton6, memoComments);
     study->setColumnStretch(1, 1);
     PageControl1->addTab(tsDemo, QStringLiteral("Estudio"));
+    // The known-patient button fills every box of the patient: Tab reaches it after them (Tab from the
+    // name goes on to the birth date), its shortcut at any time.
+    QWidget::setTabOrder(edCity, SpeedButton3);
+    SpeedButton3->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
 
     // ---- Page "Parámetros": the card's recordings above the protocol.
     tsData = new QWidget(PageControl1);
@@ -372,9 +383,10 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     connect(btAddComments, &QPushButton::clicked, this, guarded([this] { btAddCommentsClick(); }));
     for (QPlainTextEdit* m : {memoIndication, memoTreatment, memoComments})
         connect(m, &QPlainTextEdit::textChanged, this, [this, m] { limitMemo(m); });
+    // The memos' boxes are watched themselves: a combo box has the focus and hands its keys to its
+    // edit by a direct call, which no filter on the edit sees.
     for (QObject* o : std::initializer_list<QObject*>{edPatientWeight, edPatientHeight, memoIndication, memoTreatment,
-                                                      memoComments, cbIndication->lineEdit(),
-                                                      cbTreatment->lineEdit(), cbComments->lineEdit()})
+                                                      memoComments, cbIndication, cbTreatment, cbComments})
         o->installEventFilter(this);
     connect(fAcqFiles->lvMAPAs, &QTreeWidget::itemSelectionChanged, this,
             guarded([this] { fAcqFileslvMAPAsSelectItem(); }));
@@ -393,12 +405,16 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     connect(m_mounts, &TMountChangeNotifier::mountsChanged, this, guarded([this] { WndProc(); }));
 
     zuvo::ui::translateComponent(this);
+    SpeedButton3->setToolTip(qtr("Copiar los datos de un paciente conocido") + QStringLiteral(" (%1)").arg(
+                                 SpeedButton3->shortcut().toString(QKeySequence::NativeText)));
     // As large as its pages need and no larger; on a screen too small for that the pages scroll
     // above the buttons, which stay in sight.
     const QSize natural = sizeHint().expandedTo(QSize(646, 450));
     auto* pages = new QScrollArea(this);
     pages->setObjectName(QStringLiteral("sbPages"));
     pages->setFrameShape(QFrame::NoFrame);
+    // Only its boxes take the focus: Tab from the last button goes round to the first box.
+    pages->setFocusPolicy(Qt::NoFocus);
     pages->setWidgetResizable(true);
     // The layout hands back the item that held the pages.
     delete layout->replaceWidget(PageControl1, pages);
@@ -455,6 +471,8 @@ void TFormStudyData::arrangePages()
     btSetParam->setVisible(newStudy);
     btPrev->setVisible(newStudy);
     PageControl1->tabBar()->setVisible(!newStudy);
+    // Hidden, the tabs take no focus: Tab from the last button would stop at them, going nowhere.
+    PageControl1->tabBar()->setFocusPolicy(newStudy ? Qt::NoFocus : Qt::TabFocus);
 }
 
 void TFormStudyData::FormShow()
@@ -467,7 +485,7 @@ void TFormStudyData::FormShow()
         for (QLineEdit* e : {edSurname, edName, edPersonID, edHospitalID, edSocialSecurity, edPhoneNumber, edAddress,
                              edState, edCity, edPatientAge, edPatientWeight, edPatientHeight})
             e->clear();
-        clearCombo(cbGender);
+        showGender(cbGender, {});
         lbFigureMessage->hide();
         m_shownFigures[0] = m_shownFigures[1] = QString();
         for (QComboBox* c : {cbInstitutionName, cbDoctorName, cbReferringDoctorName})
@@ -479,7 +497,7 @@ void TFormStudyData::FormShow()
         setRecordingPickers(now);
         setOKButton(qtr("&Siguiente"), false);
         showDemoPage();
-        m_shown.take(this);
+        m_shown.take({this});
         return;
     }
 
@@ -557,7 +575,7 @@ void TFormStudyData::FormShow()
     setOKButton(qtr("Aceptar"), true);
     if (PageControl1->currentWidget() == tsData)
         tsDataShow();
-    m_shown.take(this);
+    m_shown.take({this});
     if (!replaced.isEmpty())
         zuvo::ui::showInformation(qtr("Los umbrales de presión guardados en el estudio no son números válidos; se "
                                       "muestran los predeterminados, que se guardarán al aceptar:")
@@ -970,9 +988,11 @@ void TFormStudyData::limitMemo(QPlainTextEdit* memo)
 
 void TFormStudyData::SpeedButton3Click()
 {
-    if (!openStudy || openStudy->exec() != QDialog::Accepted)
+    if (!openStudy)
         return;
-    copyKnownPatient(openStudy->selectedStudyId);
+    // Only the patient's data is copied: the study may be open in a window.
+    if (const int studyId = openStudy->chooseStudyToRead())
+        copyKnownPatient(studyId);
 }
 
 void TFormStudyData::copyKnownPatient(int studyId)
@@ -1022,6 +1042,15 @@ bool TFormStudyData::validateData()
         showDemoPage();
         return false;
     }
+    // A date or time typed and refused is told under its box until it is put right.
+    for (TDateTimePicker* p : {static_cast<TDateTimePicker*>(dtBirthDate), DTPRecordDate, DTPRecordTime}) {
+        if (p->refusal().isEmpty())
+            continue;
+        PageControl1->setCurrentWidget(tsDemo);
+        if (p != dtBirthDate)
+            SBRecordEdit->setChecked(true);
+        return p->check();
+    }
     if (!validateFigures())
         return false;
     // A birth date after the recording gives a negative age.
@@ -1042,6 +1071,13 @@ bool TFormStudyData::validateData()
                                   + QLatin1Char(' ') + ShortTimeFormat() + QStringLiteral(" >>"));
         return false;
     }
+    for (TDateTimePicker* p : {FraConfig1->dtpAwakeInit, FraConfig1->dtpAwakeInterval, FraConfig1->dtpAsleepInit,
+                               FraConfig1->dtpAsleepInterval, FraConfig1->dtpEspecialInit, FraConfig1->dtpEspecialEnd,
+                               FraConfig1->dtpSpecialInterval})
+        if (!p->refusal().isEmpty()) {
+            PageControl1->setCurrentWidget(tsData);
+            return p->check();
+        }
     // Compared as stored: to the minute.
     if (MinuteOfDay(FraConfig1->dtpAwakeInit->value()) == MinuteOfDay(FraConfig1->dtpAsleepInit->value())) {
         zuvo::ui::showInformation(qtr("El horario de inicio de vigilia debe ser diferente al horario de inicio de sueño"));
@@ -1157,7 +1193,7 @@ void TFormStudyData::done(int result)
 {
     if (result != QDialog::Accepted) {
         // Escape, "Cancelar" or the window's close would throw away what was typed: asked first.
-        if (isVisible() && m_shown.differs(this) && !confirmDiscardChanges())
+        if (isVisible() && m_shown.differs() && !zuvo::ui::confirmDiscardChanges())
             return;
         Traza::getInstance()->log(1, "Click en fStudyData.Cancelar");
         TModalDialog::done(result);
@@ -1174,14 +1210,15 @@ void TFormStudyData::done(int result)
 
 bool TFormStudyData::eventFilter(QObject* watched, QEvent* event)
 {
-    // Enter in a combo box that feeds a memo adds its text there instead of closing the dialog.
+    // Enter in a combo box that feeds a memo adds its text there instead of turning the page or
+    // closing the dialog.
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             const std::pair<QComboBox*, QPushButton*> feeds[] = {
                 {cbIndication, btAddIndication}, {cbTreatment, btAddTreatment}, {cbComments, btAddComments}};
             for (const auto& [combo, add] : feeds)
-                if (watched == combo->lineEdit()) {
+                if (watched == combo) {
                     add->click();
                     return true;
                 }

@@ -4,6 +4,7 @@
 #include "app/studies/PatientControls.h"
 #include "core/MAPADatabase.h"
 #include "platform/core/DateTime.h"
+#include "platform/ui/FormSnapshot.h"
 
 #include <QString>
 
@@ -118,6 +119,8 @@ public:
     QLineEdit* edName;
     QToolButton* SpeedButton3;
     TBirthDatePicker* dtBirthDate;
+    // Under the birth date: why a date typed there was refused.
+    QLabel* lbBirthDateMessage;
     QLineEdit* edPatientAge;
     QComboBox* cbGender;
     QLineEdit* edPatientWeight;
@@ -138,6 +141,8 @@ public:
     QToolButton* SBRecordEdit;
     TDateTimePicker* DTPRecordDate;
     TDateTimePicker* DTPRecordTime;
+    // Under the recording's date and time: why what was typed there was refused.
+    QLabel* lbRecordingMessage;
     QLabel* lbInstitutionName;
     QComboBox* cbInstitutionName;
     QToolButton* sbPlan;
@@ -204,7 +209,7 @@ private:
 
     TMountChangeNotifier* m_mounts = nullptr;
     // What the controls held when the dialog showed: closing without OK asks when they changed.
-    TFormSnapshot m_shown;
+    zuvo::ui::FormSnapshot m_shown;
     QMetaObject::Connection m_focusWatch;
     WordList m_wordLists[6];
     // Whether btOK now closes the dialog with OK ("&Siguiente" closes nothing).

@@ -120,7 +120,7 @@ void TFormStudyOrganizer::ActionDeleteExecute()
     }
     const QString question = qtr("ATENCIÓN: se eliminarán las señales y todos los archivos") + QLatin1Char('\n')
                              + qtr("asociados al estudio seleccionado. ¿Desea eliminar este estudio?");
-    if (zuvo::ui::ask(question, zuvo::ui::MessageButtons::YesNo) != zuvo::ui::Answer::Yes)
+    if (!zuvo::ui::confirmDestructive(question))
         return;
     for (int id : ids) {
         MAPADatabase->deleteStudy(id);

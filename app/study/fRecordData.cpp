@@ -43,6 +43,9 @@ constexpr int HighestPressure = 300;
 constexpr int LowestRate = 20;
 constexpr int HighestRate = 200;
 
+constexpr int DesignedWidth = 302;
+constexpr int DesignedHeight = 326;
+
 // The record field's text back as a date and time: the date in the user's short date format, then
 // hours and minutes with the user's time separator, so every text the dialog wrote passes.
 bool parseRecordDateTime(const QString& text, TDateTime& value)
@@ -88,7 +91,7 @@ void TFormRecordData::makeControls()
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
     setFont(QFont(resolveFontFamily(QStringLiteral("MS Sans Serif"))));
-    setFixedSize(302, 326);
+    setFixedSize(DesignedWidth, DesignedHeight);
 
     auto* layout = new QVBoxLayout(this);
     lbRecord = new QLabel(QStringLiteral("Registro"), this);
@@ -166,6 +169,25 @@ void TFormRecordData::showEvent(QShowEvent* event)
         FormShow();
 }
 
+bool TFormRecordData::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    // The message under the values takes as many lines as its language needs, and no row is squeezed
+    // under the next: the dialog grows past its designed height when they need it.
+    if (event->type() == QEvent::LayoutRequest) {
+        // It spans the panel's grid.
+        const int width = pnStudy->contentsRect().marginsRemoved(pnStudy->layout()->contentsMargins()).width();
+        const int lines = lbValueMessage->isHidden() ? 0 : lbValueMessage->heightForWidth(width);
+        if (lbValueMessage->minimumHeight() != lines) {
+            lbValueMessage->setMinimumHeight(lines);
+            // The panel's new minimum, before the dialog reads it.
+            pnStudy->updateGeometry();
+        }
+        setFixedHeight(std::max(DesignedHeight, layout()->totalMinimumSize().height()));
+    }
+    return handled;
+}
+
 void TFormRecordData::FormShow()
 {
     const TSignal* signal = study ? study->getSignal() : nullptr;
@@ -188,6 +210,7 @@ void TFormRecordData::FormShow()
         stored[k] = signal->getValue(ValueChannels[k], i);
     cbReject->setChecked(signal->getValue(SignalChannel::Rejected, i) != 0);
     edNote->setFocus();
+    m_shown.take({pnStudy});
 }
 
 std::optional<int> TFormRecordData::fieldValue(int k) const
@@ -210,8 +233,9 @@ bool TFormRecordData::valuesChanged() const
 void TFormRecordData::edPSChange()
 {
     const std::optional<int> ps = fieldValue(0), pd = fieldValue(1), fc = fieldValue(2);
-    // A value that is no reading's gives no figure: an empty field, never one worked out from 0.
-    if (!ps || !pd || !fc) {
+    // A value that is no reading's, or a diastolic above the systolic, gives no figure: an empty
+    // field, never one worked out from 0 or a negative pulse pressure.
+    if (!ps || !pd || !fc || *pd > *ps) {
         for (QLineEdit* edit : {edPAM, edPP, edDP})
             edit->clear();
         return;
@@ -259,9 +283,7 @@ bool TFormRecordData::validateRecordDateTime()
     TDateTime value = 0;
     if (parseRecordDateTime(edRecordDateTime->text(), value))
         return true;
-    zuvo::ui::messages().show(zuvo::ui::MessageKind::Error, QString(),
-                              qtr("La fecha/hora de inicio de la grabación no es válida"),
-                              zuvo::ui::MessageButtons::Ok);
+    zuvo::ui::showError(qtr("La fecha/hora de inicio de la grabación no es válida"));
     edRecordDateTime->setFocus();
     return false;
 }
@@ -269,6 +291,9 @@ bool TFormRecordData::validateRecordDateTime()
 void TFormRecordData::done(int result)
 {
     if (result != QDialog::Accepted) {
+        // Escape, "Cancelar" or the close box would throw away what was typed: asked first.
+        if (isVisible() && m_shown.differs() && !zuvo::ui::confirmDiscardChanges())
+            return;
         logGui("Click en fRecordData.Cancelar");
         QDialog::done(result);
         return;

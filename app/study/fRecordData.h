@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/common/DialogControls.h"
+#include "platform/ui/FormSnapshot.h"
 
 #include <QDialog>
 #include <QString>
@@ -52,6 +53,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void makeControls();
@@ -69,4 +71,6 @@ private:
     QString shown[6];
     // The reading's systolic, diastolic and heart rate as stored; none without a study.
     std::optional<int> stored[3];
+    // What the editable fields held when the dialog opened: closing without OK asks when they changed.
+    zuvo::ui::FormSnapshot m_shown;
 };

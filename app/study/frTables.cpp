@@ -15,8 +15,10 @@
 #include "platform/ui/Messages.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QStyle>
@@ -285,6 +287,8 @@ TFrameTables::TFrameTables(QWidget* owner) : QFrame(owner)
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(table->viewport()->mapToGlobal(at)); });
+    // Enter, the menu key and Shift+F10 act on the selected reading from the keyboard.
+    table->installEventFilter(this);
 
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             zuvo::ui::guarded([this] { tableChange(); }));
@@ -402,6 +406,43 @@ void TFrameTables::tableDblClick()
     acEditExecute();
 }
 
+void TFrameTables::popupAtSelection()
+{
+    // Beside the selected reading, or at the list's corner without one.
+    const int row = selectedRow();
+    const QRect cell = row < 0 ? QRect() : table->visualRect(table->model()->index(row, 1));
+    const QPoint at = cell.isValid() && table->viewport()->rect().intersects(cell) ? cell.center() : QPoint(0, 0);
+    PopupMenu1->popup(table->viewport()->mapToGlobal(at));
+}
+
+bool TFrameTables::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == table && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+            if (selectedRow() >= 0) {
+                zuvo::ui::runGuarded([this] { tableDblClick(); });
+                zuvo::ui::ActionList::updateAll();
+            }
+            return true;
+        }
+        if ((key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier)
+            || (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+            popupAtSelection();
+            return true;
+        }
+    }
+    // The menu key's own context-menu request, which the window system sends after the key.
+    if (watched == table && event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        if (!PopupMenu1->isVisible())
+            popupAtSelection();
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
 void TFrameTables::acRejectExecute()
 {
     const int i = selectedRow();
@@ -437,9 +478,9 @@ void TFrameTables::acEditExecute()
 void TFrameTables::acRestoreDataExecute()
 {
     logGui("Click en frTables.Restaurar");
-    if (zuvo::ui::ask(qtr("Se recuperarán todos los valores originales del estudio. \n ¿Desea continuar?"),
-                      zuvo::ui::MessageButtons::YesNo, qtr("ATENCIÓN"))
-        != zuvo::ui::Answer::Yes)
+    // Every edit of the readings is overwritten.
+    if (!zuvo::ui::confirmDestructive(qtr("Se recuperarán todos los valores originales del estudio. \n ¿Desea continuar?"),
+                                      qtr("ATENCIÓN")))
         return;
     logGui("Medición restaurada");
     if (!study)

@@ -130,8 +130,13 @@ public:
     QMenu* PopupMenu1;
     std::unique_ptr<zuvo::ui::ActionList> ActionList1;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     int selectedRow() const;
+    // The list's menu beside the selected reading.
+    void popupAtSelection();
 
     TMAPAStudy* study = nullptr; // not owned
     std::unique_ptr<StudyObserverRegistration> studyObserver; // leaves the study with the view

@@ -7,10 +7,10 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
-PreparedPage& PreparedReport::addPage(PreparedPage page)
+void PreparedReport::addPage(PreparedPage page)
 {
-    m_pages.push_back(std::move(page));
-    return m_pages.back();
+    page.squeeze();
+    m_pages.push_back(std::make_shared<const PreparedPage>(std::move(page)));
 }
 
 namespace {
@@ -82,7 +82,7 @@ struct ContentDump {
     }
     QString operator()(const PreparedView& view) const
     {
-        return QStringLiteral("view %1 %2").arg(view.className, quoted(QString::fromLatin1(view.persistedText)));
+        return QStringLiteral("view %1 %2").arg(view.className(), quoted(QString::fromLatin1(view.persistedText())));
     }
 };
 
@@ -92,9 +92,9 @@ QString PreparedReport::dump() const
 {
     QString out;
     for (size_t p = 0; p < m_pages.size(); ++p) {
-        const PreparedPage& page = m_pages[p];
+        const PreparedPage& page = *m_pages[p];
         out += QStringLiteral("page %1 (%2 %3)\n").arg(p + 1).arg(page.templatePage).arg(page.templatePageName);
-        for (const PreparedItem& item : page.items) {
+        for (const PreparedItem& item : page.items()) {
             out += QStringLiteral("  %1 [%2,%3 %4x%5]%6 %7\n")
                        .arg(item.name, mm(item.rect.x()), mm(item.rect.y()), mm(item.rect.width()),
                             mm(item.rect.height()), item.clip.isNull() ? QString() : QStringLiteral(" cut"),

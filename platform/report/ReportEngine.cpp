@@ -40,63 +40,109 @@ struct BandPart {
     bool continuation = false;    // the lower part of a band cut at a page's end
 };
 
-class Preparer {
-public:
-    explicit Preparer(ReportTemplate& report) : m_report(report), m_events(report.events()) {}
+} // namespace
 
-    PreparedReport run()
+// Lays the pages out one step at a time: a step opens or closes a template page, takes the next band
+// of its page, or prints one row of a master band, so that a preparation can stop after any finished
+// page and go on later.
+class ReportPreparation::Preparer {
+public:
+    explicit Preparer(ReportTemplate& report) : m_report(report), m_events(report.events())
     {
         if (m_events.progressStart)
             m_events.progressStart(0);
+    }
+
+    ~Preparer()
+    {
+        if (!m_over)
+            stopProgress();
+    }
+
+    // One step; false once the preparation is over (every page finished, or a handler threw).
+    bool step()
+    {
+        if (m_over)
+            return false;
         try {
-            for (int index = 1; index < m_report.pageCount(); ++index) {
-                const ReportPage& page = *m_report.page(index);
-                if (page.isVisible())
-                    printPage(index, page);
+            switch (m_stage) {
+            case Stage::NextPage:
+                nextTemplatePage();
+                break;
+            case Stage::Bands:
+                nextBand();
+                break;
+            case Stage::Rows:
+                nextRow();
+                break;
             }
         } catch (...) {
             stopProgress();
             throw;
         }
-        stopProgress();
-        return std::move(m_out);
+        return !m_over;
     }
 
+    bool isOver() const { return m_over; }
+    bool isComplete() const { return m_complete; }
+    const PreparedReport& report() const { return m_out; }
+
 private:
+    enum class Stage { NextPage, Bands, Rows };   // NextPage: the first page is still to start
+
     void stopProgress()
     {
+        m_over = true;
         if (m_events.progressStop)
-            m_events.progressStop(m_out.pageCount());
+            m_events.progressStop(m_pageNumber);
     }
 
     // ---- pages
 
-    void printPage(int index, const ReportPage& page)
+    void nextTemplatePage()
     {
-        m_pageIndex = index;
-        m_page = &page;
-        m_repeatHeader = nullptr;
-        startPage(true);
-        const ReportBand* header = nullptr;
-        for (const auto& band : page.bands()) {
-            if (band->kind() == ReportBand::Kind::Header) {
-                header = band.get();
-            } else if (band->kind() == ReportBand::Kind::MasterData) {
-                printMaster(*band, header);
-                header = nullptr;
-            }
+        while (++m_pageIndex < m_report.pageCount()) {
+            const ReportPage& page = *m_report.page(m_pageIndex);
+            if (!page.isVisible())
+                continue;
+            m_page = &page;
+            m_repeatHeader = nullptr;
+            m_header = nullptr;
+            m_band = 0;
+            startPage(true);
+            m_stage = Stage::Bands;
+            return;
         }
-        endPage();
+        m_complete = true;
+        stopProgress();
+    }
+
+    void nextBand()
+    {
+        const auto& bands = m_page->bands();
+        if (m_band == bands.size()) {
+            endPage();
+            // The next template page starts in the same step, so that the step that finishes the last
+            // page also ends the preparation.
+            nextTemplatePage();
+            return;
+        }
+        const ReportBand& band = *bands[m_band++];
+        if (band.kind() == ReportBand::Kind::Header) {
+            m_header = &band;
+        } else if (band.kind() == ReportBand::Kind::MasterData) {
+            startMaster(band, m_header);
+            m_header = nullptr;
+        }
     }
 
     void startPage(bool firstOfTemplatePage)
     {
         ++m_pageNumber;
-        PreparedPage page;
-        page.templatePage = m_pageIndex;
-        page.templatePageName = m_page->name();
-        page.size = m_page->size();
-        m_current = &m_out.addPage(std::move(page));
+        m_current = PreparedPage();
+        m_current.templatePage = m_pageIndex;
+        m_current.templatePageName = m_page->name();
+        m_current.size = m_page->size();
         if (m_events.progress)
             m_events.progress(m_pageNumber);
 
@@ -119,6 +165,7 @@ private:
             place(build(*m_repeatHeader), false, false);
     }
 
+    // Places the page footers and hands the page over: from here on it is finished.
     void endPage()
     {
         double y = m_bottom;
@@ -129,6 +176,7 @@ private:
             putOnPage(part, y);
             y += band->height();
         }
+        m_out.addPage(std::move(m_current));
     }
 
     void newPage()
@@ -139,49 +187,60 @@ private:
 
     // ---- data bands
 
-    void printMaster(const ReportBand& band, const ReportBand* header)
+    void startMaster(const ReportBand& band, const ReportBand* header)
     {
         if (!band.isVisible())
             return;
-        if (header && !header->isVisible())
-            header = nullptr;
-        bool firstRow = true;
-        const auto printRow = [&] {
-            if (firstRow && header) {
-                // The header goes with the first row: it never ends a page alone.
-                BandPart head = build(*header);
-                BandPart row = build(band);
-                if (head.height + row.height > m_bottom - m_y + eps && m_bodyOnPage) {
-                    newPage();
-                    renumber(head);
-                    renumber(row);
-                }
-                // Not body: the first row always follows, and a row too tall for any page is cut
-                // right under its header instead of leaving the header alone.
-                place(std::move(head), false, true);
-                if (header->repeatsOnNewPage())
-                    m_repeatHeader = header;
-                place(std::move(row), true, true);
-            } else {
-                place(build(band), true, true);
-            }
-            firstRow = false;
-        };
+        m_master = &band;
+        m_masterHeader = header && header->isVisible() ? header : nullptr;
+        m_firstRow = true;
+        m_row = 0;
         if (ReportDataSet* dataSet = band.dataSet()) {
             if (!dataSet->isBound())
                 throw EReportError(QStringLiteral("El conjunto de datos \"%1\" de la banda \"%2\" no tiene eventos")
                                        .arg(dataSet->name(), band.name())
                                        .toStdString());
             dataSet->first();
-            while (!dataSet->eof()) {
-                printRow();
-                dataSet->next();
-            }
-        } else {
-            for (int row = 0; row < band.rowCount(); ++row)
-                printRow();
         }
-        m_repeatHeader = nullptr;
+        m_stage = Stage::Rows;
+    }
+
+    void nextRow()
+    {
+        ReportDataSet* dataSet = m_master->dataSet();
+        if (dataSet ? dataSet->eof() : m_row >= m_master->rowCount()) {
+            m_repeatHeader = nullptr;
+            m_stage = Stage::Bands;
+            return;
+        }
+        printRow(*m_master, m_masterHeader);
+        if (dataSet)
+            dataSet->next();
+        else
+            ++m_row;
+    }
+
+    void printRow(const ReportBand& band, const ReportBand* header)
+    {
+        if (m_firstRow && header) {
+            // The header goes with the first row: it never ends a page alone.
+            BandPart head = build(*header);
+            BandPart row = build(band);
+            if (head.height + row.height > m_bottom - m_y + eps && m_bodyOnPage) {
+                newPage();
+                renumber(head);
+                renumber(row);
+            }
+            // Not body: the first row always follows, and a row too tall for any page is cut
+            // right under its header instead of leaving the header alone.
+            place(std::move(head), false, true);
+            if (header->repeatsOnNewPage())
+                m_repeatHeader = header;
+            place(std::move(row), true, true);
+        } else {
+            place(build(band), true, true);
+        }
+        m_firstRow = false;
     }
 
     // ---- placing
@@ -366,7 +425,7 @@ private:
             item.rect.translate(x, y);
             if (!item.clip.isNull())
                 item.clip.translate(x, y);
-            m_current->items.push_back(std::move(item));
+            m_current.addItem(item);
         }
     }
 
@@ -428,7 +487,8 @@ private:
             }
             case ReportObject::Kind::View: {
                 auto& view = const_cast<ReportView&>(static_cast<const ReportView&>(*object));
-                piece.item.content = PreparedView{view.className(), view.capture(), nullptr};
+                view.capture();
+                piece.item.content = PreparedView(view.className(), view.sharedPersistedText());
                 break;
             }
             }
@@ -578,11 +638,21 @@ private:
 
     ReportTemplate& m_report;
     const ReportEvents& m_events;
-    PreparedReport m_out;
+    PreparedReport m_out;         // the finished pages
+    bool m_over = false;
+    bool m_complete = false;
 
-    int m_pageIndex = 0;
+    Stage m_stage = Stage::NextPage;
+    int m_pageIndex = 0;          // the template page, from 1
     const ReportPage* m_page = nullptr;
-    PreparedPage* m_current = nullptr;
+    size_t m_band = 0;            // the next band of the template page
+    const ReportBand* m_header = nullptr;   // a header band met, waiting for its master band
+    const ReportBand* m_master = nullptr;   // the master band printing its rows
+    const ReportBand* m_masterHeader = nullptr;
+    bool m_firstRow = false;
+    int m_row = 0;                // rows printed of a master band without a data set
+
+    PreparedPage m_current;       // the page being laid out
     int m_pageNumber = 0;
     double m_y = 0;
     double m_bottom = 0;          // top of the page footers
@@ -590,10 +660,55 @@ private:
     const ReportBand* m_repeatHeader = nullptr;
 };
 
-} // namespace
+ReportPreparation::ReportPreparation(ReportTemplate& report) : m_preparer(std::make_unique<Preparer>(report)) {}
+
+ReportPreparation::~ReportPreparation() = default;
+
+bool ReportPreparation::preparePage()
+{
+    const ReportLineLayoutScope sameTextsOnce;
+    const int finished = m_preparer->report().pageCount();
+    while (m_preparer->step())
+        if (m_preparer->report().pageCount() > finished)
+            return !isOver();
+    return false;
+}
+
+bool ReportPreparation::preparePages(const QDeadlineTimer& deadline)
+{
+    // One scope for all: the dates and times of a table repeat from page to page.
+    const ReportLineLayoutScope sameTextsOnce;
+    while (preparePage())
+        if (deadline.hasExpired())
+            return true;
+    return false;
+}
+
+void ReportPreparation::finish()
+{
+    const ReportLineLayoutScope sameTextsOnce;
+    while (m_preparer->step()) {
+    }
+}
+
+bool ReportPreparation::isComplete() const
+{
+    return m_preparer->isComplete();
+}
+
+bool ReportPreparation::isOver() const
+{
+    return m_preparer->isOver();
+}
+
+const PreparedReport& ReportPreparation::report() const
+{
+    return m_preparer->report();
+}
 
 PreparedReport ReportEngine::prepare(ReportTemplate& report)
 {
-    const ReportLineLayoutScope sameTextsOnce;
-    return Preparer(report).run();
+    ReportPreparation preparation(report);
+    preparation.finish();
+    return preparation.report();
 }

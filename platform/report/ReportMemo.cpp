@@ -32,16 +32,16 @@ ReportMemo::Layout ReportMemo::layout(const QString& resolvedText) const
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     double y = kTextGapY;
-    // Each line is laid out once, as it will be drawn; its width places it.
+    // Each line is laid out as it will be drawn; its width places it.
     const auto addLine = [&](const QString& lineText, std::shared_ptr<const QTextLayout> laidOut) {
-        if (!laidOut)
-            laidOut = reportLineLayout(lineText, m_font);
         double x = kTextGapX;
         if (horizontal & (Qt::AlignRight | Qt::AlignHCenter)) {
+            if (!laidOut)
+                laidOut = reportLineLayout(lineText, m_font);
             const double free = available - laidOut->lineAt(0).naturalTextWidth();
             x += (horizontal & Qt::AlignRight) ? free : free / 2;
         }
-        result.lines.push_back({lineText, QPointF(x, y), std::move(laidOut)});
+        result.lines.push_back({lineText, QPointF(x, y)});
         y += result.lineHeight;
     };
     for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
@@ -51,7 +51,9 @@ ReportMemo::Layout ReportMemo::layout(const QString& resolvedText) const
         }
         // Most texts are one line that fits: measured without the wrapping layout.
         if (!paragraph.back().isSpace()) {
-            std::shared_ptr<const QTextLayout> whole = reportLineLayout(paragraph, m_font);
+            std::shared_ptr<const QTextLayout> whole;
+            if (m_wordWrap)
+                whole = reportLineLayout(paragraph, m_font);
             if (!m_wordWrap || whole->lineAt(0).naturalTextWidth() < available) {
                 addLine(paragraph, std::move(whole));
                 continue;

@@ -42,6 +42,20 @@ void ReportPreview::setReport(const PreparedReport& report)
     viewport()->update();
 }
 
+void ReportPreview::extendReport(const PreparedReport& report)
+{
+    const bool wasEmpty = m_report.isEmpty();
+    m_report = report;
+    if (wasEmpty) {
+        fitZoomToMode();
+        m_pageIndex = -1;
+    }
+    relayout();
+    if (wasEmpty)
+        setPageIndex(0);
+    viewport()->update();
+}
+
 void ReportPreview::setPageIndex(int index)
 {
     index = std::clamp(index, 0, std::max(0, pageCount() - 1));

@@ -24,6 +24,9 @@ public:
 
     // Shows a report from its first page; zoom and zoom mode stay as they were.
     void setReport(const PreparedReport& report);
+    // The report shown, with more pages after those it had (a preparation going on): the page, the
+    // zoom and the pictures of the pages already drawn stay.
+    void extendReport(const PreparedReport& report);
     const PreparedReport& report() const { return m_report; }
 
     int pageCount() const { return m_report.pageCount(); }

@@ -56,16 +56,17 @@ void drawFrame(QPainter& painter, const PreparedItem& item)
 // not registered draws the base placeholder, so the gap shows on the page.
 ReportView& viewOf(const PreparedItem& item, const PreparedView& content)
 {
-    if (!content.rebuilt) {
-        std::shared_ptr<ReportView> view = ReportViewRegistry::create(content.className);
+    std::shared_ptr<ReportView>& rebuilt = content.rebuilt();
+    if (!rebuilt) {
+        std::shared_ptr<ReportView> view = ReportViewRegistry::create(content.className());
         if (!view)
-            view = std::make_shared<ReportView>(content.className);
+            view = std::make_shared<ReportView>(content.className());
         view->setName(item.name);
         view->setBounds(item.rect);
-        view->setPersistedText(content.persistedText);
-        content.rebuilt = std::move(view);
+        view->setPersistedText(content.sharedText());
+        rebuilt = std::move(view);
     }
-    return *content.rebuilt;
+    return *rebuilt;
 }
 
 void drawView(QPainter& painter, const PreparedItem& item, const PreparedView& content,
@@ -101,16 +102,17 @@ struct ItemPainter {
     void operator()(const PreparedText& text) const
     {
         fillBox(painter, item.rect, text.fill);
-        // Lines come laid out from preparation; one that does not is laid out here.
-        const auto laidOut = [&text](const PreparedTextLine& line) {
-            return line.layout ? line.layout : reportLineLayout(line.text, text.font);
-        };
+        // Each line shaped once for the measure and the drawing.
+        std::vector<std::shared_ptr<const QTextLayout>> laidOut;
+        laidOut.reserve(text.lines.size());
+        for (const PreparedTextLine& line : text.lines)
+            laidOut.push_back(reportLineLayout(line.text, text.font));
         // A clip only where a line reaches out of the box: each one costs the PDF a path.
         const QRectF box(QPointF(0, 0), item.rect.size());
         bool inside = true;
-        for (const PreparedTextLine& line : text.lines) {
-            const QTextLine first = laidOut(line)->lineAt(0);
-            inside = inside && box.contains(QRectF(line.origin, QSizeF(first.naturalTextWidth(), first.height())));
+        for (size_t i = 0; i < text.lines.size(); ++i) {
+            const QTextLine first = laidOut[i]->lineAt(0);
+            inside = inside && box.contains(QRectF(text.lines[i].origin, QSizeF(first.naturalTextWidth(), first.height())));
         }
         const bool clip = text.clipped && !inside;
         if (clip) {
@@ -120,9 +122,9 @@ struct ItemPainter {
         // Text takes only the pen's colour; the rest is the rules' pen, so that a page of text between
         // rules does not switch the PDF's pen at every item.
         usePen(painter, text.color, 1, Qt::FlatCap, Qt::BevelJoin);
-        for (const PreparedTextLine& line : text.lines)
-            if (!line.text.isEmpty())
-                laidOut(line)->draw(&painter, item.rect.topLeft() + line.origin);
+        for (size_t i = 0; i < text.lines.size(); ++i)
+            if (!text.lines[i].text.isEmpty())
+                laidOut[i]->draw(&painter, item.rect.topLeft() + text.lines[i].origin);
         if (clip)
             painter.restore();
     }
@@ -167,12 +169,13 @@ struct ItemPainter {
 
 void ReportRenderer::renderPage(QPainter& painter, const PreparedPage& page, const Target& target)
 {
+    const ReportLineLayoutScope sameTextsOnce;
     painter.save();
     painter.translate(target.origin);
     painter.scale(target.scale, target.scale);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const PreparedItem& item : page.items) {
+    for (const PreparedItem& item : page.items()) {
         // The painter's state is saved only around what narrows the clip or moves the painter: on a
         // PDF every save and restore writes the graphics state out again.
         const bool cut = !item.clip.isNull();

@@ -3,20 +3,25 @@
 #include <QPainter>
 
 ReportView::ReportView(QString className, QString name)
-    : ReportObject(std::move(name)), m_className(std::move(className))
+    : ReportObject(std::move(name)), m_className(std::move(className)), m_persisted(std::make_shared<const std::string>())
 {
 }
 
 void ReportView::setPersistedText(std::string text)
 {
-    m_persisted = std::move(text);
+    setPersistedText(std::make_shared<const std::string>(std::move(text)));
+}
+
+void ReportView::setPersistedText(std::shared_ptr<const std::string> text)
+{
+    m_persisted = text ? std::move(text) : std::make_shared<const std::string>();
     m_empty = true;
 }
 
 const std::string& ReportView::capture()
 {
-    m_persisted = persistState();
-    return m_persisted;
+    m_persisted = std::make_shared<const std::string>(persistState());
+    return *m_persisted;
 }
 
 void ReportView::draw(QPainter& painter, const DrawContext& context)

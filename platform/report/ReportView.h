@@ -4,6 +4,7 @@
 
 #include <QRect>
 
+#include <memory>
 #include <string>
 
 class QPainter;
@@ -20,14 +21,18 @@ public:
     // The name the class is registered under (ReportViewRegistry).
     const QString& className() const { return m_className; }
 
-    const std::string& persistedText() const { return m_persisted; }
-    // A new text is parsed again before the next draw.
+    const std::string& persistedText() const { return *m_persisted; }
+    // A new text is parsed again before the next draw. The shared text is not copied: a prepared page
+    // and the views built from it hold one text.
     void setPersistedText(std::string text);
+    void setPersistedText(std::shared_ptr<const std::string> text);
     // True until the persisted text has been parsed.
     bool isEmpty() const { return m_empty; }
 
     // The engine's call when the view prints: the persisted text becomes persistState().
     const std::string& capture();
+    // The persisted text as the view holds it, for a prepared page to share.
+    const std::shared_ptr<const std::string>& sharedPersistedText() const { return m_persisted; }
 
     // What a view is drawn with: its rectangle in the painter's pixels, the vertical scale (those
     // pixels per unit of 1/96 inch: 1 at 100 % on a 96-dpi screen) and whether the device is a
@@ -53,6 +58,6 @@ protected:
 
 private:
     QString m_className;
-    std::string m_persisted;
+    std::shared_ptr<const std::string> m_persisted;
     bool m_empty = true;
 };

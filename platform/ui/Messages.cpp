@@ -38,7 +38,13 @@ IMessages* setMessages(IMessages* replacement)
     return Seam<IMessages, QtMessages>::replace(replacement);
 }
 
-Answer QtMessages::show(MessageKind kind, const QString& title, const QString& text, MessageButtons buttons)
+Answer firstAnswer(MessageButtons buttons)
+{
+    return buttons == MessageButtons::Ok || buttons == MessageButtons::OkCancel ? Answer::Ok : Answer::Yes;
+}
+
+Answer QtMessages::show(MessageKind kind, const QString& title, const QString& text, MessageButtons buttons,
+                        Answer defaultButton)
 {
     QMessageBox box(iconOf(kind), title.isEmpty() ? applicationTitle() : title, text, QMessageBox::NoButton,
                     QApplication::activeWindow());
@@ -64,8 +70,17 @@ Answer QtMessages::show(MessageKind kind, const QString& title, const QString& t
         add(QMessageBox::Cancel, "Cancelar");
         break;
     }
-    box.setDefaultButton(buttons == MessageButtons::Ok || buttons == MessageButtons::OkCancel ? QMessageBox::Ok
-                                                                                            : QMessageBox::Yes);
+    const auto standard = [](Answer answer) {
+        switch (answer) {
+        case Answer::Ok: return QMessageBox::Ok;
+        case Answer::Cancel: return QMessageBox::Cancel;
+        case Answer::Yes: return QMessageBox::Yes;
+        case Answer::No: return QMessageBox::No;
+        }
+        return QMessageBox::NoButton;
+    };
+    box.setDefaultButton(box.button(standard(defaultButton)) ? standard(defaultButton)
+                                                             : standard(firstAnswer(buttons)));
     switch (box.exec()) {
     case QMessageBox::Ok: return Answer::Ok;
     case QMessageBox::Yes: return Answer::Yes;
@@ -83,17 +98,22 @@ Answer QtMessages::show(MessageKind kind, const QString& title, const QString& t
 
 void showInformation(const QString& text, const QString& title)
 {
-    messages().show(MessageKind::Information, title, text, MessageButtons::Ok);
+    messages().show(MessageKind::Information, title, text, MessageButtons::Ok, Answer::Ok);
 }
 
 void showError(const QString& text, const QString& title)
 {
-    messages().show(MessageKind::Error, title, text, MessageButtons::Ok);
+    messages().show(MessageKind::Error, title, text, MessageButtons::Ok, Answer::Ok);
 }
 
 Answer ask(const QString& text, MessageButtons buttons, const QString& title)
 {
-    return messages().show(MessageKind::Confirmation, title, text, buttons);
+    return messages().show(MessageKind::Confirmation, title, text, buttons, firstAnswer(buttons));
+}
+
+bool confirmDestructive(const QString& text, const QString& title)
+{
+    return messages().show(MessageKind::Confirmation, title, text, MessageButtons::YesNo, Answer::No) == Answer::Yes;
 }
 
 } // namespace zuvo::ui

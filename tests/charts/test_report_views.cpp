@@ -916,10 +916,10 @@ TEST(ReportViews, ViewsInATemplatePrintIntoThePdfAsVectors)
     const PreparedReport prepared = ReportEngine::prepare(report);
     ASSERT_EQ(prepared.pageCount(), 1);
     int views = 0;
-    for (const PreparedItem& item : prepared.page(0).items)
+    for (const PreparedItem& item : prepared.page(0).items())
         if (const auto* v = std::get_if<PreparedView>(&item.content)) {
             ++views;
-            EXPECT_FALSE(v->persistedText.empty());
+            EXPECT_FALSE(v->persistedText().empty());
         }
     EXPECT_EQ(views, 3);
 

@@ -37,12 +37,12 @@ QString dataFile(const char* name)
 }
 
 // The items of a page with the given name, in drawing order.
-std::vector<const PreparedItem*> itemsNamed(const PreparedPage& page, const QString& name)
+std::vector<PreparedItem> itemsNamed(const PreparedPage& page, const QString& name)
 {
-    std::vector<const PreparedItem*> found;
-    for (const PreparedItem& item : page.items)
+    std::vector<PreparedItem> found;
+    for (PreparedItem& item : page.items())
         if (item.name == name)
-            found.push_back(&item);
+            found.push_back(std::move(item));
     return found;
 }
 
@@ -150,24 +150,24 @@ TEST(ReportEngine, DataSetRunsOverPagesWithRepeatedHeaderAndPageNumbers)
         ASSERT_EQ(heads.size(), 1u);
         const auto rows = itemsNamed(page, QStringLiteral("RowNumber"));
         ASSERT_FALSE(rows.empty());
-        EXPECT_NEAR(heads[0]->rect.top(), fromMm(10) + (p == 0 ? fromMm(20) : fromMm(8)), 0.01);
-        EXPECT_NEAR(rows.front()->rect.top(), heads[0]->rect.bottom(), 0.01);
+        EXPECT_NEAR(heads[0].rect.top(), fromMm(10) + (p == 0 ? fromMm(20) : fromMm(8)), 0.01);
+        EXPECT_NEAR(rows.front().rect.top(), heads[0].rect.bottom(), 0.01);
 
         // Rows follow one another without a gap and stay above the footer.
         for (size_t i = 0; i < rows.size(); ++i) {
-            EXPECT_EQ(textOf(*rows[i]), QString::number(expected++));
+            EXPECT_EQ(textOf(rows[i]), QString::number(expected++));
             if (i > 0)
-                EXPECT_NEAR(rows[i]->rect.top(), rows[i - 1]->rect.bottom(), 0.01);
-            EXPECT_LE(rows[i]->rect.bottom(), footerTop + 0.01);
+                EXPECT_NEAR(rows[i].rect.top(), rows[i - 1].rect.bottom(), 0.01);
+            EXPECT_LE(rows[i].rect.bottom(), footerTop + 0.01);
         }
         // The page is full: one more row would not have fitted.
         if (p + 1 < prepared.pageCount())
-            EXPECT_GT(rows.back()->rect.bottom() + fromMm(5), footerTop);
+            EXPECT_GT(rows.back().rect.bottom() + fromMm(5), footerTop);
 
         const auto number = itemsNamed(page, QStringLiteral("PageNumber"));
         ASSERT_EQ(number.size(), 1u);
-        EXPECT_EQ(textOf(*number[0]), QStringLiteral("Hoja %1").arg(p + 1));
-        EXPECT_NEAR(number[0]->rect.top(), footerTop + fromMm(2), 0.01);
+        EXPECT_EQ(textOf(number[0]), QStringLiteral("Hoja %1").arg(p + 1));
+        EXPECT_NEAR(number[0].rect.top(), footerTop + fromMm(2), 0.01);
     }
     EXPECT_EQ(expected, 101);
 }
@@ -233,13 +233,13 @@ TEST(ReportEngine, HiddenPagesBandsAndObjectsPrintNothing)
     EXPECT_FALSE(walked);
     ASSERT_EQ(prepared.pageCount(), 2);   // each visible page starts its own output page
     EXPECT_EQ(prepared.page(1).templatePage, 3);
-    EXPECT_TRUE(prepared.page(1).items.empty());
-    const PreparedPage& page = prepared.page(0);
-    ASSERT_EQ(page.items.size(), 2u);
-    EXPECT_EQ(page.items[0].name, QStringLiteral("Visible"));
-    EXPECT_EQ(page.items[1].name, QStringLiteral("Logo"));
+    EXPECT_TRUE(prepared.page(1).isEmpty());
+    const std::vector<PreparedItem> items = prepared.page(0).items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].name, QStringLiteral("Visible"));
+    EXPECT_EQ(items[1].name, QStringLiteral("Logo"));
     // A picture keeps its proportions, centred in its box: 20 x 10 mm in 20 x 20 mm.
-    const auto& picture = std::get<PreparedPicture>(page.items[1].content);
+    const auto& picture = std::get<PreparedPicture>(items[1].content);
     EXPECT_NEAR(toMm(picture.imageRect.height()), 10, 0.01);
     EXPECT_NEAR(toMm(picture.imageRect.top()), 5, 0.01);
 }
@@ -267,8 +267,8 @@ TEST(ReportEngine, ExpressionsAreReplacedOnceAndPageNumbersCountAcrossPages)
     };
     const PreparedReport prepared = ReportEngine::prepare(r.report);
     ASSERT_EQ(prepared.pageCount(), 2);
-    EXPECT_EQ(textOf(prepared.page(0).items[0]), QStringLiteral("[b] B 1 [sin cierre"));
-    EXPECT_EQ(textOf(prepared.page(1).items[0]), QStringLiteral("Hoja 2"));
+    EXPECT_EQ(textOf(prepared.page(0).items()[0]), QStringLiteral("[b] B 1 [sin cierre"));
+    EXPECT_EQ(textOf(prepared.page(1).items()[0]), QStringLiteral("Hoja 2"));
     EXPECT_EQ(asked, (std::vector<QString>{"a", "b"}));
 }
 
@@ -291,7 +291,7 @@ TEST(ReportEngine, MemoBreaksLinesAlignsAndClips)
     const PreparedReport prepared = ReportEngine::prepare(r.report);
     const PreparedPage& page = prepared.page(0);
 
-    const auto& text = std::get<PreparedText>(itemsNamed(page, QStringLiteral("Wrapped"))[0]->content);
+    const PreparedText text = std::get<PreparedText>(itemsNamed(page, QStringLiteral("Wrapped"))[0].content);
     ASSERT_GE(text.lines.size(), 3u);
     EXPECT_EQ(text.lines.back().text, QStringLiteral("nueve"));   // the line feed starts a line
     QStringList words;
@@ -302,15 +302,15 @@ TEST(ReportEngine, MemoBreaksLinesAlignsAndClips)
     }
     EXPECT_EQ(words.join(QLatin1Char(' ')), QStringLiteral("uno dos tres cuatro cinco seis siete ocho"));
 
-    const PreparedItem& rightItem = *itemsNamed(page, QStringLiteral("Right"))[0];
+    const PreparedItem rightItem = itemsNamed(page, QStringLiteral("Right"))[0];
     const auto& rightText = std::get<PreparedText>(rightItem.content);
     ASSERT_EQ(rightText.lines.size(), 1u);
     EXPECT_GT(rightText.lines[0].origin.x(), fromMm(45));   // pushed to the right edge
     EXPECT_NEAR(rightText.lines[0].origin.y() + rightText.lineHeight, rightItem.rect.height() - 1, 0.01);
 
     // 6 mm holds one 10-point line and part of a second; the third never shows and is dropped.
-    EXPECT_EQ(textOf(*itemsNamed(page, QStringLiteral("Clipped"))[0]), QStringLiteral("primera\nsegunda"));
-    EXPECT_EQ(textOf(*itemsNamed(page, QStringLiteral("Overflowing"))[0]), QStringLiteral("primera\nsegunda"));
+    EXPECT_EQ(textOf(itemsNamed(page, QStringLiteral("Clipped"))[0]), QStringLiteral("primera\nsegunda"));
+    EXPECT_EQ(textOf(itemsNamed(page, QStringLiteral("Overflowing"))[0]), QStringLiteral("primera\nsegunda"));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -333,12 +333,12 @@ QStringList richLines(const PreparedReport& prepared, const QString& name)
 {
     QStringList lines;
     for (const PreparedPage& page : prepared.pages())
-        for (const PreparedItem* item : itemsNamed(page, name)) {
-            const auto& rich = std::get<PreparedRichText>(item->content);
+        for (const PreparedItem& item : itemsNamed(page, name)) {
+            const auto& rich = std::get<PreparedRichText>(item.content);
             const QTextDocument& document = *rich.document;
             for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
                 const QRectF box = document.documentLayout()->blockBoundingRect(block);
-                if (box.top() >= rich.top - 0.01 && box.bottom() <= rich.top + item->rect.height() + 0.01)
+                if (box.top() >= rich.top - 0.01 && box.bottom() <= rich.top + item.rect.height() + 0.01)
                     lines << block.text();
             }
         }
@@ -379,17 +379,17 @@ TEST(ReportEngine, StretchingRichTextSplitsBetweenLinesAndPushesWhatIsBelow)
     ASSERT_EQ(first.size(), 1u);
     ASSERT_EQ(second.size(), 1u);
     const double footerTop = report_units::kA4Height - fromMm(20);
-    EXPECT_LE(first[0]->rect.bottom(), footerTop + 0.01);
-    EXPECT_GT(first[0]->rect.bottom(), footerTop - fromMm(6));   // cut at the last line that fits
-    EXPECT_NEAR(std::get<PreparedRichText>(second[0]->content).top, first[0]->rect.height() + 0.0, 0.01);
-    EXPECT_NEAR(second[0]->rect.top(), fromMm(10), 0.01);
+    EXPECT_LE(first[0].rect.bottom(), footerTop + 0.01);
+    EXPECT_GT(first[0].rect.bottom(), footerTop - fromMm(6));   // cut at the last line that fits
+    EXPECT_NEAR(std::get<PreparedRichText>(second[0].content).top, first[0].rect.height() + 0.0, 0.01);
+    EXPECT_NEAR(second[0].rect.top(), fromMm(10), 0.01);
 
     // The picture under the text moved down with it, onto the second page; the memo beside it did not.
     const auto signs = itemsNamed(prepared.page(1), QStringLiteral("Sign"));
     ASSERT_EQ(signs.size(), 1u);
-    EXPECT_NEAR(signs[0]->rect.top() - second[0]->rect.bottom(), fromMm(10), 0.01);
+    EXPECT_NEAR(signs[0].rect.top() - second[0].rect.bottom(), fromMm(10), 0.01);
     EXPECT_EQ(itemsNamed(prepared.page(0), QStringLiteral("Side")).size(), 1u);
-    EXPECT_EQ(textOf(*itemsNamed(prepared.page(1), QStringLiteral("Sheet"))[0]), QStringLiteral("Hoja 2"));
+    EXPECT_EQ(textOf(itemsNamed(prepared.page(1), QStringLiteral("Sheet"))[0]), QStringLiteral("Hoja 2"));
 }
 
 // A box drawn around a text that grows keeps enclosing it, with the margin it had below it, and when
@@ -421,10 +421,10 @@ TEST(ReportEngine, FramedBoxGrowsWithItsTextAndIsClosedOnEveryPageItSpans)
             const auto boxes = itemsNamed(prepared.page(p), QStringLiteral("Box"));
             ASSERT_EQ(texts.size(), 1u) << c.lines << " page " << p;
             ASSERT_EQ(boxes.size(), 1u) << c.lines << " page " << p;
-            const QRectF text = texts[0]->rect;
-            const QRectF box = boxes[0]->rect;
+            const QRectF text = texts[0].rect;
+            const QRectF box = boxes[0].rect;
             EXPECT_TRUE(box.contains(text)) << c.lines << " page " << p;
-            EXPECT_TRUE(std::holds_alternative<PreparedShape>(boxes[0]->content));
+            EXPECT_TRUE(std::holds_alternative<PreparedShape>(boxes[0].content));
             if (p > 0)   // the text starts a millimetre under the box's top line
                 EXPECT_NEAR(text.top() - box.top(), fromMm(1), 0.01) << c.lines;
             if (p == prepared.pageCount() - 1)   // and ends the design's 4 mm above its bottom line
@@ -432,7 +432,7 @@ TEST(ReportEngine, FramedBoxGrowsWithItsTextAndIsClosedOnEveryPageItSpans)
         }
         const auto others = itemsNamed(prepared.page(prepared.pageCount() - 1), QStringLiteral("Other"));
         ASSERT_EQ(others.size(), 1u) << c.lines;
-        EXPECT_NEAR(others[0]->rect.height(), fromMm(10), 0.01) << c.lines;
+        EXPECT_NEAR(others[0].rect.height(), fromMm(10), 0.01) << c.lines;
     }
 }
 
@@ -477,12 +477,12 @@ TEST(ReportEngine, RichTextLineTallerThanAPageIsCutAtThePageEdges)
         EXPECT_TRUE(itemsNamed(prepared.page(0), QStringLiteral("Conclusion")).empty());
         double covered = 0;
         for (int p = 1; p < prepared.pageCount(); ++p) {
-            for (const PreparedItem* item : itemsNamed(prepared.page(p), QStringLiteral("Conclusion"))) {
-                const auto& slice = std::get<PreparedRichText>(item->content);
+            for (const PreparedItem& item : itemsNamed(prepared.page(p), QStringLiteral("Conclusion"))) {
+                const auto& slice = std::get<PreparedRichText>(item.content);
                 EXPECT_NEAR(slice.top, covered, 0.01) << "page " << p;   // each slice goes on where the last ended
-                EXPECT_LE(item->rect.bottom(), body + fromMm(10) + 0.01);
-                EXPECT_GT(item->rect.height(), fromMm(5));
-                covered = slice.top + item->rect.height();
+                EXPECT_LE(item.rect.bottom(), body + fromMm(10) + 0.01);
+                EXPECT_GT(item.rect.height(), fromMm(5));
+                covered = slice.top + item.rect.height();
             }
         }
         EXPECT_GE(covered, textHeight - 0.01);
@@ -504,8 +504,8 @@ TEST(ReportEngine, RichTextKeepsItsBoxInABandThatDoesNotStretch)
     below->setText(QStringLiteral("debajo"));
     const PreparedReport prepared = ReportEngine::prepare(r.report);
     ASSERT_EQ(prepared.pageCount(), 1);
-    EXPECT_NEAR(toMm(itemsNamed(prepared.page(0), QStringLiteral("Rich"))[0]->rect.height()), 20, 0.01);
-    EXPECT_NEAR(toMm(itemsNamed(prepared.page(0), QStringLiteral("Below"))[0]->rect.top()), 10 + 22, 0.01);
+    EXPECT_NEAR(toMm(itemsNamed(prepared.page(0), QStringLiteral("Rich"))[0].rect.height()), 20, 0.01);
+    EXPECT_NEAR(toMm(itemsNamed(prepared.page(0), QStringLiteral("Below"))[0].rect.top()), 10 + 22, 0.01);
 }
 
 TEST(ReportEngine, StretchingMemoGrowsAndSplitsAtALine)
@@ -528,12 +528,12 @@ TEST(ReportEngine, StretchingMemoGrowsAndSplitsAtALine)
     ASSERT_EQ(prepared.pageCount(), 2);
     QStringList printed;
     for (const PreparedPage& page : prepared.pages())
-        for (const PreparedItem* item : itemsNamed(page, QStringLiteral("Notes"))) {
-            const auto& text = std::get<PreparedText>(item->content);
+        for (const PreparedItem& item : itemsNamed(page, QStringLiteral("Notes"))) {
+            const auto& text = std::get<PreparedText>(item.content);
             for (const PreparedTextLine& line : text.lines) {
                 // Each line lies wholly inside its part.
                 EXPECT_GE(line.origin.y(), 0);
-                EXPECT_LE(line.origin.y() + text.lineHeight, item->rect.height() + 0.01);
+                EXPECT_LE(line.origin.y() + text.lineHeight, item.rect.height() + 0.01);
                 printed << line.text;
             }
         }
@@ -576,10 +576,10 @@ TEST(ReportEngine, BandTallerThanAPageNeverLoops)
         ASSERT_EQ(prepared.pageCount(), c.pages) << prepared.dump().toStdString();
         int huge = 0, tails = 0;
         for (const PreparedPage& page : prepared.pages()) {
-            for (const PreparedItem* item : itemsNamed(page, QStringLiteral("Huge"))) {
+            for (const PreparedItem& item : itemsNamed(page, QStringLiteral("Huge"))) {
                 ++huge;
-                EXPECT_FALSE(item->clip.isNull());   // cut at the page's end
-                EXPECT_LE(item->clip.bottom(), report_units::kA4Height - fromMm(10) + 0.01);
+                EXPECT_FALSE(item.clip.isNull());   // cut at the page's end
+                EXPECT_LE(item.clip.bottom(), report_units::kA4Height - fromMm(10) + 0.01);
             }
             tails += int(itemsNamed(page, QStringLiteral("Tail")).size());
         }
@@ -619,6 +619,173 @@ TEST(ReportEngine, ProgressIsReportedPerPageAndStopsAlsoOnFailure)
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events.front(), "start 0");
     EXPECT_EQ(events.back().rfind("stop ", 0), 0u);
+}
+
+// The rows listing of 100 rows, its progress written down as it comes.
+struct RowsListing {
+    std::unique_ptr<ReportTemplate> report = ReportTemplateReader::readFile(dataFile("report_rows.xml"));
+    int row = 0;
+    std::vector<std::string> progress;
+
+    RowsListing()
+    {
+        report->dataSet(QStringLiteral("rowsData"))->bind([this] { row = 0; }, [this] { ++row; }, [this] { return row >= 100; });
+        report->events().getValue = [this](const QString& name) {
+            return name == QLatin1String("number") ? QString::number(row + 1) : QStringLiteral("v%1").arg(row * 7);
+        };
+        report->events().progressStart = [this](int n) { progress.push_back("start " + std::to_string(n)); };
+        report->events().progressStop = [this](int n) { progress.push_back("stop " + std::to_string(n)); };
+    }
+    long stops() const
+    {
+        return std::count_if(progress.begin(), progress.end(), [](const std::string& e) { return e.rfind("stop", 0) == 0; });
+    }
+};
+
+TEST(ReportPreparation, PageByPageLaysOutTheSamePagesAsAtOnce)
+{
+    RowsListing listing;
+    const PreparedReport atOnce = ReportEngine::prepare(*listing.report);
+    ASSERT_GE(atOnce.pageCount(), 3);
+    listing.progress.clear();
+
+    ReportPreparation preparation(*listing.report);
+    EXPECT_TRUE(preparation.report().isEmpty());
+    std::vector<PreparedReport> shown;   // what a preview holds along the way
+    while (preparation.preparePage()) {
+        EXPECT_FALSE(preparation.isOver());
+        EXPECT_EQ(listing.stops(), 0);
+        shown.push_back(preparation.report());
+        EXPECT_EQ(shown.back().pageCount(), int(shown.size()));   // one finished page at a time
+    }
+    EXPECT_TRUE(preparation.isOver());
+    EXPECT_TRUE(preparation.isComplete());
+    EXPECT_FALSE(preparation.preparePage());
+    EXPECT_EQ(preparation.report().dump(), atOnce.dump());
+    EXPECT_EQ(listing.progress, (std::vector<std::string>{"start 0", "stop " + std::to_string(atOnce.pageCount())}));
+    // A page handed out never changes afterwards: the first copy still reads as the first page.
+    ASSERT_FALSE(shown.empty());
+    PreparedReport first;
+    first.addPage(atOnce.page(0));
+    EXPECT_EQ(shown.front().dump(), first.dump());
+}
+
+TEST(ReportPreparation, AFailureOrGivingUpStopsTheProgressOnceAndKeepsTheFinishedPages)
+{
+    {
+        RowsListing listing;
+        listing.report->events().beforePrint = [&](ReportObject& object) {
+            if (object.name() == QLatin1String("RowValue") && listing.row == 60)
+                throw EConvertError("fila dañada");
+        };
+        ReportPreparation preparation(*listing.report);
+        EXPECT_TRUE(preparation.preparePage());
+        EXPECT_THROW(preparation.finish(), EConvertError);
+        EXPECT_TRUE(preparation.isOver());
+        EXPECT_FALSE(preparation.isComplete());
+        EXPECT_FALSE(preparation.preparePage());   // over: no second attempt at the broken row
+        const QStringList numbers = preparation.report().dump().split(QLatin1Char('\n')).filter(QStringLiteral("RowNumber"));
+        EXPECT_GE(numbers.size(), 1);
+        EXPECT_LT(numbers.size(), 60);   // the page of row 60 was never finished
+        EXPECT_EQ(listing.stops(), 1);
+    }
+    {
+        RowsListing listing;
+        {
+            ReportPreparation preparation(*listing.report);
+            preparation.preparePage();
+            EXPECT_EQ(listing.stops(), 0);
+        }
+        EXPECT_EQ(listing.stops(), 1);
+    }
+}
+
+// A page keeps its items packed: what goes in comes out, each item with its own look even where looks
+// differ in one colour, and the documents, pictures and views shared rather than copied.
+TEST(PreparedPage, GivesBackItsItemsAsTheyWereAdded)
+{
+    QFont bold(QStringLiteral("Arial"));
+    bold.setBold(true);
+    const auto text = [&](const QString& name, QColor color, std::vector<PreparedTextLine> lines) {
+        PreparedText content;
+        content.font = bold;
+        content.color = color;
+        content.fill = name == QLatin1String("Filled") ? QColor(Qt::yellow) : QColor();
+        content.lineHeight = 14.5;
+        content.clipped = name != QLatin1String("Free");
+        content.lines = std::move(lines);
+        return content;
+    };
+    auto document = std::make_shared<const QTextDocument>(QStringLiteral("conclusión"));
+    QImage logo(3, 2, QImage::Format_RGB32);
+    logo.fill(Qt::darkGreen);
+    const PreparedView view(QStringLiteral("TestCountingView"), std::make_shared<const std::string>("3 255 "));
+    const ReportFrame boxed{ReportFrame::Left | ReportFrame::Bottom, Qt::blue, 2};
+    const std::vector<PreparedItem> items = {
+        {QStringLiteral("Cell"), QRectF(10.25, 20.5, 30, 15), {}, {}, text(QStringLiteral("Cell"), Qt::black, {{QStringLiteral("12:30"), {2.5, 1}}})},
+        {QStringLiteral("Cell"), QRectF(10.25, 35.5, 30, 15), {}, {}, text(QStringLiteral("Cell"), Qt::red, {{QStringLiteral("13:00"), {2.5, 1}}})},
+        {QStringLiteral("Filled"), QRectF(1, 2, 3, 4), boxed, QRectF(1, 2, 3, 1.5),
+         text(QStringLiteral("Filled"), Qt::black, {{QStringLiteral("Núñez ½"), {0, 0}}, {QString(), {0, 14.5}}})},
+        {QStringLiteral("Free"), QRectF(5, 5, 5, 5), {}, {}, text(QStringLiteral("Free"), Qt::black, {})},
+        {QStringLiteral("Rule"), QRectF(0, 50, 180, 0), {}, {}, PreparedLine{QLineF(0, 0, 180, 0), Qt::black, 1}},
+        {QStringLiteral("Rule"), QRectF(0, 60, 0, 40), {}, {}, PreparedLine{QLineF(0, 0, 0, 12.25), Qt::black, 1}},
+        {QStringLiteral("Box"), QRectF(0, 70, 100, 30), {}, {}, PreparedShape{Qt::gray, 0.5, Qt::white}},
+        {QStringLiteral("Logo"), QRectF(0, 0, 40, 20), {}, {}, PreparedPicture{logo, QRectF(5, 0, 30, 20)}},
+        {QStringLiteral("Conclusion"), QRectF(0, 100, 100, 40), {}, {}, PreparedRichText{document, 12.75}},
+        {QStringLiteral("Graph"), QRectF(0, 140, 100, 40), boxed, {}, view},
+    };
+    PreparedPage page;
+    for (const PreparedItem& item : items)
+        page.addItem(item);
+    page.squeeze();
+    ASSERT_EQ(page.itemCount(), int(items.size()));
+    const std::vector<PreparedItem> out = page.items();
+    ASSERT_EQ(out.size(), items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        const PreparedItem& a = items[i];
+        const PreparedItem& b = out[i];
+        EXPECT_EQ(b.name, a.name);
+        EXPECT_EQ(b.rect, a.rect);
+        EXPECT_EQ(b.frame, a.frame);
+        EXPECT_EQ(b.clip, a.clip);
+        ASSERT_EQ(b.content.index(), a.content.index());
+        if (const auto* t = std::get_if<PreparedText>(&a.content)) {
+            const auto& u = std::get<PreparedText>(b.content);
+            EXPECT_EQ(u.font, t->font);
+            EXPECT_EQ(u.color, t->color);
+            EXPECT_EQ(u.fill, t->fill);
+            EXPECT_EQ(u.lineHeight, t->lineHeight);
+            EXPECT_EQ(u.clipped, t->clipped);
+            ASSERT_EQ(u.lines.size(), t->lines.size());
+            for (size_t l = 0; l < t->lines.size(); ++l) {
+                EXPECT_EQ(u.lines[l].text, t->lines[l].text);
+                EXPECT_EQ(u.lines[l].origin, t->lines[l].origin);
+            }
+        } else if (const auto* l = std::get_if<PreparedLine>(&a.content)) {
+            const auto& m = std::get<PreparedLine>(b.content);
+            EXPECT_EQ(m.line, l->line);
+            EXPECT_EQ(m.color, l->color);
+            EXPECT_EQ(m.width, l->width);
+        } else if (const auto* shape = std::get_if<PreparedShape>(&a.content)) {
+            const auto& other = std::get<PreparedShape>(b.content);
+            EXPECT_EQ(other.color, shape->color);
+            EXPECT_EQ(other.width, shape->width);
+            EXPECT_EQ(other.fill, shape->fill);
+        } else if (const auto* picture = std::get_if<PreparedPicture>(&a.content)) {
+            EXPECT_EQ(std::get<PreparedPicture>(b.content).image, picture->image);
+            EXPECT_EQ(std::get<PreparedPicture>(b.content).imageRect, picture->imageRect);
+        } else if (const auto* rich = std::get_if<PreparedRichText>(&a.content)) {
+            EXPECT_EQ(std::get<PreparedRichText>(b.content).document, rich->document);
+            EXPECT_EQ(std::get<PreparedRichText>(b.content).top, rich->top);
+        } else {
+            const auto& made = std::get<PreparedView>(b.content);
+            EXPECT_EQ(made.className(), view.className());
+            EXPECT_EQ(made.sharedText(), view.sharedText());   // the same text, not a copy
+            made.rebuilt() = std::make_shared<ReportView>(made.className());
+            EXPECT_EQ(view.rebuilt(), made.rebuilt());           // built once for every copy
+        }
+    }
 }
 
 TEST(ReportEngine, DataSetWithoutCallbacksIsAnError)
@@ -704,17 +871,17 @@ TEST(ReportView, FinishedPageKeepsTheTextAndTheRebuiltViewDrawsFromIt)
     const PreparedReport prepared = ReportEngine::prepare(r.report);
     const auto items = itemsNamed(prepared.page(0), QStringLiteral("Graph"));
     ASSERT_EQ(items.size(), 2u);
-    const auto& first = std::get<PreparedView>(items[0]->content);
-    EXPECT_EQ(first.className, QStringLiteral("TestCountingView"));
-    EXPECT_EQ(first.persistedText, "1 1193046 ");   // each print captures its own state
-    EXPECT_EQ(std::get<PreparedView>(items[1]->content).persistedText, "2 1193046 ");
+    const auto& first = std::get<PreparedView>(items[0].content);
+    EXPECT_EQ(first.className(), QStringLiteral("TestCountingView"));
+    EXPECT_EQ(first.persistedText(), "1 1193046 ");   // each print captures its own state
+    EXPECT_EQ(std::get<PreparedView>(items[1].content).persistedText(), "2 1193046 ");
     EXPECT_EQ(view->persistedText(), "2 1193046 ");
-    EXPECT_EQ(items[0]->frame.sides, int(ReportFrame::All));
+    EXPECT_EQ(items[0].frame.sides, int(ReportFrame::All));
 
     // Rebuilt by class name from the text alone, as a finished page is drawn.
-    std::unique_ptr<ReportView> rebuilt = ReportViewRegistry::create(first.className);
+    std::unique_ptr<ReportView> rebuilt = ReportViewRegistry::create(first.className());
     ASSERT_NE(rebuilt, nullptr);
-    rebuilt->setPersistedText(first.persistedText);
+    rebuilt->setPersistedText(first.persistedText());
     auto& counting = static_cast<CountingView&>(*rebuilt);
     QImage image(200, 200, QImage::Format_RGB32);
     image.fill(Qt::white);

@@ -258,7 +258,7 @@ TEST(ReportRenderer, PageLooksTheSameAtAnyScaleAndEveryTime)
 
     // Text keeps its size relative to the page: a device three times finer gives text three times
     // taller, not nine (fonts are resolved once, for the reference device).
-    const QRectF title = page.items[1].rect;
+    const QRectF title = page.items()[1].rect;
     const QRect small = inkBox(once, scaled(title, 1));
     const QRect large = inkBox(big, scaled(title, 3));
     ASSERT_FALSE(small.isEmpty());
@@ -295,8 +295,9 @@ TEST(ReportRenderer, ClippedTextStaysInItsBox)
     }
     const PreparedReport prepared = ReportEngine::prepare(report);
     const QImage image = renderAt(prepared.page(0), 2);
-    const PreparedItem& cut = prepared.page(0).items[0];
-    const PreparedItem& free = prepared.page(0).items[1];
+    const std::vector<PreparedItem> items = prepared.page(0).items();
+    const PreparedItem& cut = items[0];
+    const PreparedItem& free = items[1];
     const QRect cutInk = inkBox(image, QRect(0, 0, image.width() / 2 - 40, 200));
     const QRect freeInk = inkBox(image, QRect(image.width() / 2 - 20, 0, image.width() / 2 + 20, 200));
     EXPECT_TRUE(scaled(cut.rect, 2).adjusted(-1, -1, 1, 1).contains(cutInk));

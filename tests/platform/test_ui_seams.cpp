@@ -179,11 +179,46 @@ TEST(Messages, QtBoxHasSpanishButtonsAndTheProductTitle)
             w->close();
     });
     const Answer a = boxes.show(ui::MessageKind::Confirmation, QString(), QStringLiteral("¿Desea continuar?"),
-                                MessageButtons::YesNoCancel);
+                                MessageButtons::YesNoCancel, Answer::Yes);
     EXPECT_EQ(a, Answer::No);
     EXPECT_EQ(title, QStringLiteral("Tessamond ZUVO"));
     captions.sort();
     EXPECT_EQ(captions, (QStringList{QStringLiteral("Cancelar"), QStringLiteral("No"), QStringLiteral("Sí")}));
+}
+
+// Enter answers a box with its default button: Yes for a plain question, No for one that deletes.
+TEST(Messages, EnterPressesTheDefaultButtonWhichIsNoForADeletion)
+{
+    const auto enterOn = [](const std::function<Answer()>& show) {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&poll] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            poll.stop();
+            box->activateWindow();
+            if (QTest::qWaitForWindowActive(box) && QApplication::focusWidget())
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            if (box->isVisible())
+                box->reject();
+        });
+        poll.start(10);
+        return show();
+    };
+    ui::QtMessages boxes;
+    EXPECT_EQ(enterOn([&] { return boxes.show(ui::MessageKind::Confirmation, QString(), QStringLiteral("¿Ver?"),
+                                              MessageButtons::YesNo, ui::firstAnswer(MessageButtons::YesNo)); }),
+              Answer::Yes);
+    EXPECT_EQ(enterOn([&] { return boxes.show(ui::MessageKind::Confirmation, QString(), QStringLiteral("¿Eliminar?"),
+                                              MessageButtons::YesNo, Answer::No); }),
+              Answer::No);
+
+    test::ScriptedMessages scripted;
+    scripted.answer(Answer::No);
+    EXPECT_FALSE(ui::confirmDestructive(QStringLiteral("¿Eliminar?")));
+    ASSERT_EQ(scripted.shown().size(), 1);
+    EXPECT_EQ(scripted.shown()[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(scripted.shown()[0].defaultButton, Answer::No);
 }
 
 // ---- Choosers ------------------------------------------------------------------------------------

@@ -21,7 +21,7 @@ namespace {
 class PrintedMessages : public zuvo::ui::IMessages {
 public:
     zuvo::ui::Answer show(zuvo::ui::MessageKind, const QString&, const QString& text,
-                          zuvo::ui::MessageButtons) override
+                          zuvo::ui::MessageButtons, zuvo::ui::Answer) override
     {
         std::printf("%s\n", text.toUtf8().constData());
         std::fflush(stdout);

@@ -24,6 +24,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTest>
 #include <QTextList>
 #include <QTimer>
 #include <QToolBar>
@@ -511,6 +512,7 @@ TEST_F(ConclusionsFixture, DeletingAGroupAsksOnceAndTakesItsPhrases)
     select(group());
     boxes.answer(zuvo::ui::Answer::No);
     view->acDelNode->trigger();
+    EXPECT_EQ(boxes.shown().value(0).defaultButton, zuvo::ui::Answer::No);
     EXPECT_EQ(view->tvPhrases->topLevelItemCount(), 2);
     EXPECT_EQ(group()->childCount(), 3);
 
@@ -580,6 +582,52 @@ TEST_F(ConclusionsFixture, AddingAPhraseThroughTheDialog)
     EXPECT_FALSE(phrasetree::phrase(group()->child(3)).endsWith('\0'));
 }
 
+// Escape drops a typed title and phrase only once the user agrees; a phrase only looked at closes at once.
+TEST_F(ConclusionsFixture, EscapeInThePhraseDialogAsksBeforeDroppingWhatWasTyped)
+{
+    const auto typeInto = [](QWidget* box, const QString& keys) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClicks(QApplication::focusWidget(), keys);
+    };
+    select(group());
+    bool asked = false;
+    whenDialogShows([&] {
+        TFormPhraseEdit* dialog = shownPhraseDialog();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        typeInto(dialog->edPhraseTitle, QStringLiteral("Cuatro"));
+        typeInto(dialog->frmEdit->richEditText->viewport(), QStringLiteral("Frase nueva"));
+        boxes.answer(zuvo::ui::Answer::No);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        asked = boxes.shown().size() == 1 && boxes.shown()[0].defaultButton == zuvo::ui::Answer::No;
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->edPhraseTitle->text(), QStringLiteral("Cuatro"));
+        EXPECT_EQ(dialog->frmEdit->richEditText->toPlainText(), QStringLiteral("Frase nueva"));
+        boxes.answer(zuvo::ui::Answer::Yes);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(dialog->isVisible());
+    });
+    view->acAddItem->trigger();
+    EXPECT_TRUE(asked) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(group()->childCount(), 3);
+
+    boxes.clear();
+    select(group()->child(0));
+    whenDialogShows([] {
+        TFormPhraseEdit* dialog = shownPhraseDialog();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QTest::mouseClick(dialog->frmEdit->richEditText->viewport(), Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(dialog->isVisible());
+    });
+    view->acEditItem->trigger();
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(group()->child(0)->text(0), QStringLiteral("Uno"));
+}
+
 TEST_F(ConclusionsFixture, EditingAPhraseTwiceKeepsTheSecondTextAcrossWindows)
 {
     select(group()->child(0));
@@ -594,13 +642,16 @@ TEST_F(ConclusionsFixture, EditingAPhraseTwiceKeepsTheSecondTextAcrossWindows)
     EXPECT_TRUE(view->phraseDialogPrimed);
     EXPECT_EQ(plain(preview()), QStringLiteral("Segunda edición."));
 
-    // Cancel changes nothing.
+    // Cancel changes nothing (once the user agreed to throw the new text away).
+    boxes.answer(zuvo::ui::Answer::Yes);
     whenDialogShows([] {
         shownPhraseDialog()->frmEdit->richEditText->setPlainText(QStringLiteral("descartado"));
         shownPhraseDialog()->btCancel->click();
     });
     view->acEditItem->trigger();
     EXPECT_EQ(plain(preview()), QStringLiteral("Segunda edición."));
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Hay datos sin guardar. ¿Desea cerrar y descartarlos?")});
+    boxes.clear();
 
     view->savePhraseTree();
     TFrameConclusionView reopened;

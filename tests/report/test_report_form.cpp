@@ -82,7 +82,7 @@ QStringList textsOf(const PreparedReport& report, const QString& name)
 {
     QStringList out;
     for (const PreparedPage& page : report.pages())
-        for (const PreparedItem& item : page.items)
+        for (const PreparedItem& item : page.items())
             if (item.name == name)
                 out << text(item);
     return out;
@@ -92,7 +92,7 @@ QStringList allTexts(const PreparedReport& report)
 {
     QStringList out;
     for (const PreparedPage& page : report.pages())
-        for (const PreparedItem& item : page.items)
+        for (const PreparedItem& item : page.items())
             if (QString t = text(item); !t.isEmpty())
                 out << t;
     return out;
@@ -510,7 +510,7 @@ TEST_F(ReportFixture, PreparedReportPrintsTheComputedFallAndItsClass)
         EXPECT_EQ(textsOf(report, "Memo314").value(0) == QLatin1String("---"), !c.variation) << c.fall; // v_DIA
         for (const char* name : {"memoRiser", "memoNonDipper", "memoDipper", "memoOverDipper"})
             for (const PreparedPage& page : report.pages())
-                for (const PreparedItem& item : page.items)
+                for (const PreparedItem& item : page.items())
                     if (item.name == QLatin1String(name))
                         EXPECT_EQ(std::get<PreparedText>(item.content).font.bold(), c.bold && !strcmp(name, c.bold))
                             << c.fall << " " << name;
@@ -550,8 +550,8 @@ TEST_F(ReportFixture, RegisteredViewClassesReplaceTheirPlaceholdersAndOthersLeav
     const PreparedReport report = ReportEngine::prepare(*form->report);
     int views = 0;
     for (const PreparedPage& page : report.pages())
-        for (const PreparedItem& item : page.items)
-            if (const auto* v = std::get_if<PreparedView>(&item.content); v && v->persistedText == "serie")
+        for (const PreparedItem& item : page.items())
+            if (const auto* v = std::get_if<PreparedView>(&item.content); v && v->persistedText() == "serie")
                 ++views;
     EXPECT_EQ(views, 7);   // six series and the cosinor curves
 }
@@ -623,7 +623,7 @@ TEST_F(ReportFixture, EveryTextFitsItsBoxInTheFourLanguages)
             EXPECT_EQ(textsOf(report, "Memo132").join('|').toStdString(),
                       QString::fromLatin1(r.awake).arg(QLatin1String(day)).toStdString());
             for (const PreparedPage& page : report.pages())
-                for (const PreparedItem& item : page.items) {
+                for (const PreparedItem& item : page.items()) {
                     const auto* text = std::get_if<PreparedText>(&item.content);
                     // The rule of "=" over a rejected reading's row is cut at its box on purpose.
                     if (!text || item.name == QLatin1String("memoReject"))
@@ -656,6 +656,14 @@ struct ReportViewFrame : ReportFixture {
     {
         frame.reset();
         ReportFixture::TearDown();
+    }
+    // The pages shown once the preparation has laid out the last, between events as in the program.
+    const PreparedReport& wholeReport()
+    {
+        for (int round = 0; frame->isPreparing() && round < 1000; ++round)
+            QApplication::processEvents();
+        EXPECT_FALSE(frame->isPreparing());
+        return frame->frxPreview1->report();
     }
     std::unique_ptr<TFrameReport> frame;
     zuvo::test::ScriptedMessages boxes;
@@ -695,7 +703,7 @@ TEST_F(ReportViewFrame, SavesTheShownPagesAsPdfUnderTheChosenName)
 TEST_F(ReportViewFrame, ABuildThatFailsIsShownAndKeepsThePreviousPages)
 {
     frame->showReport();
-    const int pages = frame->frxPreview1->pageCount();
+    const int pages = wholeReport().pageCount();
     study->setRecordingDateTime("20241310120000");
     frame->showReport();
     ASSERT_EQ(boxes.shown().size(), 1);
@@ -710,15 +718,143 @@ TEST_F(ReportViewFrame, ABuildThatFailsIsShownAndKeepsThePreviousPages)
     EXPECT_EQ(boxes.shown().size(), 2);
 }
 
+// Readings every quarter of an hour for eight days: a report of some twenty pages.
+std::vector<Reading> eightDays()
+{
+    std::vector<Reading> rows;
+    for (int day = 0; day < 8; ++day)
+        for (int quarter = 0; quarter < 96; ++quarter)
+            rows.push_back({day, quarter / 4, quarter % 4 * 15, 110 + (day * 7 + quarter) % 40, 70 + quarter % 20,
+                            60 + quarter % 30});
+    return rows;
+}
+
+struct LongReportFrame : ReportViewFrame {
+    void SetUp() override
+    {
+        ReportViewFrame::SetUp();
+        makeStudy(eightDays());
+        frame->setStudy(study);
+    }
+    // A build of the report anew, left with its first page shown.
+    void rebuild()
+    {
+        (frame->viewStyle == 0 ? frame->acStick : frame->acDist)->trigger();
+        ASSERT_EQ(frame->frxPreview1->pageCount(), 1);
+        ASSERT_TRUE(frame->isPreparing());
+    }
+};
+
+TEST_F(LongReportFrame, ShowsTheFirstPageAtOnceAndTheRestBetweenEvents)
+{
+    const PreparedReport atOnce = prepare();
+    ASSERT_GE(atOnce.pageCount(), 15);
+    frame->showReport();
+    EXPECT_EQ(frame->frxPreview1->pageCount(), 1);
+    EXPECT_TRUE(frame->isPreparing());
+    QApplication::processEvents();
+    EXPECT_GE(frame->frxPreview1->pageCount(), 2);
+    EXPECT_EQ(frame->frxPreview1->pageIndex(), 0);   // the page read stays where it is
+    EXPECT_EQ(wholeReport().dump(), atOnce.dump());
+    EXPECT_TRUE(boxes.shown().isEmpty());
+
+    // A build that fails gives up the half report shown: none of it can be printed.
+    rebuild();
+    study->setRecordingDateTime("20241310120000");
+    frame->acHipo->trigger();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(frame->frxPreview1->pageCount(), 0);
+    EXPECT_FALSE(frame->isPreparing());
+}
+
+struct PageCountingPrintDialog : IReportPrintDialog {
+    int pageCount = -1;
+    bool exec(QPrinter&, int pages, QWidget*) override
+    {
+        pageCount = pages;
+        return false;
+    }
+};
+
+// Print, PDF and the last page never act on part of the report: what is left is laid out first.
+TEST_F(LongReportFrame, PrintPdfAndTheLastPageTakeTheWholeReport)
+{
+    const int whole = prepare().pageCount();
+    PageCountingPrintDialog printDialog;
+    IReportPrintDialog* previous = IReportPrintDialog::install(&printDialog);
+    zuvo::test::ScriptedChoosers choosers;
+    const QString path = zuvo::test::makeTempFolder("pdf") + QStringLiteral("/informe.pdf");
+    const struct {
+        const char* command;
+        std::function<void()> run;
+        std::function<void()> check;
+    } cases[] = {
+        {"print", [&] { frame->ActionPrint->trigger(); }, [&] { EXPECT_EQ(printDialog.pageCount, whole); }},
+        {"pdf",
+         [&] {
+             choosers.answerFile(path);
+             frame->ActionSave->trigger();
+         },
+         [&] {
+             const QString pdf = pdfText(path);
+             if (pdf.isEmpty())
+                 return;   // no pdftotext
+             EXPECT_TRUE(pdf.contains(QStringLiteral("Hoja %1").arg(whole)));
+             EXPECT_FALSE(pdf.contains(QStringLiteral("Hoja %1").arg(whole + 1)));
+         }},
+        {"last page", [&] { frame->ActionLast->trigger(); },
+         [&] { EXPECT_EQ(frame->frxPreview1->pageIndex(), whole - 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        rebuild();
+        c.run();
+        EXPECT_FALSE(frame->isPreparing());
+        EXPECT_EQ(frame->frxPreview1->pageCount(), whole);
+        c.check();
+    }
+    IReportPrintDialog::install(previous);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+// Hidden, the view lays out no pages; shown again it goes on; a change while it is hidden drops what
+// it had, and showing it builds the report of the changed study.
+TEST_F(LongReportFrame, LeftItWaitsAndAChangeDropsIt)
+{
+    frame->showReport();
+    const ReportTemplate* built = frame->report;
+    frame->hide();
+    for (int round = 0; round < 5; ++round)
+        QApplication::processEvents();
+    EXPECT_EQ(frame->frxPreview1->pageCount(), 1);
+    EXPECT_TRUE(frame->isPreparing());
+
+    frame->show();
+    frame->showReport();
+    EXPECT_EQ(frame->report, built);
+    QApplication::processEvents();
+    EXPECT_GE(frame->frxPreview1->pageCount(), 2);
+
+    frame->hide();
+    study->getSignal()->setValue(SignalChannel::Rejected, 3, 1);
+    study->notifyDataChanged();
+    EXPECT_EQ(frame->frxPreview1->pageCount(), 0);
+    EXPECT_FALSE(frame->isPreparing());
+    frame->show();
+    frame->showReport();
+    EXPECT_EQ(wholeReport().dump(), prepare().dump());
+    EXPECT_TRUE(textsOf(frame->frxPreview1->report(), "memoReject")[3].contains(QLatin1Char('=')));
+}
+
 TEST_F(ReportViewFrame, ExcludeToggleAndStyleRebuildTheReport)
 {
     frame->showReport();
     frame->ActionExclude->trigger();
     EXPECT_EQ(settings().getOption("printExcluded"), "true");
-    EXPECT_FALSE(textsOf(frame->frxPreview1->report(), "memoEvent").contains("6"));
+    EXPECT_FALSE(textsOf(wholeReport(), "memoEvent").contains("6"));
     frame->ActionExclude->trigger();
     EXPECT_EQ(settings().getOption("printExcluded"), "false");
-    EXPECT_TRUE(textsOf(frame->frxPreview1->report(), "memoEvent").contains("6"));
+    EXPECT_TRUE(textsOf(wholeReport(), "memoEvent").contains("6"));
 
     frame->acHipo->trigger();
     EXPECT_EQ(frame->viewStyle, 2);
@@ -748,7 +884,7 @@ TEST_F(ReportViewFrame, PickingAHeadingWritesItsSevenKeysAndRebuilds)
     EXPECT_EQ(value, "");
     database->readConfigString("institution/data[0]", value);
     EXPECT_EQ(value, "Calle 1");
-    EXPECT_TRUE(allTexts(frame->frxPreview1->report()).contains(QStringLiteral("Clinica Norte")));
+    EXPECT_TRUE(allTexts(wholeReport()).contains(QStringLiteral("Clinica Norte")));
 }
 
 TEST_F(ReportViewFrame, EmailsTodaysPdfAndClearsOlderOnes)
@@ -1011,12 +1147,32 @@ TEST_F(ReportFixture, DataEditorStoresTrimmedTextsAndBlanksRemoveThem)
     dialog.btOK->click();
     EXPECT_FALSE(settings().hasUserData("studyDateTime"));
     EXPECT_EQ(form->reportGetValue("studyDateTime"), QStringLiteral("11/03/2024"));
+
+    // Cancel throws a changed text away only once the user agrees; an untouched one closes at once.
+    zuvo::test::ScriptedMessages boxes;
+    dialog.show();
+    dialog.FormShow();
+    dialog.dataGrid->item(0, 1)->setText(QStringLiteral("3 de marzo"));
+    boxes.answer(zuvo::ui::Answer::No);
+    dialog.btCancel->click();
+    EXPECT_TRUE(dialog.isVisible());
+    boxes.answer(zuvo::ui::Answer::Yes);
+    dialog.btCancel->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(boxes.shown().size(), 2);
+    EXPECT_FALSE(settings().hasUserData("studyDateTime"));
+    boxes.clear();
+    dialog.show();
+    dialog.FormShow();
+    dialog.btCancel->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
 TEST_F(ReportViewFrame, OptionsAcceptedFromTheViewRebuildTheReport)
 {
     frame->showReport();
-    ASSERT_TRUE(pagesOf(frame->frxPreview1->report()).contains("Page3"));
+    ASSERT_TRUE(pagesOf(wholeReport()).contains("Page3"));
     QTimer::singleShot(0, [] {
         auto* dialog = qobject_cast<TFormReportOptions*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
@@ -1024,7 +1180,9 @@ TEST_F(ReportViewFrame, OptionsAcceptedFromTheViewRebuildTheReport)
         dialog->btOK->click();
     });
     frame->ActionOptions->trigger();
-    EXPECT_FALSE(pagesOf(frame->frxPreview1->report()).contains("Page3"));
+    const QStringList pages = pagesOf(wholeReport());
+    EXPECT_TRUE(pages.contains("Page2"));
+    EXPECT_FALSE(pages.contains("Page3"));
 }
 
 // Each command makes its dialog over the study's settings, and the dialog goes when it closes.

@@ -38,6 +38,7 @@
 #include <algorithm>
 
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -67,34 +68,34 @@ struct ReportGraphs : zuvo::test::ReportFormFixture {
 };
 
 // The views of the prepared report by name.
-std::map<QString, const PreparedView*> viewsOf(const PreparedReport& report)
+std::map<QString, std::shared_ptr<const PreparedView>> viewsOf(const PreparedReport& report)
 {
-    std::map<QString, const PreparedView*> views;
+    std::map<QString, std::shared_ptr<const PreparedView>> views;
     for (const PreparedPage& page : report.pages())
-        for (const PreparedItem& item : page.items)
+        for (const PreparedItem& item : page.items())
             if (const auto* view = std::get_if<PreparedView>(&item.content))
-                views[item.name] = view;
+                views[item.name] = std::make_shared<const PreparedView>(*view);
     return views;
 }
 
-const PreparedItem* itemOf(const PreparedReport& report, const QString& name)
+std::optional<PreparedItem> itemOf(const PreparedReport& report, const QString& name)
 {
     for (const PreparedPage& page : report.pages())
-        for (const PreparedItem& item : page.items)
+        for (const PreparedItem& item : page.items())
             if (item.name == name)
-                return &item;
-    return nullptr;
+                return item;
+    return std::nullopt;
 }
 
 template <class View>
 std::unique_ptr<View> rebuilt(const PreparedView& prepared)
 {
-    std::unique_ptr<ReportView> made = ReportViewRegistry::create(prepared.className);
+    std::unique_ptr<ReportView> made = ReportViewRegistry::create(prepared.className());
     auto* view = dynamic_cast<View*>(made.get());
     if (!view)
         return nullptr;
     made.release();
-    view->setPersistedText(prepared.persistedText);
+    view->setPersistedText(prepared.persistedText());
     // Parsed at the first draw.
     QImage image(400, 200, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -102,9 +103,9 @@ std::unique_ptr<View> rebuilt(const PreparedView& prepared)
     return std::unique_ptr<View>(view);
 }
 
-bool contains(const PreparedView* view, const std::string& part)
+bool contains(const std::shared_ptr<const PreparedView>& view, const std::string& part)
 {
-    return view && view->persistedText.find(part) != std::string::npos;
+    return view && view->persistedText().find(part) != std::string::npos;
 }
 
 QString writePng(const QString& name)
@@ -127,7 +128,7 @@ TEST_F(ReportGraphs, EveryGraphViewPrintsWithTheSetUpOfItsName)
     // The trend view, six channels, 24 histograms, 12 scatters, the fitted curves and the dial.
     EXPECT_EQ(views.size(), 45u);
     for (const auto& [name, view] : views)
-        EXPECT_FALSE(view->persistedText.empty()) << name.toStdString();
+        EXPECT_FALSE(view->persistedText().empty()) << name.toStdString();
     ASSERT_TRUE(views.count("MAPAGraphic") && views.count("PSGraphic") && views.count("CosinorGraphic"));
 
     auto trend = rebuilt<TfrxMAPAView>(*views.at("MAPAGraphic"));
@@ -160,7 +161,7 @@ TEST_F(ReportGraphs, EveryGraphViewPrintsWithTheSetUpOfItsName)
     }
 
     for (const char* name : {"CosinorGraphic", "PolarGraphic"}) {
-        const PreparedView* prepared = views.count(name) ? views.at(name) : nullptr;
+        const PreparedView* prepared = views.count(name) ? views.at(name).get() : nullptr;
         ASSERT_NE(prepared, nullptr) << name;
         std::vector<TViewSeries> series;
         if (auto curves = rebuilt<TfrxSeriesView>(*prepared)) {
@@ -192,7 +193,7 @@ TEST_F(ReportGraphs, EveryGraphViewPrintsWithTheSetUpOfItsName)
     const auto second = viewsOf(again);
     ASSERT_EQ(second.size(), views.size());
     for (const auto& [name, view] : views)
-        EXPECT_EQ(second.at(name)->persistedText, view->persistedText) << name.toStdString();
+        EXPECT_EQ(second.at(name)->persistedText(), view->persistedText()) << name.toStdString();
 }
 
 // The double product's histograms read in its own values, not on the pressures' 0-200 axis: a double
@@ -323,8 +324,8 @@ TEST_F(ReportGraphs, LogoAndSignaturePicturesFromTheHeading)
         const PreparedReport report = prepare();
         EXPECT_GT(report.pageCount(), 1); // the report is still prepared
         for (const auto& [name, shown] : {std::pair{"PictureLogo", c.logoShown}, std::pair{"PictureSign", c.signShown}}) {
-            const PreparedItem* item = itemOf(report, QLatin1String(name));
-            EXPECT_EQ(item != nullptr, shown != Hidden) << name;
+            const std::optional<PreparedItem> item = itemOf(report, QLatin1String(name));
+            EXPECT_EQ(item.has_value(), shown != Hidden) << name;
             if (const auto* picture = item ? std::get_if<PreparedPicture>(&item->content) : nullptr)
                 EXPECT_EQ(!picture->image.isNull(), shown == Picture) << name;
         }
@@ -349,8 +350,8 @@ TEST_F(ReportGraphs, ConclusionsPrintFromTheStudysRichText)
     for (const Case& c : cases) {
         study->setProperty("conclusions", c.rtf);
         const PreparedReport report = prepare();
-        const PreparedItem* item = itemOf(report, QStringLiteral("RichTextConclusion"));
-        ASSERT_NE(item, nullptr);
+        const std::optional<PreparedItem> item = itemOf(report, QStringLiteral("RichTextConclusion"));
+        ASSERT_TRUE(item);
         const auto* rich = std::get_if<PreparedRichText>(&item->content);
         ASSERT_TRUE(rich && rich->document);
         EXPECT_EQ(rich->document->toPlainText().trimmed(), c.text);
@@ -376,7 +377,7 @@ TEST_F(ReportGraphs, LongConclusionsAreFramedOnEveryPageTheySpan)
     for (const PreparedPage& page : report.pages()) {
         const PreparedItem* text = nullptr;
         const PreparedItem* box = nullptr;
-        for (const PreparedItem& item : page.items) {
+        for (const PreparedItem& item : page.items()) {
             if (item.name == QLatin1String("RichTextConclusion"))
                 text = &item;
             else if (item.name == QLatin1String("Shape4"))
@@ -439,9 +440,9 @@ struct PaperReport : zuvo::test::ReportFormFixture {
     std::pair<int, View*> drawnView(const QString& name) const
     {
         for (int p = 0; p < prepared.pageCount(); ++p)
-            for (const PreparedItem& item : prepared.page(p).items)
+            for (const PreparedItem& item : prepared.page(p).items())
                 if (const auto* view = std::get_if<PreparedView>(&item.content); view && item.name == name)
-                    return {p, dynamic_cast<View*>(view->rebuilt.get())};
+                    return {p, dynamic_cast<View*>(view->rebuilt().get())};
         return {-1, nullptr};
     }
 
@@ -583,10 +584,10 @@ TEST_F(ReportGraphs, ANightInsideTheSpecialPeriodStaysShadedOnThePrintedPage)
         int page = -1;
         const TfrxSeriesView* view = nullptr;
         for (int p = 0; p < report.pageCount() && !view; ++p)
-            for (const PreparedItem& item : report.page(p).items)
+            for (const PreparedItem& item : report.page(p).items())
                 if (const auto* v = std::get_if<PreparedView>(&item.content); v && item.name == QLatin1String(name)) {
                     page = p;
-                    view = dynamic_cast<const TfrxSeriesView*>(v->rebuilt.get());
+                    view = dynamic_cast<const TfrxSeriesView*>(v->rebuilt().get());
                 }
         ASSERT_TRUE(view);
         const QImage& picture = pages[std::size_t(page)];
@@ -646,7 +647,7 @@ TEST_F(NarrowHistogramReport, BarsAndLabelsStayInsideEachHistogramsFrame)
 
     int histograms = 0;
     for (int p = 0; p < prepared.pageCount(); ++p)
-        for (const PreparedItem& item : prepared.page(p).items) {
+        for (const PreparedItem& item : prepared.page(p).items()) {
             if (!item.name.contains(QLatin1String("Histo")) || !std::holds_alternative<PreparedView>(item.content))
                 continue;
             ++histograms;
@@ -671,7 +672,7 @@ TEST_F(NarrowHistogramReport, BarsAndLabelsStayInsideEachHistogramsFrame)
 
             // The percent axis holds the highest bar, in whole tens above the 46 % it starts at.
             const auto* view = dynamic_cast<const TfrxHistogramView*>(
-                std::get<PreparedView>(item.content).rebuilt.get());
+                std::get<PreparedView>(item.content).rebuilt().get());
             ASSERT_TRUE(view);
             const chart::ValueScale& s = view->getScale();
             const double top = s.yMin + (s.plot.top - s.plot.bottom) / s.pxPerY;

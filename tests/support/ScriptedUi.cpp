@@ -48,9 +48,11 @@ QStringList ScriptedMessages::texts() const
 }
 
 ui::Answer ScriptedMessages::show(ui::MessageKind kind, const QString& title, const QString& text,
-                                  ui::MessageButtons buttons)
+                                  ui::MessageButtons buttons, ui::Answer defaultButton)
 {
-    m_shown.append({kind, title.isEmpty() ? ui::applicationTitle() : title, text, buttons});
+    m_shown.append({kind, title.isEmpty() ? ui::applicationTitle() : title, text, buttons, defaultButton});
+    if (!offers(buttons, defaultButton))
+        ADD_FAILURE() << "the default button is not a button of the box: " << text.toStdString();
     if (buttons == ui::MessageButtons::Ok)
         return ui::Answer::Ok;
     const ui::Answer fallback = buttons == ui::MessageButtons::YesNo ? ui::Answer::No : ui::Answer::Cancel;

@@ -49,6 +49,7 @@ struct ShownMessage {
     QString title; // as shown: the product name where the caller gave none
     QString text;
     ui::MessageButtons buttons;
+    ui::Answer defaultButton; // the button Enter presses
 };
 
 class ScriptedMessages : public ui::IMessages {
@@ -61,8 +62,8 @@ public:
     QStringList texts() const;
     void clear() { m_shown.clear(); }
 
-    ui::Answer show(ui::MessageKind kind, const QString& title, const QString& text,
-                    ui::MessageButtons buttons) override;
+    ui::Answer show(ui::MessageKind kind, const QString& title, const QString& text, ui::MessageButtons buttons,
+                    ui::Answer defaultButton) override;
 
 private:
     QQueue<ui::Answer> m_answers;

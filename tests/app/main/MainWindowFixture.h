@@ -98,6 +98,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QSplitterHandle>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QToolBar>
@@ -128,6 +129,70 @@ inline std::vector<zuvo::test::Reading> readings(int count, int valid)
     for (int i = 0; i < count; ++i)
         rows.push_back({0, 10 + i / 4, (i % 4) * 15, 120 + i % 7, 80 - i % 5, 70, i < valid ? 0 : 1});
     return rows;
+}
+
+// Every dialog a command makes, made as it makes it (the open-study dialog and the organizer are the
+// main window's own).
+inline std::vector<std::unique_ptr<QDialog>> everyCommandsDialog()
+{
+    std::vector<std::unique_ptr<QDialog>> dialogs;
+    dialogs.emplace_back(new TFormStudyData(MainForm, false));
+    auto* config = new TFormConfig(MainForm);
+    config->FraConfig1->PageControl1->setCurrentWidget(config->FraConfig1->tsValues);
+    dialogs.emplace_back(config);
+    dialogs.emplace_back(new TFormRecordData(MainForm));
+    dialogs.emplace_back(new TFormPatientList(MainForm));
+    dialogs.emplace_back(new TFormPatientData(MainForm));
+    dialogs.emplace_back(new TFormAuxConfig(MainForm, QString(), nullptr));
+    dialogs.emplace_back(new TFormLanguageConfig(MainForm));
+    dialogs.emplace_back(new TFormImport(MainForm));
+    dialogs.emplace_back(new TFormConnectRecorder(MainForm));
+    dialogs.emplace_back(new TFormInstitutionDataConfig(MainForm));
+    dialogs.emplace_back(new TFormClearRecorder(MainForm));
+    dialogs.emplace_back(new TAboutBox(MainForm));
+    dialogs.emplace_back(new TFormReportOptions(MainForm));
+    dialogs.emplace_back(new TFormReportDataEditor(MainForm));
+    dialogs.emplace_back(new TFormPhraseEdit(MainForm));
+    return dialogs;
+}
+
+// Runs fn on a dialog of that class once a command shows it modally; the dialog is cancelled
+// afterwards if fn left it open, so a failing test never hangs.
+template <class Dialog>
+void whenShown(const std::function<void(Dialog&)>& fn)
+{
+    auto* timer = new QTimer;
+    auto* waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog && waited->elapsed() < 5000)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        delete waited;
+        ASSERT_NE(dialog, nullptr) << Dialog::staticMetaObject.className() << " never showed";
+        fn(*dialog);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << Dialog::staticMetaObject.className() << " stayed open";
+            dialog->reject();
+        }
+    });
+    timer->start(10);
+}
+
+inline void whenStudyDataShows(const std::function<void(TFormStudyData&)>& fn)
+{
+    whenShown<TFormStudyData>(fn);
+}
+
+// The report view's pages once its preparation has laid out the last, between events as in the program.
+inline const PreparedReport& wholeReport(TFrameReport* view)
+{
+    for (int round = 0; view->isPreparing() && round < 1000; ++round)
+        QApplication::processEvents();
+    EXPECT_FALSE(view->isPreparing());
+    return view->frxPreview1->report();
 }
 
 // The start-up forms in a fresh data folder, Spanish texts, scripted message boxes.

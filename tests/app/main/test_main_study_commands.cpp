@@ -7,34 +7,16 @@ namespace {
 using zuvo::test::TraceSince;
 using zuvo::ui::Answer;
 
-// Runs fn on a dialog of that class once a command shows it modally; the dialog is cancelled
-// afterwards if fn left it open, so a failing test never hangs.
-template <class Dialog>
-void whenShown(const std::function<void(Dialog&)>& fn)
+// The lines of text on the pages the report view of window shows, once all are laid out.
+QStringList printedTexts(TMDIChild* window)
 {
-    auto* timer = new QTimer;
-    auto* waited = new QElapsedTimer;
-    waited->start();
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!dialog && waited->elapsed() < 5000)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        delete waited;
-        ASSERT_NE(dialog, nullptr) << Dialog::staticMetaObject.className() << " never showed";
-        fn(*dialog);
-        if (dialog->isVisible()) {
-            ADD_FAILURE() << Dialog::staticMetaObject.className() << " stayed open";
-            dialog->reject();
-        }
-    });
-    timer->start(10);
-}
-
-void whenStudyDataShows(const std::function<void(TFormStudyData&)>& fn)
-{
-    whenShown<TFormStudyData>(fn);
+    QStringList texts;
+    for (const PreparedPage& page : wholeReport(window->reportFrame).pages())
+        for (const PreparedItem& item : page.items())
+            if (const auto* t = std::get_if<PreparedText>(&item.content))
+                for (const PreparedTextLine& line : t->lines)
+                    texts << line.text;
+    return texts;
 }
 
 // ---- Open command errors ------------------------------------------------------------------------
@@ -266,30 +248,70 @@ TEST_F(MainWindowTest, StudyDataOnItsParametersPageRecomputesTheStudyAndSavesIt)
     EXPECT_EQ(study->getSleepTime(), "11:00");
 }
 
-// The wizard's known-patient button picks the study in the main window's own open-study dialog.
+// A medication typed into its box and entered with Enter, as a receptionist types it (clicked into,
+// keys to the widget with the focus), is what the study file keeps and the report prints.
+TEST_F(MainWindowTest, AMedicationEnteredWithEnterReachesTheStudyFileAndTheReport)
+{
+    start();
+    const int id = addStudy(readings(12, 12));
+    TMDIChild* window = openWindow(id);
+    ASSERT_NE(window, nullptr);
+    whenStudyDataShows([](TFormStudyData& dialog) {
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QTest::mouseClick(dialog.cbTreatment->lineEdit(), Qt::LeftButton);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Enalapril 10"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.btOK->click();
+    });
+    MainForm->StudyDemo->trigger();
+    EXPECT_TRUE(zuvo::test::readFileBytes(studyFile(id)).contains("Enalapril 10"));
+
+    window->showView(QStringLiteral("report"));
+    const QStringList printed = printedTexts(window);
+    EXPECT_TRUE(printed.contains(QStringLiteral("Enalapril 10"))) << printed.join('\n').toStdString();
+}
+
+// The wizard's known-patient button picks the study in the main window's own open-study dialog, a
+// study open in a window as well: copying a returning patient's data opens nothing. The open command
+// still refuses that study.
 TEST_F(MainWindowTest, TheWizardPicksAKnownPatientThroughTheOpenStudyDialog)
 {
     start();
     const int id = addStudy(readings(12, 12), TMAPAStudy::ACQUIRED_STUDY, "Eva", "Rey");
+    ASSERT_NE(openWindow(id), nullptr);
+    const auto pickRow = [id] {
+        auto* open = qobject_cast<TFormOpenStudy*>(QApplication::activeModalWidget());
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open, &MainForm->openStudyDialog());
+        for (int i = 0; i < open->listStudies->topLevelItemCount(); ++i)
+            if (open->listStudies->topLevelItem(i)->text(0) == QString::number(id))
+                open->listStudies->setCurrentItem(open->listStudies->topLevelItem(i));
+        zuvo::ui::ActionList::updateAll();
+        open->btOK->click();
+        if (open->isVisible())
+            open->reject();
+    };
     QString surname;
     QString name;
     whenStudyDataShows([&](TFormStudyData& dialog) {
-        QTimer::singleShot(0, [id] {
-            auto* open = qobject_cast<TFormOpenStudy*>(QApplication::activeModalWidget());
-            ASSERT_NE(open, nullptr);
-            EXPECT_EQ(open, &MainForm->openStudyDialog());
-            open->selectedStudyId = id;
-            open->accept();
-        });
+        QTimer::singleShot(0, pickRow);
         dialog.SpeedButton3->click();
         surname = dialog.edSurname->text();
         name = dialog.edName->text();
+        EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join('\n').toStdString();
         boxes.answer(zuvo::ui::Answer::Yes);  // the patient picked is typed data: closing asks
         dialog.reject();
     });
     MainForm->FileNew->trigger();
     EXPECT_EQ(surname, QStringLiteral("Rey"));
     EXPECT_EQ(name, QStringLiteral("Eva"));
+
+    boxes.clear();
+    QTimer::singleShot(0, pickRow);
+    MainForm->FileOpen->trigger();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("El estudio seleccionado ya se encuentra abierto en edición")});
 }
 
 // A new period is one change: the study is told once, each chart in sight draws once, and the table
@@ -408,8 +430,8 @@ TEST_F(MainWindowTest, TheReportOnScreenFollowsTheHeadingAndLanguageChosenInTheC
     window->showView(QStringLiteral("report"));
     TFrameReport* view = window->reportFrame;
     const auto shown = [view](const QString& text) {
-        for (const PreparedPage& page : view->frxPreview1->report().pages())
-            for (const PreparedItem& item : page.items)
+        for (const PreparedPage& page : wholeReport(view).pages())
+            for (const PreparedItem& item : page.items())
                 if (const auto* t = std::get_if<PreparedText>(&item.content))
                     for (const PreparedTextLine& line : t->lines)
                         if (line.text == text)
@@ -417,7 +439,7 @@ TEST_F(MainWindowTest, TheReportOnScreenFollowsTheHeadingAndLanguageChosenInTheC
         return false;
     };
     const auto logoColour = [view] {
-        for (const PreparedItem& item : view->frxPreview1->report().pages().at(0).items)
+        for (const PreparedItem& item : view->frxPreview1->report().page(0).items())
             if (const auto* p = std::get_if<PreparedPicture>(&item.content); p && item.name == QLatin1String("PictureLogo"))
                 return p->image.pixel(p->image.rect().center());
         return QRgb(0);
@@ -477,15 +499,7 @@ TEST_F(MainWindowTest, LimitsTypedInTheStudysParametersReachEveryViewAtOnce)
     ASSERT_EQ(marker(0, 1), std::stoi(window->getStudy()->getAwakePS()));
     // The report, built once shown, with the loads over the limits.
     window->showView(QStringLiteral("report"));
-    const auto reportTexts = [window] {
-        QStringList texts;
-        for (const PreparedPage& page : window->reportFrame->frxPreview1->report().pages())
-            for (const PreparedItem& item : page.items)
-                if (const auto* t = std::get_if<PreparedText>(&item.content))
-                    for (const PreparedTextLine& line : t->lines)
-                        texts << line.text;
-        return texts;
-    };
+    const auto reportTexts = [window] { return printedTexts(window); };
     ASSERT_FALSE(reportTexts().filter(QStringLiteral("> 135")).isEmpty()) << reportTexts().join('\n').toStdString();
 
     whenStudyDataShows([](TFormStudyData& dialog) {

@@ -93,31 +93,6 @@ QStringList untranslated(const QStringList& texts, const std::string& language)
     return left;
 }
 
-// Every dialog a command makes, made as it makes it (the open-study dialog and the organizer are the
-// main window's own).
-std::vector<std::unique_ptr<QDialog>> everyCommandsDialog()
-{
-    std::vector<std::unique_ptr<QDialog>> dialogs;
-    dialogs.emplace_back(new TFormStudyData(MainForm, false));
-    auto* config = new TFormConfig(MainForm);
-    config->FraConfig1->PageControl1->setCurrentWidget(config->FraConfig1->tsValues);
-    dialogs.emplace_back(config);
-    dialogs.emplace_back(new TFormRecordData(MainForm));
-    dialogs.emplace_back(new TFormPatientList(MainForm));
-    dialogs.emplace_back(new TFormPatientData(MainForm));
-    dialogs.emplace_back(new TFormAuxConfig(MainForm, QString(), nullptr));
-    dialogs.emplace_back(new TFormLanguageConfig(MainForm));
-    dialogs.emplace_back(new TFormImport(MainForm));
-    dialogs.emplace_back(new TFormConnectRecorder(MainForm));
-    dialogs.emplace_back(new TFormInstitutionDataConfig(MainForm));
-    dialogs.emplace_back(new TFormClearRecorder(MainForm));
-    dialogs.emplace_back(new TAboutBox(MainForm));
-    dialogs.emplace_back(new TFormReportOptions(MainForm));
-    dialogs.emplace_back(new TFormReportDataEditor(MainForm));
-    dialogs.emplace_back(new TFormPhraseEdit(MainForm));
-    return dialogs;
-}
-
 // Every view of a study window and every page of its report, in each interface language, shows no
 // Spanish: the widgets' texts, the chart titles, what the charts write (axis units, curve labels, the
 // selection's box) and what the report prints; in English, every dialog's texts too.
@@ -159,17 +134,25 @@ TEST_F(MainWindowTest, EveryViewAndTheReportSpeakTheInterfaceLanguage)
             zuvo::test::keepPicture(MainForm, QStringLiteral("view-%1-%2").arg(QLatin1String(view), QLatin1String(language)));
             texts << shownTexts(window);
         }
+        // The file type the save-report chooser offers.
+        {
+            zuvo::test::ScriptedChoosers choosers;
+            choosers.answerFile(std::nullopt);
+            MainForm->FileSaveReport->trigger();
+            ASSERT_EQ(choosers.calls().size(), 1);
+            texts << choosers.calls()[0].filter;
+        }
         // The report's pages: the template's texts and values, and what its graph views write.
         auto* report = window->findChild<TFrameReport*>();
         ASSERT_NE(report, nullptr);
         ASSERT_NE(report->frxPreview1, nullptr);
-        const PreparedReport& pages = report->frxPreview1->report();
+        const PreparedReport& pages = wholeReport(report);
         ASSERT_GE(pages.pageCount(), 7);
         const QString keep = qEnvironmentVariable("ZUVO_SCREENSHOT_DIR");
         if (!keep.isEmpty())
             ReportPdfExport::write(pages, QStringLiteral("%1/report-%2.pdf").arg(keep, QLatin1String(language)), {});
         for (const PreparedPage& page : pages.pages()) {
-            for (const PreparedItem& item : page.items)
+            for (const PreparedItem& item : page.items())
                 if (const auto* text = std::get_if<PreparedText>(&item.content))
                     for (const PreparedTextLine& line : text->lines)
                         texts << line.text;

@@ -252,10 +252,12 @@ TEST_F(SettingsDialogs, ParametersFrameEnteringAnIntervalSelectsItsMinutes)
     frame.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
 
-    // Tab leaves the awake interval from its last field for the asleep interval.
+    // Tab leaves the awake interval for the next row, the asleep start, and that for its interval.
     frame.dtpAwakeInterval->setFocus(Qt::OtherFocusReason);
     ASSERT_EQ(frame.dtpAwakeInterval->currentSection(), QDateTimeEdit::MinuteSection);
-    QTest::keyClick(frame.dtpAwakeInterval, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(frame.dtpAsleepInit->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(frame.dtpAsleepInterval->hasFocus());
     EXPECT_EQ(frame.dtpAsleepInterval->currentSection(), QDateTimeEdit::MinuteSection);
     EXPECT_EQ(shown(frame.dtpAsleepInterval), "01:15");
@@ -617,6 +619,7 @@ TEST_F(SettingsDialogs, CardListDeletesTheSelectedRecordingOnlyWhenConfirmed)
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("ATENCION!!! \n ¿Confirma la eliminación seleccionada?"));
     EXPECT_EQ(boxes.shown()[0].buttons, zuvo::ui::MessageButtons::YesNo);
+    EXPECT_EQ(boxes.shown()[0].defaultButton, Answer::No);
     EXPECT_TRUE(QFile::exists(a.root + "PAC0001.MAP"));
 
     boxes.answer(Answer::Yes);
@@ -1017,6 +1020,7 @@ TEST_F(SettingsDialogs, HeadingsDialogWritesEveryChangeAndKeepsTheDefaultInTheSe
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown()[0].title, "Atención");
     EXPECT_EQ(boxes.shown()[0].text, "Desea eliminar este rótulo?");
+    EXPECT_EQ(boxes.shown()[0].defaultButton, Answer::No);
     EXPECT_EQ(headingsFile().size(), 2u);
     boxes.answer(Answer::Yes);
     dialog.btDel->click();

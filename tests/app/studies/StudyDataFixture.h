@@ -106,6 +106,21 @@ inline QString recordingLabel(TDateTime value)
            + locale.toString(ToQTime(value), ShortTimeFormat());
 }
 
+// A stored study as the editor gets it: recorded on 2 March 2024 at 14:05, awake from 07:00, asleep
+// from 23:00, limits 140/90 awake and 120/80 asleep.
+inline StudyData storedStudy()
+{
+    StudyData study;
+    study.recordingDateTime = "20240302140500";
+    study.wakeupTime = "07:00";
+    study.sleepTime = "23:00";
+    study.awakePS = "140";
+    study.awakePD = "90";
+    study.asleepPS = "120";
+    study.asleepPD = "80";
+    return study;
+}
+
 class StudyDataDialog : public ::testing::Test {
 protected:
     void SetUp() override

@@ -364,6 +364,7 @@ TEST_F(StudyLists, DeletingAsksFirstAndRefusesOpenStudies)
     organizer.btDelete->click();
     EXPECT_EQ(boxes.texts(), QStringList{"ATENCIÓN: se eliminarán las señales y todos los archivos\n"
                                          "asociados al estudio seleccionado. ¿Desea eliminar este estudio?"});
+    EXPECT_EQ(boxes.shown()[0].defaultButton, zuvo::ui::Answer::No);
     EXPECT_EQ(indexedStudies().size(), 4u);
 
     boxes.answer(zuvo::ui::Answer::Yes);
@@ -740,13 +741,29 @@ TEST_F(Patients, NewPatientThroughThePatientDialog)
     list.show();
     TFormPatientData* patientForm = &list.patientDialog();
 
+    // Escape drops a typed surname once the user agrees, and an untouched dialog without a question.
     whenShown(patientForm, [&] {
         EXPECT_EQ(patientForm->edSurname->text(), QString()) << "a new record starts empty";
-        patientForm->edSurname->setText(QStringLiteral("Núñez"));
+        patientForm->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(patientForm));
+        QTest::mouseClick(patientForm->edSurname, Qt::LeftButton);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Nunez"));
+        boxes.answer(zuvo::ui::Answer::No);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(patientForm->isVisible());
+        EXPECT_EQ(patientForm->edSurname->text(), QStringLiteral("Nunez"));
+        boxes.answer(zuvo::ui::Answer::Yes);
         patientForm->btCancel->click();
     });
     list.Button3->click();
     EXPECT_EQ(list.listPatients->topLevelItemCount(), 1) << "cancelled: nothing added";
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.shown()[0].text, "Hay datos sin guardar. ¿Desea cerrar y descartarlos?");
+    EXPECT_EQ(boxes.shown()[0].defaultButton, zuvo::ui::Answer::No);
+    boxes.clear();
+    whenShown(patientForm, [&] { patientForm->btCancel->click(); });
+    list.Button3->click();
+    EXPECT_TRUE(boxes.shown().isEmpty());
 
     whenShown(patientForm, [&] {
         patientForm->edSurname->setText(QStringLiteral("Núñez"));
@@ -861,9 +878,9 @@ TEST_F(Patients, BirthDateAndSexShowInTheUsersFormsAndGoBackInTheStoredOnes)
         form->edBirthDate->setFocus();
         QTest::keyClick(form->edBirthDate, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(form->edBirthDate, QLocale::system().toString(QDate(1958, 3, 15), ShortDateFormat()));
+        // The sex by its first letter.
         form->edGender->setFocus();
-        QTest::keyClick(form->edGender, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(form->edGender, QStringLiteral("Female"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("F"));
         zuvo::test::keepPicture(form, QStringLiteral("patient-dialog"));
         form->btOK->click();
     });
@@ -897,6 +914,7 @@ TEST_F(Patients, DeleteAsksFirst)
     EXPECT_FALSE(db->findPatient(id, found));
     ASSERT_EQ(boxes.shown().size(), 2);
     EXPECT_TRUE(boxes.texts()[0].startsWith("ATENCIÓN: se eliminarán los datos del paciente seleccionado."));
+    EXPECT_EQ(boxes.shown()[0].defaultButton, zuvo::ui::Answer::No);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // Dates and times: typed, stored in one form, read back under another locale, and the age they give.
 #include "tests/app/studies/StudyDataFixture.h"
 
+#include <QDateTimeEdit>
+#include <QRegularExpression>
+
 namespace {
 
 using namespace study_data;
@@ -39,8 +42,8 @@ TEST_F(StudyDataDialog, AYearTypedShortIsCompletedOrRefusedNeverTheEmptyDate)
 {
     TFormStudyData& d = open(true);
     const QLocale locale = QLocale::system();
-    // A birth date typed whole, its year as given: one or two digits are a past year, three digits
-    // or a year before 1900 are refused at the field, which keeps the year it had.
+    // A birth date typed whole, its year as given: one or two digits are a past year; three digits
+    // or a year before 1900 refuse the date, which stays as it was, and say so under the box.
     struct Case {
         const char* year;
         int taken;   // 0: refused
@@ -50,21 +53,199 @@ TEST_F(StudyDataDialog, AYearTypedShortIsCompletedOrRefusedNeverTheEmptyDate)
                           Case{"1899", 0}, Case{"1900", 1900}}) {
         SCOPED_TRACE(c.year);
         d.dtBirthDate->setValue(EncodeDate(1970, 6, 10));
-        QToolTip::hideText();
         d.dtBirthDate->setFocus();
         const QString typed = locale.toString(QDate(1958, 3, 15), ShortDateFormat())
                                   .replace(QStringLiteral("1958"), QString::fromLatin1(c.year));
-        typeOver(d.dtBirthDate, typed);
-        QTest::keyClick(d.dtBirthDate, Qt::Key_Tab);
-        int year = 0, month = 0, day = 0;
-        DecodeDate(d.dtBirthDate->value(), year, month, day);
-        EXPECT_EQ(month * 100 + day, 315);
-        EXPECT_EQ(year, c.taken ? (c.taken > thisYear ? c.taken - 100 : c.taken) : 1970);
-        if (!c.taken)
-            EXPECT_EQ(QToolTip::text(), "La fecha no es válida");
+        typeOver(QApplication::focusWidget(), typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (c.taken) {
+            EXPECT_EQ(d.dtBirthDate->value(), EncodeDate(c.taken > thisYear ? c.taken - 100 : c.taken, 3, 15));
+            EXPECT_TRUE(d.lbBirthDateMessage->isHidden());
+        } else {
+            EXPECT_EQ(d.dtBirthDate->value(), EncodeDate(1970, 6, 10));
+            EXPECT_EQ(d.lbBirthDateMessage->text(), "La fecha no es válida; escríbala como 31/12/1990.");
+            EXPECT_TRUE(d.lbBirthDateMessage->isVisible());
+        }
     }
     boxes.answer(zuvo::ui::Answer::Yes);
     d.reject();
+}
+
+// Where a person puts the caret in a time box before typing.
+enum class Caret { OnHours, OnMinutes, RightOfText, AllSelected, TabbedIn, BacktabbedIn };
+
+// Clicks a box as a person does: at a character of its text (past its end: right of the text), on the
+// widget that is there.
+void clickAt(QDateTimeEdit* box, int character)
+{
+    QLineEdit* edit = box->findChild<QLineEdit*>();
+    // Just right of where the caret goes before that character (a line edit keeps 2 pixels of its own).
+    const int x = edit->contentsRect().left() + edit->textMargins().left() + 2
+                  + edit->fontMetrics().horizontalAdvance(edit->text().left(character)) + 3;
+    const QPoint at = character >= edit->text().size() ? QPoint(edit->width() - 3, edit->height() / 2)
+                                                       : QPoint(x, edit->height() / 2);
+    const QPoint inWindow = edit->mapTo(box->window(), at);
+    QWidget* target = box->window()->childAt(inWindow);
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(box->window(), inWindow));
+}
+
+void placeCaret(QDateTimeEdit* box, Caret caret)
+{
+    switch (caret) {
+    case Caret::OnHours:
+        clickAt(box, 1);
+        break;
+    case Caret::OnMinutes:
+        clickAt(box, 4);
+        break;
+    case Caret::RightOfText:
+        clickAt(box, 99);
+        break;
+    case Caret::AllSelected:
+        clickAt(box, 4);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        break;
+    case Caret::TabbedIn:
+        box->setFocus(Qt::TabFocusReason);
+        break;
+    case Caret::BacktabbedIn:
+        box->setFocus(Qt::BacktabFocusReason);
+        break;
+    }
+}
+
+// A time typed into a time box gives that time wherever the caret was, or is refused under the box,
+// which keeps its time; the refusal holds the dialog until a time is typed again.
+TEST_F(StudyDataDialog, ATimeTypedAnywhereInItsBoxGivesThatTimeOrIsRefusedThere)
+{
+    MAPADatabase->writeConfigString("acquisition/sourceName", "kbn02");
+    TFormStudyData& d = open(true);
+    d.edSurname->setText(QStringLiteral("Paz"));
+    struct Case {
+        const char* shown;
+        Caret caret;
+        const char* typed;
+        const char* taken;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"23:00", Caret::RightOfText, "2230", "22:30"}, {"09:05", Caret::OnMinutes, "1300", "13:00"},
+        {"09:05", Caret::OnMinutes, "30", "09:30"},     {"09:05", Caret::OnMinutes, "7:45", "07:45"},
+        {"09:05", Caret::OnHours, "7:45", "07:45"},     {"23:00", Caret::RightOfText, "0715", "07:15"},
+        {"23:00", Caret::AllSelected, "2230", "22:30"}, {"23:00", Caret::TabbedIn, "930", "09:30"},
+        {"23:00", Caret::BacktabbedIn, "2230", "22:30"}, {"23:00", Caret::OnHours, "2560", nullptr},
+        {"23:00", Caret::AllSelected, "22305", nullptr}, {"09:05", Caret::OnMinutes, "9:75", nullptr},
+    };
+    const auto typeInto = [&](TDateTimePicker* box, QLabel* message) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(box->objectName().toStdString()) + " " + c.shown + " " + c.typed);
+            const QTime shown = QTime::fromString(QLatin1String(c.shown), QStringLiteral("HH:mm"));
+            box->setTimeOfDay(hm(shown.hour(), shown.minute()));
+            placeCaret(box, c.caret);
+            ASSERT_EQ(QApplication::focusWidget(), box);
+            QTest::keyClicks(QApplication::focusWidget(), QLatin1String(c.typed));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(timeShown(box), c.taken ? c.taken : c.shown);
+            if (c.taken) {
+                EXPECT_TRUE(message->isHidden());
+            } else {
+                EXPECT_EQ(message->text(), "La hora no es válida; escríbala como 23:30.");
+                EXPECT_TRUE(message->isVisible());
+            }
+        }
+    };
+    d.SBRecordEdit->click();
+    typeInto(d.DTPRecordTime, d.lbRecordingMessage);
+    d.DTPRecordTime->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1405"));
+    EXPECT_EQ(timeShown(d.DTPRecordTime), "14:05");
+    d.btOK->click();
+    d.btSetParam->click();
+    typeInto(d.FraConfig1->dtpAsleepInit, d.FraConfig1->lbTimeMessage);
+
+    // Refused when accepting too, at the box, without a box of its own; a time typed again puts it right.
+    d.FraConfig1->dtpEspecialEnd->setFocus();
+    d.btOK->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), d.FraConfig1->dtpAsleepInit);
+    EXPECT_TRUE(d.FraConfig1->lbTimeMessage->isVisible());
+    placeCaret(d.FraConfig1->dtpAsleepInit, Caret::AllSelected);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2245"));
+    EXPECT_TRUE(d.FraConfig1->lbTimeMessage->isHidden());
+    d.btOK->click();
+    ASSERT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(d.studyData.sleepTime, "22:45");
+}
+
+// A date that does not exist, or typed in the other order, is refused under its box with what was
+// wrong, under day-first and month-first locales: the box keeps its date, nothing typed after the
+// refusal lands in another field, and accepting stops at the box until a date is typed again.
+TEST_F(StudyDataDialog, ADateThatDoesNotExistIsRefusedUnderItsBoxUntilPutRight)
+{
+    if (!zuvo::test::inClinicLocalesChild())
+        return;
+    MAPADatabase->writeConfigString("acquisition/sourceName", "kbn02");
+    TFormStudyData& d = open(true);
+    d.edSurname->setText(QStringLiteral("Paz"));
+    const QString format = ShortDateFormat();
+    const QChar separator = format[format.indexOf(QRegularExpression(QStringLiteral("[^dMy]")))];
+    const bool monthFirst = format.indexOf(QLatin1Char('M')) < format.indexOf(QLatin1Char('d'));
+    // Day, month and year as a person types them: two-digit day and month, in the given order.
+    const auto typed = [&](int day, int month, int year, bool inMonthFirstOrder) {
+        const QString dd = QStringLiteral("%1").arg(day, 2, 10, QLatin1Char('0'));
+        const QString mm = QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
+        return (inMonthFirstOrder ? mm + separator + dd : dd + separator + mm) + separator + QString::number(year);
+    };
+    const TDateTime before = EncodeDate(1970, 6, 10);
+    struct Case {
+        int day, month, year;
+        bool exists;
+    };
+    for (const Case& c : {Case{29, 2, 1957, false}, Case{31, 2, 1958, false}, Case{31, 4, 2000, false},
+                          Case{29, 2, 1956, true}, Case{31, 12, 1958, true}}) {
+        SCOPED_TRACE(typed(c.day, c.month, c.year, monthFirst).toStdString());
+        d.dtBirthDate->setValue(before);
+        d.dtBirthDate->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(QApplication::focusWidget(), typed(c.day, c.month, c.year, monthFirst));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(d.dtBirthDate->value(), c.exists ? EncodeDate(c.year, c.month, c.day) : before);
+        if (c.exists) {
+            EXPECT_TRUE(d.lbBirthDateMessage->isHidden());
+        } else {
+            // The fields as far as they were typed: "31/2" is no date of any year.
+            const QString told = d.lbBirthDateMessage->text();
+            EXPECT_TRUE(told.startsWith("La fecha ") && told.endsWith(" no existe.") && told.contains(QString::number(c.day))
+                        && told.contains(QString::number(c.month)))
+                << told.toStdString();
+            EXPECT_TRUE(d.lbBirthDateMessage->isVisible());
+        }
+    }
+
+    // 15 March 1958 in the other order: refused at the field that cannot be 15, and the rest of it
+    // goes into no other field.
+    d.dtBirthDate->setValue(before);
+    d.dtBirthDate->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(QApplication::focusWidget(), typed(15, 3, 1958, !monthFirst));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(d.dtBirthDate->value(), before);
+    EXPECT_EQ(d.lbBirthDateMessage->text(), QStringLiteral("La fecha no es válida; escríbala como %1.")
+                                                .arg(QLocale::system().toString(QDate(1990, 12, 31), format)));
+
+    // Still told when accepting, at the box; typed again, the date is taken and the dialog accepts.
+    d.btOK->click();
+    d.btOK->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(d.PageControl1->currentWidget(), d.tsDemo);
+    EXPECT_EQ(QApplication::focusWidget(), d.dtBirthDate);
+    EXPECT_TRUE(d.lbBirthDateMessage->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), typed(15, 3, 1958, monthFirst));
+    EXPECT_TRUE(d.lbBirthDateMessage->isHidden());
+    d.btOK->click();
+    d.btOK->click();
+    ASSERT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(d.patientData.birthDate, "1958/03/15");
 }
 
 TEST_F(StudyDataDialog, StoredBirthDateSexAndTimesSurviveAnotherLocale)
@@ -180,6 +361,14 @@ TEST_F(StudyDataDialog, ABirthDateIsTakenAsTypedOverAKeptTextOrWithATwoDigitYear
         d.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
         d.dtBirthDate->setFocus();
+        if (*kept != '1') {
+            // A date that does not exist typed over the kept text leaves the kept text.
+            typeOver(QApplication::focusWidget(),
+                     QLocale::system().toString(QDate(1958, 4, 30), ShortDateFormat()).replace("30", "31"));
+            EXPECT_TRUE(d.birthDateKept());
+            EXPECT_EQ(d.dtBirthDate->storedText(), kept);
+            EXPECT_TRUE(d.lbBirthDateMessage->isVisible());
+        }
         typeOver(d.dtBirthDate, QLocale::system().toString(QDate(1958, 3, 15),
                                                            *kept == '1' ? twoDigitYear : ShortDateFormat()));
         QTest::keyClick(d.dtBirthDate, Qt::Key_Tab);
@@ -196,25 +385,24 @@ TEST_F(StudyDataDialog, ADigitThatMakesNoHourOrDayAndABirthAfterTheRecordingAreR
     if (!zuvo::test::inClinicLocalesChild())
         return;
     TFormStudyData& d = open(true);
-    // "25" as an hour: the "5" is refused and told, never clamped into 23.
+    // "25" as an hour is refused and told under the box, never clamped into 23, and the "1" typed
+    // after it goes into no field.
     d.SBRecordEdit->click();
+    d.DTPRecordTime->setTimeOfDay(hm(9, 5));
     d.DTPRecordTime->setFocus();
-    QTest::keyClick(d.DTPRecordTime, Qt::Key_Home);
-    QTest::keyClicks(d.DTPRecordTime, QStringLiteral("25"));
-    EXPECT_EQ(QToolTip::text(), "La hora no es válida");
-    QTest::keyClicks(d.DTPRecordTime, QStringLiteral("1"));
-    QTest::keyClick(d.DTPRecordTime, Qt::Key_Tab);
-    EXPECT_EQ(timeShown(d.DTPRecordTime).left(2), "21");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("251"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(timeShown(d.DTPRecordTime), "09:05");
+    EXPECT_TRUE(d.lbRecordingMessage->text().startsWith("La hora no es válida")) << d.lbRecordingMessage->text().toStdString();
+    EXPECT_TRUE(d.lbRecordingMessage->isVisible());
     // "32" as a day and "13" as a month likewise.
-    QToolTip::hideText();
-    d.dtBirthDate->setFocus();
     d.dtBirthDate->setValue(EncodeDate(1970, 6, 10));
+    d.dtBirthDate->setFocus();
     const bool monthFirst = ShortDateFormat().indexOf(QLatin1Char('M')) < ShortDateFormat().indexOf(QLatin1Char('d'));
-    typeOver(d.dtBirthDate, monthFirst ? QStringLiteral("13") : QStringLiteral("32"));
-    EXPECT_EQ(QToolTip::text(), "La fecha no es válida");
-    int year = 0, month = 0, day = 0;
-    DecodeDate(d.dtBirthDate->value(), year, month, day);
-    EXPECT_EQ(monthFirst ? month : day, monthFirst ? 1 : 3);
+    typeOver(QApplication::focusWidget(), monthFirst ? QStringLiteral("13") : QStringLiteral("32"));
+    EXPECT_EQ(d.dtBirthDate->value(), EncodeDate(1970, 6, 10));
+    EXPECT_TRUE(d.lbBirthDateMessage->text().startsWith("La fecha no es válida")) << d.lbBirthDateMessage->text().toStdString();
 
     // A four-digit slip into the future ("2058") would give a negative age: refused on accepting.
     MAPADatabase->writeConfigString("acquisition/sourceName", "kbn02");

@@ -230,16 +230,31 @@ TEST_F(StudyDataDialog, EditorWithUnreadableStoredValues)
 TEST_F(StudyDataDialog, EscapeAsksBeforeThrowingAwayWhatWasTyped)
 {
     using zuvo::ui::Answer;
-    // Nothing typed: Escape closes at once.
+    // Nothing typed: Escape closes at once, also after the card's recordings were listed on the
+    // second page (and listed again as a card came).
     {
         TFormStudyData& d = open(true);
-        QTest::keyClick(d.edSurname, Qt::Key_Escape);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         EXPECT_FALSE(d.isVisible());
         EXPECT_TRUE(boxes.shown().isEmpty());
         dialog.reset();
     }
+    volumes->list = {card({{"PAC0001.MAP", recording()}})};
+    {
+        TFormStudyData& d = open(true);
+        d.btOK->click();
+        ASSERT_EQ(d.PageControl1->currentWidget(), d.tsData);
+        volumes->list.push_back(card({{"PAC0002.MAP", recording()}}));
+        emit d.mountNotifier()->mountsChanged();
+        ASSERT_EQ(d.fAcqFiles->lvMAPAs->topLevelItemCount(), 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join('\n').toStdString();
+        dialog.reset();
+    }
     // The wizard: No keeps it open with what was typed; Yes closes it.
     {
+        boxes.clear();
         TFormStudyData& d = open(true);
         QTest::keyClicks(d.edSurname, QStringLiteral("Perez"));
         boxes.answer(Answer::No);
@@ -248,6 +263,8 @@ TEST_F(StudyDataDialog, EscapeAsksBeforeThrowingAwayWhatWasTyped)
         EXPECT_EQ(d.edSurname->text(), "Perez");
         ASSERT_EQ(boxes.shown().size(), 1);
         EXPECT_EQ(boxes.shown()[0].buttons, zuvo::ui::MessageButtons::YesNo);
+        EXPECT_EQ(boxes.shown()[0].text, "Hay datos sin guardar. ¿Desea cerrar y descartarlos?");
+        EXPECT_EQ(boxes.shown()[0].defaultButton, Answer::No);
         boxes.answer(Answer::Yes);
         d.btCancel->click();
         EXPECT_FALSE(d.isVisible());
@@ -258,15 +275,22 @@ TEST_F(StudyDataDialog, EscapeAsksBeforeThrowingAwayWhatWasTyped)
     PatientData patient;
     patient.surname = "Ruiz";
     MAPADatabase->addPatient(patient);
-    StudyData study;
+    StudyData study = storedStudy();
     study.patientId = patient.id;
-    study.wakeupTime = "07:00";
-    study.sleepTime = "23:00";
-    study.awakePS = "140";
-    study.awakePD = "90";
-    study.asleepPS = "120";
-    study.asleepPD = "80";
-    study.recordingDateTime = "20240302140500";
+    // The editor opened on either page, its pages looked at and nothing changed: no question.
+    for (const bool parametersPage : {false, true}) {
+        TFormStudyData& d = openEditor(study, parametersPage);
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        boxes.clear();
+        QTabBar* tabs = d.PageControl1->tabBar();
+        for (const int tab : {parametersPage ? 0 : 1, parametersPage ? 1 : 0, parametersPage ? 0 : 1})
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(d.isVisible()) << parametersPage;
+        EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join('\n').toStdString();
+        dialog.reset();
+    }
     TFormStudyData& d = openEditor(study, true);
     d.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));

@@ -44,8 +44,8 @@ TEST_F(StudyDataDialog, MemosHoldTwoLinesWhenLeftAndWhenAWordIsAdded)
     // A word typed rather than chosen is added too, by the button or by Enter, which closes nothing.
     d.memoTreatment->clear();
     d.cbTreatment->setFocus();
-    QTest::keyClicks(d.cbTreatment->lineEdit(), QStringLiteral("Enalapril"));
-    QTest::keyClick(d.cbTreatment->lineEdit(), Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Enalapril"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(d.PageControl1->currentWidget(), d.tsDemo);
     EXPECT_EQ(d.memoTreatment->toPlainText(), "Enalapril\n");
@@ -56,6 +56,58 @@ TEST_F(StudyDataDialog, MemosHoldTwoLinesWhenLeftAndWhenAWordIsAdded)
     // A memo holds 100 characters as stored, each line break counting two.
     d.memoTreatment->setPlainText(QString(60, QLatin1Char('a')) + QLatin1Char('\n') + QString(60, QLatin1Char('b')));
     EXPECT_EQ(d.memoTreatment->toPlainText(), QString(60, QLatin1Char('a')) + QLatin1Char('\n') + QString(38, QLatin1Char('b')));
+}
+
+// Enter in the box above a memo adds what was typed there, as a person types it: clicked into, keys to
+// the widget that has the focus. It neither turns the wizard's page nor accepts the editor.
+TEST_F(StudyDataDialog, EnterInAMemosBoxAddsItsTextAndClosesNothing)
+{
+    *MAPADatabase->getMedicationTable() = QStringList{"Losartan 50"};
+    for (const bool wizard : {true, false}) {
+        SCOPED_TRACE(wizard ? "wizard" : "editor");
+        TFormStudyData& d = wizard ? open(true) : openEditor(storedStudy(), false);
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        const struct {
+            QComboBox* box;
+            QPlainTextEdit* memo;
+            const char* typed;
+        } feeds[] = {{d.cbIndication, d.memoIndication, "Control de HTA"},
+                     {d.cbTreatment, d.memoTreatment, "Enalapril 10"},
+                     {d.cbComments, d.memoComments, "Sin cafe"}};
+        for (const auto& b : feeds) {
+            SCOPED_TRACE(b.typed);
+            QTest::mouseClick(b.box->lineEdit(), Qt::LeftButton);
+            ASSERT_TRUE(b.box->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == b.box);
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(b.typed));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(d.result(), 0);
+            EXPECT_EQ(d.PageControl1->currentWidget(), d.tsDemo);
+            EXPECT_EQ(b.memo->toPlainText(), QString::fromLatin1(b.typed) + QLatin1Char('\n'));
+        }
+        // The keypad's Enter too, after the words the list offers.
+        QTest::mouseClick(d.cbTreatment->lineEdit(), Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Losartan 50"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.memoTreatment->toPlainText(), "Enalapril 10\nLosartan 50 ");
+
+        d.edSurname->setText(QStringLiteral("Garcia"));
+        if (wizard) {
+            d.sourceName = "kbn02";
+            d.btOK->click();
+        }
+        d.btOK->click();
+        ASSERT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(d.studyData.indication, "Control de HTA\r\n");
+        EXPECT_EQ(d.studyData.treatment, "Enalapril 10\r\nLosartan 50 ");
+        EXPECT_EQ(d.studyData.comments, "Sin cafe\r\n");
+        delete d.signal;
+        d.signal = nullptr;
+        dialog.reset();
+    }
 }
 
 TEST_F(StudyDataDialog, WordListsFeedTheCombosAndTheirEditorSavesThem)

@@ -336,6 +336,51 @@ TEST(MeasurementTable, RejectTogglesTheReadingMarksTheStudyAndTraces)
     EXPECT_EQ(items[3], frame.acRestoreData);
 }
 
+// The reading picked with the arrow keys opens in the editor with Enter, and the menu key or
+// Shift+F10 opens the list's menu beside that reading, as a right click does.
+TEST(MeasurementTable, TheKeyboardOpensTheSelectedReadingAndItsMenu)
+{
+    Study s(dayReadings());
+    TFrameTables frame;
+    frame.setStudy(&s.study);
+    frame.resize(900, 400);
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QTest::mouseClick(frame.table->viewport(), Qt::LeftButton, {},
+                      frame.table->visualRect(frame.table->model()->index(0, 1)).center());
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_EQ(s.study.selectedIndex(), 3);
+
+    for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+        QString opened;
+        whenEditorShows([&](TFormRecordData& editor) {
+            opened = editor.edRecordDateTime->text();
+            editor.reject();
+        });
+        QTest::keyClick(QApplication::focusWidget(), enter);
+        EXPECT_EQ(opened, "11/03/2024 06:59") << enter;
+        QApplication::setActiveWindow(&frame);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        ASSERT_EQ(QApplication::focusWidget(), frame.table);
+    }
+
+    const QRect row = frame.table->visualRect(frame.table->model()->index(3, 0));
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()},
+                                         std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+        SCOPED_TRACE(key);
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        ASSERT_EQ(QApplication::activePopupWidget(), frame.PopupMenu1);
+        // Beside the selected reading, not wherever the mouse happens to be.
+        const QPoint corner = frame.table->viewport()->mapFromGlobal(frame.PopupMenu1->pos());
+        EXPECT_GE(corner.y(), row.top());
+        EXPECT_LE(corner.y(), row.bottom() + 1);
+        QTest::keyClick(frame.PopupMenu1, Qt::Key_Escape);
+        EXPECT_FALSE(frame.PopupMenu1->isVisible());
+    }
+}
+
 TEST(MeasurementTable, RestoreBringsBackTheAcquiredValuesWhereAllThreeExist)
 {
     Study s(dayReadings());
@@ -364,6 +409,7 @@ TEST(MeasurementTable, RestoreBringsBackTheAcquiredValuesWhereAllThreeExist)
         EXPECT_EQ(boxes.shown()[0].title, "ATENCIÓN");
         EXPECT_EQ(boxes.shown()[0].text, "Se recuperarán todos los valores originales del estudio. \n ¿Desea continuar?");
         EXPECT_EQ(boxes.shown()[0].buttons, zuvo::ui::MessageButtons::YesNo);
+        EXPECT_EQ(boxes.shown()[0].defaultButton, zuvo::ui::Answer::No);
     }
 
     const TraceSince trace;
@@ -472,6 +518,9 @@ TEST(MeasurementEditor, DerivedFieldsFollowTheTypedValues)
         {"1350", "80", "70", "", "", ""},
         {"121", "80", "250", "", "", ""},
         {"121", "-80", "70", "", "", ""},
+        // Nor a reading the editor refuses: a diastolic above the systolic.
+        {"121", "130", "70", "", "", ""},
+        {"120", "120", "70", "120", "0", "8400"},
     };
     for (const Case& c : cases) {
         editor.edPS->setText(c.ps);
@@ -481,6 +530,8 @@ TEST(MeasurementEditor, DerivedFieldsFollowTheTypedValues)
         EXPECT_EQ(editor.edPP->text(), c.pp) << c.ps << "/" << c.pd << " " << c.fc;
         EXPECT_EQ(editor.edDP->text(), c.dp) << c.ps << "/" << c.pd << " " << c.fc;
     }
+    zuvo::test::ScriptedMessages boxes;
+    boxes.answer(zuvo::ui::Answer::Yes);
     editor.reject();
 }
 
@@ -576,27 +627,103 @@ TEST(MeasurementEditor, TypingSlipsInTheValuesAreRefusedWhereTyped)
     EXPECT_EQ(s.reading(3).DP, 21600);
 }
 
+// A diastolic typed above the systolic is refused with its whole message under the values, in every
+// language, and gives no derived values; a valid reading gives them again.
+TEST(MeasurementEditor, ADiastolicAboveTheSystolicIsRefusedInFullAndDerivesNothing)
+{
+    for (const char* language : {"es", "en", "it", "pt"}) {
+        SCOPED_TRACE(language);
+        const zuvo::i18n::Scope restore;
+        zuvo::i18n::initialize(zuvo::test::localeDir());
+        zuvo::i18n::useLanguage(language);
+        Study s(dayReadings());
+        TFrameTables frame;
+        frame.setStudy(&s.study);
+        frame.table->selectRow(3); // 121/80, 70 a minute
+        TFormRecordData editor(&frame, &s.study);
+        editor.show();
+        editor.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+        QTest::mouseClick(editor.edPD, Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("191"));
+        for (QLineEdit* derived : {editor.edPAM, editor.edPP, editor.edDP})
+            EXPECT_EQ(derived->text(), QString()) << derived->objectName().toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_TRUE(editor.isVisible());
+        const QLabel* message = editor.lbValueMessage;
+        ASSERT_FALSE(message->isHidden());
+        EXPECT_EQ(message->text(), qtr("La presión diastólica no puede ser mayor que la sistólica."));
+        zuvo::test::keepPicture(&editor, QStringLiteral("record-diastolic-refused-%1").arg(QLatin1String(language)));
+        // Every line of it, between the heart rate and the mean pressure, inside the dialog.
+        EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+        const auto top = [&editor](const QWidget* w) { return w->mapTo(&editor, QPoint()).y(); };
+        EXPECT_GE(top(message), top(editor.edFC) + editor.edFC->height());
+        EXPECT_LE(top(message) + message->height(), top(editor.edPAM));
+        EXPECT_LE(top(editor.btOK) + editor.btOK->height(), editor.height());
+        EXPECT_EQ(s.reading(3).PD, 80);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("81"));
+        EXPECT_EQ(editor.edPAM->text(), "94");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(editor.isVisible());
+        EXPECT_EQ(s.reading(3).PD, 81);
+    }
+}
+
+// Cancel, the close box and Escape change nothing; what was typed is thrown away only once the user
+// agrees, and an editor left as it opened closes without a question.
 TEST(MeasurementEditor, CancelOrCloseBoxChangesNothing)
 {
-    for (const bool closeBox : {false, true}) {
+    enum class Close { Cancel, CloseBox, Escape };
+    for (const Close how : {Close::Cancel, Close::CloseBox, Close::Escape}) {
+        SCOPED_TRACE(static_cast<int>(how));
         Study s(dayReadings());
         TFrameTables frame;
         frame.setStudy(&s.study);
         frame.table->selectRow(0);
+        zuvo::test::ScriptedMessages boxes;
         const TraceSince trace;
-        whenEditorShows([&](TFormRecordData& editor) {
-            editor.edPS->setText("999");
-            editor.edNote->setText("no");
-            if (closeBox)
+        const auto close = [how](TFormRecordData& editor) {
+            if (how == Close::CloseBox)
                 editor.close();
-            else
+            else if (how == Close::Cancel)
                 editor.btCancel->click();
+            else
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        };
+        whenEditorShows([&](TFormRecordData& editor) {
+            editor.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("no"));
+            editor.edPS->setText("999");
+            boxes.answer(zuvo::ui::Answer::No);
+            close(editor);
+            EXPECT_TRUE(editor.isVisible());
+            EXPECT_EQ(editor.edNote->text(), "no");
+            boxes.answer(zuvo::ui::Answer::Yes);
+            close(editor);
         });
         frame.tableDblClick();
         EXPECT_EQ(s.reading(0).PS, 130);
         EXPECT_EQ(s.reading(0).note, "");
         EXPECT_FALSE(s.study.modified);
         EXPECT_EQ(trace.written(), QStringList({"Click en frTables.Editar", "Click en fRecordData.Cancelar"}));
+        ASSERT_EQ(boxes.shown().size(), 2);
+        EXPECT_EQ(boxes.shown()[0].text, "Hay datos sin guardar. ¿Desea cerrar y descartarlos?");
+        EXPECT_EQ(boxes.shown()[0].defaultButton, zuvo::ui::Answer::No);
+
+        boxes.clear();
+        whenEditorShows([&](TFormRecordData& editor) {
+            // Escape goes to the focus, which the editor has only once it is active.
+            editor.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+            close(editor);
+        });
+        frame.tableDblClick();
+        EXPECT_TRUE(boxes.shown().isEmpty());
     }
 }
 
@@ -640,6 +767,7 @@ TEST(MeasurementEditor, AnUnreadableRecordTimeKeepsTheDialogOpenAndWritesNothing
     }
     EXPECT_EQ(s.reading(0).PS, 130);
     EXPECT_EQ(observer.dataChanges, 0);
+    boxes.answer(zuvo::ui::Answer::Yes);
     editor.btCancel->click();
     EXPECT_FALSE(editor.isVisible());
 
