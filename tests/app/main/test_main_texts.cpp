@@ -564,7 +564,7 @@ TEST_F(MainWindowTest, ANightStartedTwoDayStudyShowsEveryViewWholeAt1024x768)
         }
         const QString keep = qEnvironmentVariable("ZUVO_SCREENSHOT_DIR");
         if (auto* report = window->findChild<TFrameReport*>(); report && report->frxPreview1 && !keep.isEmpty())
-            ReportPdfExport::write(report->frxPreview1->report(), QStringLiteral("%1/night48-%2.pdf").arg(keep, QLatin1String(language)), {});
+            ReportPdfExport::write(wholeReport(report), QStringLiteral("%1/night48-%2.pdf").arg(keep, QLatin1String(language)), {});
         destroyForms();
         delete MAPADatabase;
         MAPADatabase = nullptr;
