@@ -149,6 +149,16 @@ protected:
         return *dialog;
     }
 
+    // The wizard for a recorder that needs no card recording, with a patient surname typed: what is
+    // left to fill in is the test's.
+    TFormStudyData& openWizardWithoutRecording()
+    {
+        MAPADatabase->writeConfigString("acquisition/sourceName", "kbn02");
+        TFormStudyData& d = open(true);
+        d.edSurname->setText(QStringLiteral("Paz"));
+        return d;
+    }
+
     // The editor of a study, shown on the page its command chooses.
     TFormStudyData& openEditor(const StudyData& study, bool parametersPage)
     {

@@ -118,9 +118,7 @@ void placeCaret(QDateTimeEdit* box, Caret caret)
 // which keeps its time; the refusal holds the dialog until a time is typed again.
 TEST_F(StudyDataDialog, ATimeTypedAnywhereInItsBoxGivesThatTimeOrIsRefusedThere)
 {
-    MAPADatabase->writeConfigString("acquisition/sourceName", "kbn02");
-    TFormStudyData& d = open(true);
-    d.edSurname->setText(QStringLiteral("Paz"));
+    TFormStudyData& d = openWizardWithoutRecording();
     struct Case {
         const char* shown;
         Caret caret;
@@ -184,9 +182,7 @@ TEST_F(StudyDataDialog, ADateThatDoesNotExistIsRefusedUnderItsBoxUntilPutRight)
 {
     if (!zuvo::test::inClinicLocalesChild())
         return;
-    MAPADatabase->writeConfigString("acquisition/sourceName", "kbn02");
-    TFormStudyData& d = open(true);
-    d.edSurname->setText(QStringLiteral("Paz"));
+    TFormStudyData& d = openWizardWithoutRecording();
     const QString format = ShortDateFormat();
     const QChar separator = format[format.indexOf(QRegularExpression(QStringLiteral("[^dMy]")))];
     const bool monthFirst = format.indexOf(QLatin1Char('M')) < format.indexOf(QLatin1Char('d'));

@@ -255,9 +255,7 @@ TEST_F(StudyDataDialog, CommaLocaleDecimalsAndShortDates)
 {
     if (!zuvo::test::inCommaLocaleChild())
         return;
-    MAPADatabase->writeConfigString("acquisition/sourceName", "kbn02");
-    TFormStudyData& d = open(true);
-    d.edSurname->setText(QStringLiteral("Paz"));
+    TFormStudyData& d = openWizardWithoutRecording();
     d.edPatientHeight->setFocus();
     QTest::keyClicks(d.edPatientHeight, QStringLiteral("1.70"));
     EXPECT_EQ(d.edPatientHeight->text(), "1,70");
@@ -280,9 +278,7 @@ TEST_F(StudyDataDialog, CommaLocaleDecimalsAndShortDates)
 // system's locale decides neither.
 TEST_F(StudyDataDialog, FiguresFollowTheInterfaceLanguageAndAreStoredWithAPoint)
 {
-    MAPADatabase->writeConfigString("acquisition/sourceName", "kbn02");
-    TFormStudyData& d = open(true);
-    d.edSurname->setText(QStringLiteral("Paz"));
+    TFormStudyData& d = openWizardWithoutRecording();
     d.edPatientHeight->setFocus();
     QTest::keyClicks(d.edPatientHeight, QStringLiteral("1.70"));
     EXPECT_EQ(d.edPatientHeight->text(), "1,70");
