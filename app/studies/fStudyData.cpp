@@ -18,6 +18,7 @@
 #include "platform/ui/ErrorDisplay.h"
 #include "platform/ui/FormTranslation.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/PlainTextBox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -129,9 +130,8 @@ QComboBox* wordCombo(const char* name, QWidget* parent)
 
 QPlainTextEdit* memo(const char* name, QWidget* parent)
 {
-    auto* m = new QPlainTextEdit(parent);
+    auto* m = new zuvo::ui::PlainTextBox(parent);
     m->setObjectName(QLatin1String(name));
-    m->setTabChangesFocus(true);
     m->setFixedHeight(m->fontMetrics().lineSpacing() * 2 + 12);
     return m;
 }
@@ -927,6 +927,8 @@ void TFormStudyData::addMemoLine(QComboBox* combo, QPlainTextEdit* memo)
     else
         text += QLatin1String("\r\n") + combo->currentText();
     memo->setPlainText(memoLineBreaks(limitLineBreaks(text, 1)));
+    // Empty again for the next item: what is typed next is a line of its own.
+    clearCombo(combo);
 }
 
 void TFormStudyData::btAddIndicationClick()
@@ -1211,14 +1213,14 @@ void TFormStudyData::done(int result)
 bool TFormStudyData::eventFilter(QObject* watched, QEvent* event)
 {
     // Enter in a combo box that feeds a memo adds its text there instead of turning the page or
-    // closing the dialog.
+    // closing the dialog; in an empty one it is the dialog's, as in any other box.
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             const std::pair<QComboBox*, QPushButton*> feeds[] = {
                 {cbIndication, btAddIndication}, {cbTreatment, btAddTreatment}, {cbComments, btAddComments}};
             for (const auto& [combo, add] : feeds)
-                if (watched == combo) {
+                if (watched == combo && !combo->currentText().trimmed().isEmpty()) {
                     add->click();
                     return true;
                 }
