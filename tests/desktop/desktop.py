@@ -59,6 +59,7 @@ class Desktop:
         # all a crash leaves to see.
         self.actions = []
         self.last_screen = None
+        self._ending = False
         self._xvfb = self._wm = self._clipboard = None
         self._log = os.path.join(work, "program.log")
         runtime = os.path.join(work, "runtime")
@@ -116,10 +117,15 @@ class Desktop:
                                     env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.wait("the window manager",
                   lambda: "window id" in self._x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check_rc=False))
-        self._x(["setxkbmap", self.layout])
-        self.wait(f"the keyboard layout {self.layout}",
-                  lambda: re.search(r"^layout:\s+" + re.escape(self.layout) + "$",
-                                    self._x(["setxkbmap", "-query"]), re.M))
+        self.set_layout(self.layout)
+
+    def set_layout(self, layout):
+        """The keyboard layout of the X server, as the desktop's keyboard setting sets it."""
+        self._x(["setxkbmap", layout])
+        self.wait(f"the keyboard layout {layout}",
+                  lambda: re.search(r"^layout:\s+" + re.escape(layout) + "$", self._x(["setxkbmap", "-query"]), re.M))
+        self.layout = layout
+        self.actions.append(f"{layout} keyboard")
 
     def close(self):
         for process in (self.program, self._clipboard, self._wm, self._xvfb):
@@ -147,8 +153,8 @@ class Desktop:
         return self.main
 
     def alive(self):
-        """Fails the scenario at once when the program has ended."""
-        if self.program is None or self.program.poll() is None:
+        """Fails the scenario at once when the program has ended, unless it was told to."""
+        if self.program is None or self.program.poll() is None or self._ending:
             return
         code = self.program.returncode
         how = f"with signal {signal.Signals(-code).name}" if code < 0 else f"with exit code {code}"
@@ -172,6 +178,7 @@ class Desktop:
         self.actions.append("the program ended")
         if self.program.returncode:
             self.alive()
+        self._ending = True
 
     def quit(self):
         """Ends the program as the desktop does at logout, and waits for it."""
@@ -228,9 +235,10 @@ class Desktop:
         self.last_screen = self._capture()
         return window
 
-    def expect_question(self):
-        """A message box of the program: titled as the main window, which is not it."""
-        return self.expect("Tessamond ZUVO", other_than=self.main)
+    def expect_question(self, title="Tessamond ZUVO"):
+        """A message box of the program, titled as the main window (which is not it) unless it has a
+        title of its own."""
+        return self.expect(title, other_than=self.main)
 
     def wait_file(self, path, what=None):
         return self.wait(what or f"the file {path}", lambda: os.path.exists(path) and path)
@@ -249,9 +257,11 @@ class Desktop:
     # ---- The keyboard, the mouse and the clipboard ----
 
     def geometry(self, window):
-        """x, y, width and height of the window on the screen."""
-        shape = dict(line.split("=") for line in self._x(["xdotool", "getwindowgeometry", "--shell", str(window)]).split())
-        return int(shape["X"]), int(shape["Y"]), int(shape["WIDTH"]), int(shape["HEIGHT"])
+        """x, y, width and height of the window's inside on the screen (xdotool's own answer counts the
+        window manager's frame twice)."""
+        info = self._x(["xwininfo", "-id", str(window)])
+        number = lambda label: int(re.search(label + r":\s+(-?\d+)", info).group(1))
+        return number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height")
 
     def click(self, x, y):
         self.alive()

@@ -19,6 +19,9 @@ from desktop import Desktop, Failure, Findings, clean_folder
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCENARIOS = {}
+# What the tier runs besides the program: the X server, the window manager, the keyboard, the clipboard,
+# the screenshots and the PDF's text.
+TOOLS = ["Xvfb", "openbox", "setxkbmap", "xdotool", "xclip", "xprop", "xwininfo", "xwd", "pdftotext"]
 
 
 def scenario(layout, locale):
@@ -322,6 +325,280 @@ def phrases_of_a_first_day(clinic):
     clinic.check_phrases(phrases)
 
 
+@scenario(layout="us", locale="en_GB.UTF-8")
+def returning_patient(clinic):
+    """A returning patient picked with the lookup (Ctrl+F) in the wizard: the new study is stored with
+    the age of the birth date looked up, and the report prints it."""
+    d, tr = clinic.d, clinic.tr
+    clinic.start()
+    clinic.new_study("Lopez", "Marta", "03/05/1950", view=False)
+    clinic.open_wizard()
+    d.key("ctrl+f")
+    d.expect(tr("Abrir estudio"))
+    # The search box holds the focus; a search that leaves one study chooses it.
+    d.type("Lopez")
+    d.key("Return")
+    d.expect(tr("Datos del estudio"))
+    clinic.wizard_page_two()
+    clinic.answer_view_question(view=True)
+    clinic.study_window("Lopez", "Marta")
+    age = age_on(datetime.date(1950, 5, 3), datetime.date.today())
+    study = d.study(2)
+    clinic.equal(fields(study.find("patient"), ["surname", "name", "birthDate"]),
+                 {"surname": "Lopez", "name": "Marta", "birthDate": "1950/05/03"}, "the looked-up patient")
+    clinic.equal(study.findtext("study/patientAge"), str(age), "the stored age of the looked-up patient")
+    d.key("F9")
+    text = clinic.save_report_pdf(os.path.join(d.home, "informe.pdf"))
+    clinic.check(re.search(rf"{clinic.tr_report('Edad')}\s+{age}\b", text),
+                 f"the report's PDF does not print the age {age}:\n{text}")
+
+
+@scenario(layout="es", locale="es_ES.UTF-8")
+def paste_with_an_empty_clipboard(clinic):
+    """Ctrl+V with nothing on the clipboard, as after logging in, in each kind of text box: a line box, a
+    date box, an editable list, a multi-line box, the rich-text conclusions, the phrase dialog's title
+    and phrase, the open-study search. The program goes on and loses nothing typed around the pastes."""
+    d, tr = clinic.d, clinic.tr
+    clinic.start()
+    d.clipboard(None)
+    clinic.open_wizard()
+    d.type("Garcia")
+    d.key("ctrl+v")
+    clinic.tab_to("Nombre")
+    d.key("ctrl+v")
+    d.type("Ana")
+    clinic.tab_to("Fecha de nacimiento")
+    d.key("ctrl+v")
+    d.type("21071964")
+    clinic.tab_to("Sexo")
+    d.key("ctrl+v")
+    clinic.fill("Medicación/tratamiento", "Enalapril 10")
+    d.key("ctrl+v", "Return")
+    clinic.tab_to("Medicación memo")
+    d.key("ctrl+v")
+    d.type("Amlodipina 5")
+    clinic.tab_to("Localidad")
+    clinic.wizard_page_two()
+    clinic.answer_view_question(view=True)
+    clinic.study_window("Garcia", "Ana")
+    clinic.conclusions()
+    d.type("Conclusiones ")
+    d.key("ctrl+v")
+    d.type("del estudio.")
+    clinic.add_group("Patrones")
+    d.key("Menu", "Down", "Down", "Down", "Down", "Return")
+    d.expect(tr("Frase predefinida"))
+    d.key("ctrl+v")
+    d.type("Dipper")
+    d.key("Tab", "ctrl+v")
+    d.type("Patron dipper.")
+    d.key("Tab", "space")
+    clinic.study_window("Garcia", "Ana")
+    # The conclusions kept as the report is shown.
+    d.key("F9")
+    d.expect(tr("Atención"))
+    d.key("Return")
+    clinic.study_window("Garcia", "Ana")
+    d.key("ctrl+a")
+    d.expect(tr("Abrir estudio"))
+    d.key("ctrl+v", "Escape")
+    clinic.study_window("Garcia", "Ana")
+    clinic.quit()
+    d.wait_exit()
+
+    study = d.study(1)
+    clinic.equal(fields(study.find("patient"), ["surname", "name", "birthDate"]),
+                 {"surname": "Garcia", "name": "Ana", "birthDate": "1964/07/21"}, "the stored patient")
+    treatment = study.findtext("study/treatment") or ""
+    clinic.check("Enalapril 10" in treatment and "Amlodipina 5" in treatment, f"the stored medication: {treatment!r}")
+    conclusions = study.findtext("study/conclusions") or ""
+    clinic.check("Conclusiones del estudio." in conclusions, f"the stored conclusions: {conclusions!r}")
+    clinic.check_phrases({"Dipper": "Patron dipper."})
+
+
+@scenario(layout="es", locale="es_ES.UTF-8")
+def institution_tab_walk(clinic):
+    """The institution dialog walked by Tab as a heading is added: Tab leaves "Datos adicionales", so
+    the keys typed after it reach the boxes after it, and nothing lands in the heading's address."""
+    d, tr = clinic.d, clinic.tr
+    clinic.start(card=False)
+    # Configurar > Datos institucionales.
+    d.key(clinic.mnemonic("&Configurar"), "Down", "Return")
+    dialog = d.expect(tr("Datos institucionales"))
+    # From the empty list to "Agregar", which opens the heading's boxes on its name.
+    d.key("Tab", "space")
+    d.type("Clinica Norte")
+    d.key("Tab")
+    d.type("Cardiologia")
+    d.key("Tab")
+    d.type("Calle Mayor 1")
+    d.key("Return")
+    d.type("Tel 555 1234")
+    # On to "Imprimir rúbrica" past the two picture boxes and their buttons, ticked; Enter is "Aceptar".
+    d.key("Tab", "Tab", "Tab", "Tab", "Tab", "space", "Return")
+    headings = d.data_file("HEADINGS")
+    d.wait_file(headings, "the headings written by Aceptar")
+    d.key("Escape")
+    d.expect("Tessamond ZUVO")
+    rows = [{field.tag: field.text or "" for field in heading} for heading in d.index("HEADINGS")]
+    clinic.equal(len(rows), 1, "headings stored")
+    if rows:
+        clinic.equal({k: rows[0].get(k) for k in ("name", "department", "data0", "data1", "printSign")},
+                     {"name": "Clinica Norte", "department": "Cardiologia", "data0": "Calle Mayor 1",
+                      "data1": "Tel 555 1234", "printSign": "1"}, "the stored heading")
+
+
+@scenario(layout="es", locale="es_ES.UTF-8")
+def dates_on_every_layout(clinic):
+    """A birth date typed with its "/" on each common keyboard, where "/" needs Shift (es, it, pt, de),
+    Shift on a key of its own and Shift on every digit (fr), or nothing (us, gb), and on the keypad; a
+    sleep time typed with ":", and an hour that does not exist refused whole rather than taken as
+    another."""
+    d = clinic.d
+    clinic.start()
+    layouts = ["es", "it", "pt", "de", "fr", "us", "gb"]
+    for n, layout in enumerate(layouts, start=1):
+        d.set_layout(layout)
+        clinic.new_study(f"Paciente {layout}", "Ana", "21/07/1964", view=False)
+        clinic.equal(d.study(n).findtext("patient/birthDate"), "1964/07/21", f"the birth date typed on a {layout} keyboard")
+    # The keypad's digits and "/" (Num Lock on).
+    clinic.open_wizard()
+    d.type("Paciente teclado")
+    clinic.tab_to("Fecha de nacimiento")
+    d.key("Num_Lock", "KP_2", "KP_1", "KP_Divide", "KP_0", "KP_7", "KP_Divide", "KP_1", "KP_9", "KP_6", "KP_4", "Num_Lock")
+    clinic.wizard_page_two()
+    clinic.answer_view_question(view=False)
+    d.expect("Tessamond ZUVO")
+    n = len(layouts) + 1
+    clinic.equal(d.study(n).findtext("patient/birthDate"), "1964/07/21", "the birth date typed on the keypad")
+
+    # A sleep time with ":" on a Spanish keyboard; first an hour that does not exist, refused whole: the
+    # wizard stays open and the time is typed again.
+    d.set_layout("es")
+    clinic.open_wizard()
+    d.type("Paciente sueno")
+    d.key("Return", "Down", "space", "Tab", "Tab", "Tab", "space", *["Tab"] * 5)
+    d.type("24:00")
+    d.key("Return")
+    d.type("23:15")
+    d.key("Return")
+    n += 1
+    clinic.equal(d.study(n).findtext("protocol/sleepTime"), "23:15",
+                 'the sleep time after "24:00" was typed and refused, then "23:15"')
+
+
+# ---- The smaller keyboard slips ----
+
+# The report view's toolbar buttons that have no key, by their middle's distance from the window's
+# left edge, on a 1280 x 1024 screen.
+REPORT_TOOLBAR = {"Modificar datos": 371, "Opciones avanzadas": 403}
+
+
+def report_toolbar(clinic, button):
+    """A button of the report view's toolbar, clicked."""
+    x, y, width, height = clinic.d.geometry(clinic.d.main)
+    clinic.d.click(x + REPORT_TOOLBAR[button], y + 84)
+
+
+@scenario(layout="es", locale="es_ES.UTF-8")
+def report_data_typed_at_once(clinic):
+    """"Modificación de datos del informe" opens on the value to edit: text typed at once is kept."""
+    d, tr = clinic.d, clinic.tr
+    clinic.start()
+    clinic.new_study("Garcia", "Ana")
+    d.key("F9")
+    report_toolbar(clinic, "Modificar datos")
+    d.expect(tr("Modificación de datos del informe"))
+    d.type("Enero 2024")
+    d.key("Return", "Return")
+    clinic.study_window("Garcia", "Ana")
+    report = d.data_file("00000001.report")
+    d.wait(f"{report} to hold what was typed", lambda: "Enero 2024" in open(report, encoding="latin-1").read())
+
+
+@scenario(layout="es", locale="es_ES.UTF-8")
+def advanced_options_ask_before_escape(clinic):
+    """"Opciones avanzadas" with a box ticked asks before Escape throws it away."""
+    d, tr = clinic.d, clinic.tr
+    clinic.start()
+    clinic.new_study("Garcia", "Ana")
+    d.key("F9")
+    report_toolbar(clinic, "Opciones avanzadas")
+    d.expect(tr("Opciones avanzadas"))
+    d.key("space", "Escape")
+    d.expect_question()
+    # "Sí": the change goes.
+    d.key("shift+Tab", "space")
+    clinic.study_window("Garcia", "Ana")
+
+
+@scenario(layout="es", locale="es_ES.UTF-8")
+def open_study_by_tab_and_down(clinic):
+    """In the open-study list, Tab from the search box then Down chooses the first row: Enter opens it."""
+    d, tr = clinic.d, clinic.tr
+    clinic.start()
+    clinic.new_study("Garcia", "Ana", view=False)
+    d.key("ctrl+a")
+    d.expect(tr("Abrir estudio"))
+    d.key("Tab", "Down", "Return")
+    clinic.study_window("Garcia", "Ana")
+
+
+@scenario(layout="es", locale="es_ES.UTF-8")
+def enter_in_empty_remarks_goes_on(clinic):
+    """Enter in the empty "Observaciones" box is the wizard's default button: "Siguiente"."""
+    d = clinic.d
+    clinic.start()
+    clinic.open_wizard()
+    d.type("Garcia")
+    clinic.tab_to("Observaciones")
+    # "Siguiente" by Enter here, then the recording and Enter, "Aceptar".
+    d.key("Return", "Down", "space", "Return")
+    clinic.answer_view_question(view=False)
+    d.expect("Tessamond ZUVO")
+    clinic.equal(d.study(1).findtext("patient/surname"), "Garcia", "the study made after Enter in the empty remarks")
+
+
+@scenario(layout="es", locale="es_ES.UTF-8")
+def reading_editor_opens_on_the_pressure(clinic):
+    """The reading editor opens on the first pressure, the value people correct: typed at once, it
+    replaces it."""
+    d, tr = clinic.d, clinic.tr
+    clinic.start()
+    clinic.new_study("Garcia", "Ana")
+    # A reading of the measurement table, clicked; Enter opens its editor.
+    x, y, width, height = d.geometry(d.main)
+    d.click(x + 150, y + height * 725 // 1000)
+    d.key("Return")
+    d.expect(tr("Datos del registro"))
+    d.type("150")
+    d.key("Return")
+    clinic.study_window("Garcia", "Ana")
+    # Saved as the program closes, asked first.
+    clinic.quit()
+    d.expect_question(tr("ATENCIÓN"))
+    d.key("Return")
+    d.wait_exit()
+    events = list(d.study(1).iter("event"))
+    clinic.check(any(e.findtext("ps") == "150" for e in events), "no reading holds the systolic pressure typed, 150")
+    clinic.check(not any(e.findtext("note") == "150" for e in events), "the pressure typed went into a reading's comment")
+
+
+@scenario(layout="es", locale="es_ES.UTF-8")
+def focus_back_after_discarding(clinic):
+    """After a dialog closes through its "discard?" question, the main window has the keyboard again:
+    its shortcuts work without a click."""
+    d = clinic.d
+    clinic.start()
+    clinic.open_wizard()
+    d.type("Garcia")
+    d.key("Escape")
+    d.expect_question()
+    d.key("shift+Tab", "space")
+    d.expect("Tessamond ZUVO")
+    clinic.open_wizard()
+
+
 # ---- Running ----
 
 def run(name, build, out):
@@ -379,6 +656,10 @@ def main():
     if arguments.list:
         print("\n".join(SCENARIOS))
         return 0
+    missing = [tool for tool in TOOLS if not shutil.which(tool)]
+    if missing:
+        print("skipped: the desktop tier needs " + ", ".join(missing) + " (./build.sh test installs them)")
+        return 77
     out = arguments.out or os.path.join(arguments.build, "tests", "desktop")
     os.makedirs(out, exist_ok=True)
     unknown = [n for n in arguments.names if n not in SCENARIOS]
