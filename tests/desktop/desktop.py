@@ -18,7 +18,6 @@ import time
 import xml.etree.ElementTree as ElementTree
 import zlib
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 # Any single wait: long enough for a loaded machine, short enough to fail a scenario in time.
 DEADLINE = 40.0
 # Between two keys of one xdotool call, in milliseconds: what a fast typist leaves.
@@ -113,8 +112,10 @@ class Desktop:
             number += chunk
         os.close(read)
         self.env["DISPLAY"] = ":" + number.decode().strip()
-        self._wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", os.path.join(HERE, "openbox-rc.xml")],
-                                    env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # openbox as installed (its own configuration: the private home has none), as a clinic's desktop
+        # runs it; none of its keys is one the scenarios send.
+        self._wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
         self.wait("the window manager",
                   lambda: "window id" in self._x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check_rc=False))
         self.set_layout(self.layout)

@@ -436,11 +436,11 @@ def institution_tab_walk(clinic):
     d.type("Tel 555 1234")
     # On to "Imprimir rúbrica" past the two picture boxes and their buttons, ticked; Enter is "Aceptar".
     d.key("Tab", "Tab", "Tab", "Tab", "Tab", "space", "Return")
-    headings = d.data_file("HEADINGS")
-    d.wait_file(headings, "the headings written by Aceptar")
+    # "Cerrar" answers Escape; "Aceptar" wrote the headings before it.
     d.key("Escape")
     d.expect("Tessamond ZUVO")
-    rows = [{field.tag: field.text or "" for field in heading} for heading in d.index("HEADINGS")]
+    headings = d.index("HEADINGS") if os.path.exists(d.data_file("HEADINGS")) else []
+    rows = [{field.tag: field.text or "" for field in heading} for heading in headings]
     clinic.equal(len(rows), 1, "headings stored")
     if rows:
         clinic.equal({k: rows[0].get(k) for k in ("name", "department", "data0", "data1", "printSign")},
