@@ -497,6 +497,10 @@ TEST_F(StudyDataDialog, AnOldBirthDateWhoseOrderNothingProvesIsShownAndKeptAsSto
     TFormStudyData& d = openEditor(study, false);
     EXPECT_EQ(d.dtBirthDate->text().trimmed(), "7/3/1975");
     EXPECT_TRUE(d.birthDateKept());
+    EXPECT_EQ(d.edPatientAge->text(), "48");
+    EXPECT_TRUE(d.lbBirthDateMessage->isVisible());
+    EXPECT_EQ(d.lbBirthDateMessage->text(),
+              "La fecha de nacimiento guardada (7/3/1975) no se lee con certeza; escríbala para calcular la edad.");
     d.btOK->click();
     ASSERT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
     EXPECT_EQ(d.patientData.birthDate, "7/3/1975");
@@ -633,6 +637,42 @@ TEST(StudyDataParsing, StoredTimesAndBirthDates)
     EXPECT_EQ(TFormStudyData::parseBirthDate(DateToStr(EncodeDate(1958, 11, 30)).toStdString()), EncodeDate(1958, 11, 30));
     EXPECT_EQ(TFormStudyData::parseBirthDate(""), EncodeDate(1900, 1, 1));
     EXPECT_EQ(TFormStudyData::parseBirthDate("31/31/31/31"), EncodeDate(1900, 1, 1));
+}
+
+// A study stored without its age (as a looked-up patient's was) shows and stores the age its birth date
+// gives on the recording's date; where the recording's date is no date, the stored age stays.
+TEST_F(StudyDataDialog, TheEditorShowsTheAgeOfTheBirthDateOnTheRecordingsDate)
+{
+    PatientData patient;
+    patient.surname = "Ruiz";
+    patient.birthDate = "1958/03/15";
+    MAPADatabase->addPatient(patient);
+    struct Case {
+        const char* recorded;
+        const char* storedAge;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"20240302140500", "", "65"}, Case{"20240315080000", "65", "66"},
+                          Case{"20241341103000", "65", "65"}}) {
+        SCOPED_TRACE(c.recorded);
+        StudyData study = storedStudy();
+        study.id = study.patientId = patient.id;
+        study.recordingDateTime = c.recorded;
+        study.patientAge = c.storedAge;
+        TFormStudyData& d = openEditor(study, false);
+        EXPECT_EQ(d.edPatientAge->text(), c.shown);
+        EXPECT_TRUE(d.lbBirthDateMessage->isHidden());
+        if (std::string(c.recorded) == "20241341103000") {
+            // Refused for its recording date; the age is as stored.
+            boxes.clear();
+            d.btOK->click();
+            EXPECT_EQ(boxes.shown().size(), 1);
+            continue;
+        }
+        d.btOK->click();
+        ASSERT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
+        EXPECT_EQ(d.studyData.patientAge, c.shown);
+    }
 }
 
 TEST_F(StudyDataDialog, AgeCountsOnlyBirthdaysReachedByTheRecordingDate)
