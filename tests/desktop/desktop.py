@@ -149,7 +149,9 @@ class Desktop:
 
     def start(self, program, *arguments):
         with open(self._log, "ab") as log:
-            self.program = subprocess.Popen([program, *arguments], env=self.env, stdout=log, stderr=subprocess.STDOUT)
+            # Started in its home, where a file dialog opens: a file name typed alone lands there.
+            self.program = subprocess.Popen([program, *arguments], env=self.env, cwd=self.home, stdout=log,
+                                            stderr=subprocess.STDOUT)
         self.main = self.expect("Tessamond ZUVO")
         return self.main
 
@@ -225,12 +227,12 @@ class Desktop:
         self.last_screen = self._capture()
         return window
 
-    def expect_other(self, than):
-        """Waits for a window other than that one to hold the keyboard focus (a dialog whose title is
-        not the program's: the file dialog) and answers its id."""
+    def expect_other(self, than, not_titled=()):
+        """Waits for a window other than that one, and not of those titles, to hold the keyboard focus (a
+        dialog whose title is not the program's: the file dialog) and answers its id."""
         def probe():
             window, name = self.focused()
-            return window if window not in (None, than) and name is not None else None
+            return window if window not in (None, than) and name is not None and name not in not_titled else None
         window = self.wait("a dialog to hold the keyboard focus", probe)
         self.actions.append("a dialog holds the focus")
         self.last_screen = self._capture()
@@ -244,16 +246,17 @@ class Desktop:
     def wait_file(self, path, what=None):
         return self.wait(what or f"the file {path}", lambda: os.path.exists(path) and path)
 
-    def wait_change(self, path, before, what=None):
-        """Waits for the file to be written over what it held (its bytes `before`) and answers the new bytes."""
-        def probe():
+    def wait_pdf(self, path):
+        """Waits for a PDF to be written whole: it is written in place, and ends with its end mark."""
+        def whole():
             try:
-                with open(path, "rb") as f:
-                    now = f.read()
+                with open(path, "rb") as pdf:
+                    pdf.seek(0, os.SEEK_END)
+                    pdf.seek(max(0, pdf.tell() - 32))
+                    return pdf.read().rstrip().endswith(b"%%EOF")
             except OSError:
-                return None
-            return now if now != before else None
-        return self.wait(what or f"{path} to be written", probe)
+                return False
+        return self.wait(f"the PDF {path} written whole", whole)
 
     # ---- The keyboard, the mouse and the clipboard ----
 

@@ -210,15 +210,23 @@ class Clinic:
         d.type(text)
         d.key("Tab", "space")
 
-    def save_report_pdf(self, path):
-        """The report view's PDF, saved through the file dialog with the path typed."""
+    def save_report_pdf(self, name, question=None):
+        """The report saved as a PDF by Ctrl+G from the study window, which shows the report and then the
+        file dialog; the file's name typed into it, in the home folder where the dialog opens. question:
+        the title of a question that leaving the view in front asks first, answered Enter. (Keys typed
+        right after the report view is shown go to its progress window, which takes the focus a moment:
+        Ctrl+G does it all in one command.) Answers the PDF's text."""
         d = self.d
         d.key("ctrl+g")
-        d.expect_other(self.d.main)
+        if question:
+            d.expect(question)
+            d.key("Return")
+        d.expect_other(d.main, not_titled=(self.tr(" Preparando Informe").strip(),))
         d.key("ctrl+a")
-        d.type(path)
+        d.type(name)
         d.key("Return")
-        d.wait_file(path)
+        path = os.path.join(d.home, name)
+        d.wait_pdf(path)
         return d.pdf_text(path)
 
     def quit(self):
@@ -271,13 +279,9 @@ def road(clinic, birth_typed, decimal, clipboard):
     clinic.study_window("Garcia", "Ana")
 
     # Leaving the conclusions for the report asks to keep them.
-    d.key("F9")
-    d.expect(tr("Atención"))
-    d.key("Return")
-    clinic.study_window("Garcia", "Ana")
+    text = clinic.save_report_pdf("informe.pdf", question=tr("Atención"))
     conclusions = d.study(1).findtext("study/conclusions") or ""
     check("Conclusiones del estudio." in conclusions, f"the stored conclusions: {conclusions!r}")
-    text = clinic.save_report_pdf(os.path.join(d.home, "informe.pdf"))
     for printed in ("Ana Garcia", "Enalapril 10\nAmlodipina 5", "Conclusiones del estudio."):
         check(printed in text, f"the report's PDF does not print {printed!r}:\n{text}")
     check(re.search(rf"{clinic.tr_report('Edad')}\s+{age}\b", text), f"the report's PDF does not print the age {age}:\n{text}")
@@ -347,8 +351,7 @@ def returning_patient(clinic):
     clinic.equal(fields(study.find("patient"), ["surname", "name", "birthDate"]),
                  {"surname": "Lopez", "name": "Marta", "birthDate": "1950/05/03"}, "the looked-up patient")
     clinic.equal(study.findtext("study/patientAge"), str(age), "the stored age of the looked-up patient")
-    d.key("F9")
-    text = clinic.save_report_pdf(os.path.join(d.home, "informe.pdf"))
+    text = clinic.save_report_pdf("informe.pdf")
     clinic.check(re.search(rf"{clinic.tr_report('Edad')}\s+{age}\b", text),
                  f"the report's PDF does not print the age {age}:\n{text}")
 
@@ -394,8 +397,8 @@ def paste_with_an_empty_clipboard(clinic):
     d.type("Patron dipper.")
     d.key("Tab", "space")
     clinic.study_window("Garcia", "Ana")
-    # The conclusions kept as the report is shown.
-    d.key("F9")
+    # The conclusions kept as the view before them is shown.
+    d.key("F8")
     d.expect(tr("Atención"))
     d.key("Return")
     clinic.study_window("Garcia", "Ana")
