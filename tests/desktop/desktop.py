@@ -238,6 +238,14 @@ class Desktop:
         self.last_screen = self._capture()
         return window
 
+    def expect_main(self):
+        """Waits for the main window, whatever its title, to hold the keyboard focus."""
+        def probe():
+            return self.focused()[0] == self.main
+        self.wait("the main window to hold the keyboard focus", probe)
+        self.actions.append("the main window holds the focus")
+        self.last_screen = self._capture()
+
     def expect_question(self, title="Tessamond ZUVO"):
         """A message box of the program, titled as the main window (which is not it) unless it has a
         title of its own."""

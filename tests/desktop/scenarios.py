@@ -590,16 +590,22 @@ def reading_editor_opens_on_the_pressure(clinic):
 @scenario(layout="es", locale="es_ES.UTF-8")
 def focus_back_after_discarding(clinic):
     """After a dialog closes through its "discard?" question, the main window has the keyboard again:
-    its shortcuts work without a click."""
-    d = clinic.d
+    its shortcuts work without a click. Each time: the wizard from the home page, then the study data (F2)
+    of an open study. (Where the focus is lost, it is lost some of the times: each is tried again.)"""
+    d, tr = clinic.d, clinic.tr
     clinic.start()
-    clinic.open_wizard()
-    d.type("Garcia")
-    d.key("Escape")
-    d.expect_question()
-    d.key("shift+Tab", "space")
-    d.expect("Tessamond ZUVO")
-    clinic.open_wizard()
+    for shortcut in ["ctrl+n"] * 6 + ["study", "F2", "F2"]:
+        if shortcut == "study":
+            clinic.new_study("Garcia", "Ana")
+            continue
+        d.key(shortcut)
+        d.expect(tr("Datos del estudio"))
+        d.type("Perez")
+        d.key("Escape")
+        d.expect_question()
+        # "Sí": what was typed goes, and so does the dialog.
+        d.key("shift+Tab", "space")
+        d.expect_main()
 
 
 # ---- Running ----
