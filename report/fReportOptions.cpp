@@ -85,6 +85,14 @@ void TFormReportOptions::FormShow()
     load(checkPrintHistogramGraphic, "printHistogramGraphic");
     load(checkPrintCorrelationGraphic, "printCorrelationGraphic");
     load(checkPrintCircadianGraphic, "printCircadianGraphic");
+    m_shown.take({this});
+}
+
+void TFormReportOptions::reject()
+{
+    if (isVisible() && m_shown.differs() && !zuvo::ui::confirmDiscardChanges())
+        return;
+    QDialog::reject();
 }
 
 void TFormReportOptions::btOKClick()

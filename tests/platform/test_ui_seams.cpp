@@ -5,7 +5,9 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Choosers.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/DialogFocus.h"
 #include "platform/ui/ErrorDisplay.h"
+#include "platform/ui/FormSnapshot.h"
 #include "platform/ui/FormTranslation.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/PlainTextBox.h"
@@ -621,6 +623,55 @@ TEST(TextBoxes, TabLeavesAMultiLineBoxInADialogOnly)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), memo);
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("\t"));
+}
+
+// ---- The focus after a dialog --------------------------------------------------------------------
+
+// A modal dialog that closes through its own question (Escape, "discard?", Yes) leaves the keyboard
+// to the window it blocked: the window's shortcuts and boxes take the keys at once, with no click.
+TEST(DialogFocus, AClosedModalDialogHandsTheKeyboardBackToTheWindowItBlocked)
+{
+    ui::returnFocusAfterDialogs();
+    test::ScriptedMessages boxes;
+    struct Asking : QDialog {
+        using QDialog::QDialog;
+        void reject() override
+        {
+            if (ui::confirmDiscardChanges())
+                QDialog::reject();
+        }
+    };
+    QMainWindow window;
+    auto* box = new QLineEdit(&window);
+    window.setCentralWidget(box);
+    int menuKeys = 0;
+    QAction file(QStringLiteral("&Archivo"), &window);
+    file.setShortcut(QKeySequence(Qt::ALT | Qt::Key_A));
+    window.addAction(&file);
+    QObject::connect(&file, &QAction::triggered, [&] { ++menuKeys; });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    box->setFocus();
+
+    Asking dialog(&window);
+    auto* typed = new QLineEdit(&dialog);
+    new QVBoxLayout(&dialog);
+    dialog.layout()->addWidget(typed);
+    dialog.open();
+    QApplication::setActiveWindow(&dialog);
+    typed->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Garcia"));
+    boxes.answer(Answer::Yes);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(boxes.shown().size(), 1);
+    // The window system answers between events.
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    EXPECT_EQ(menuKeys, 1);
 }
 
 // ---- Single instance -------------------------------------------------------------------------------
