@@ -13,10 +13,15 @@
 // named by a study's id. Anything the next start must find of an interrupted operation belongs here.
 class DataFolder {
 public:
+    // What the folder tells its user on its own: a change that had been left half done, finished or
+    // taken back, or one that can be neither.
+    using NoticeSink = std::function<void(const QString& text)>;
+
     // Creates the folder when it is missing, locks it and removes the leftovers of a copy that ended
-    // half-way. Throws EFOpenError, with nothing read or written, when another holder (of this process
-    // or another copy of the program) has the lock.
-    DataFolder();
+    // half-way, telling notice what it did with a change left half done. Throws EFOpenError, with
+    // nothing read or written, when another holder (of this process or another copy of the program)
+    // has the lock.
+    explicit DataFolder(NoticeSink notice = {});
     DataFolder(const DataFolder&) = delete;
     DataFolder& operator=(const DataFolder&) = delete;
 
@@ -57,21 +62,27 @@ public:
 
     // Starts a change that may make the files `made`, the staged files it will write among them, and
     // the folders `folders` (removed again only when empty). Until commitChange, the next start
-    // removes them. Throws EFCreateError, with nothing made, when the record cannot be written.
+    // removes them. Throws EFCreateError, with nothing made, when the record cannot be written, or
+    // when a change left half done before can still be neither finished nor taken back.
     void beginChange(const QStringList& made, const QStringList& folders = {});
     bool changeBegun() const { return !m_changeRecord.isEmpty(); }
-    // Takes back the change begun: removes what it may have made, then its record.
+    // Takes back the change begun: removes what it may have made, then its record. What cannot be
+    // put back stays named by the record, for the next change or start to take back.
     void abandonChange() noexcept;
     // Writes the staged files, then commits the change begun: records what is left to do, then does
-    // it (each staged file renamed over its target, each listed file removed, the folders removed
-    // when empty) and removes the record. Throws EFCreateError when a staged file or the record
-    // cannot be written, or when a staged file cannot take its place (the folder changed under the
+    // it (each old target moved aside, each staged file renamed over its target, each listed file
+    // removed, the folders removed when empty) and removes the record. Beside that record it first
+    // writes the one that puts every target back, so that putting back needs no room on the disk:
+    // only renames and removals. Throws EFCreateError when a staged file or a record cannot be
+    // written, or when a target cannot be moved aside or replaced (the folder changed under the
     // program): the change then stays begun, and the folder is as it was before the call, the files
-    // already replaced put back. Once every staged file is in place, a failure is left to the next
-    // start to finish.
+    // already replaced put back. A file that cannot be put back stays named by the record, for the
+    // next change or start to put back. Once every staged file is in place, a failure is left to the
+    // next start to finish.
     void commitChange(const std::vector<StagedFile>& files, const QStringList& removed);
     // What a copy killed in the middle of a change left: a committed change is finished, one that was
-    // not is taken back.
+    // not is taken back, and so is a committed one whose files can no longer take their places. The
+    // notice says which.
     void finishInterruptedChange();
 
 private:
@@ -80,21 +91,39 @@ private:
     // half-way.
     void removeStaleTemporaries();
 
-    // Carries out a record's lines; false when the record is not one this program wrote. Given
-    // refused, it stops at the first rename refused, which it names there with the system's error.
-    bool replayRecord(const QByteArray& record, QString* refused = nullptr, int* error = nullptr) const;
-    // What a commit did to a staged file's target before it could replace it.
-    enum class TargetState { Untouched, Absent, MovedAside };
-    // Puts back what a commit refused half-way replaced, and removes its staged files; the change
-    // stays begun.
-    void takeBackCommit(const std::vector<StagedFile>& files, const std::vector<TargetState>& targets) noexcept;
+    // What carrying out a record's lines did.
+    struct Replay {
+        bool ours = false;   // the record is one this program wrote
+        QString refused;     // the first rename refused, with the system's error; empty when none was
+        int error = 0;
+    };
+    // Carries out a record's lines. A committed record stops at the first rename refused, before it
+    // removes anything; a record that takes a change back goes on with the rest.
+    Replay replayRecord(const QByteArray& record) const;
+    // Carries out the record found in the folder, taking the change back through the record kept
+    // beside it when a committed one can no longer be finished; the record stays, named in
+    // m_leftRecord, when neither can be done. Tells the notice which it did (that it could do neither
+    // only when tellLeft).
+    void settleRecord(const QByteArray& record, bool tellLeft);
+    // Keeps a record that could not be carried out, with the reason, telling the notice when asked.
+    void leaveRecord(const QByteArray& record, const Replay& replay, bool tell) noexcept;
+    // The record a commit keeps beside its own while it runs, that puts back what it replaced.
+    QString undoRecordPath() const;
     // Where a commit keeps the file a target held until every staged file is in place.
     static QString asideName(const QString& target);
     void removeRecord();
+    static QString refusalText(const QString& path, int error);
+    void notice(const QString& text) const;
 
     QString m_rootPath;
+    NoticeSink m_notice;
     // The record of the change begun, as saved; empty when none is.
     QByteArray m_changeRecord;
+    // The record of a change left half done that could be neither finished nor taken back, as in the
+    // folder; empty when none is. No change begins until it is settled.
+    QByteArray m_leftRecord;
+    // Why m_leftRecord could not be carried out, for the user.
+    QString m_leftReason;
     // "LOCK" in the data folder, held while this object lives.
     FileLock m_folderLock;
 };

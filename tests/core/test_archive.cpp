@@ -74,7 +74,6 @@ int addStudy(TRawFileMAPADatabase& db, const char* surname)
     PatientData patient;
     patient.name = "Luc\xED" "a";
     patient.surname = surname;
-    db.addPatient(patient);
 
     auto* signal = new TRawFileSignal<signed char>();
     for (int i = 0; i < 2; ++i) {
@@ -94,7 +93,7 @@ int addStudy(TRawFileMAPADatabase& db, const char* surname)
     data.wakeupTime = "07:00";
     data.doctorName = std::string("Dr. ") + surname;
     data.conclusions = "Normotenso.";
-    TMAPAStudy* study = db.createStudy(data, signal);
+    TMAPAStudy* study = db.createStudy(data, patient, signal);
     study->setStatus(1);
     db.saveStudy(study);
     const int id = study->getId();
