@@ -13,10 +13,13 @@
 // named by a study's id. Anything the next start must find of an interrupted operation belongs here.
 class DataFolder {
 public:
+    // What the folder did on its own that the user must hear of, in the interface language.
+    using Notice = std::function<void(const QString& text)>;
+
     // Creates the folder when it is missing, locks it and removes the leftovers of a copy that ended
     // half-way. Throws EFOpenError, with nothing read or written, when another holder (of this process
     // or another copy of the program) has the lock.
-    DataFolder();
+    explicit DataFolder(Notice notice = {});
     DataFolder(const DataFolder&) = delete;
     DataFolder& operator=(const DataFolder&) = delete;
 
@@ -64,11 +67,14 @@ public:
     void abandonChange() noexcept;
     // Writes the staged files, then commits the change begun: records what is left to do, then does
     // it (each staged file renamed over its target, each listed file removed, the folders removed
-    // when empty) and removes the record. Throws EFCreateError when a staged file or the record
-    // cannot be written, or when a staged file cannot take its place (the folder changed under the
-    // program): the change then stays begun, and the folder is as it was before the call, the files
-    // already replaced put back. Once every staged file is in place, a failure is left to the next
-    // start to finish.
+    // when empty) and removes the record. A target that is a link has the file it names replaced and
+    // stays a link; each staged file takes the rights of the file it replaces. Throws EFCreateError
+    // when a staged file or the record cannot be written, or when a staged file cannot take its
+    // place (the folder changed under the program): the change then stays begun, and the folder is
+    // as it was before the call, the files already replaced put back. Before anything is written it
+    // refuses a target the user may not write, one whose link leads out of the folder, and a
+    // temporaries' subfolder that cannot be made a real folder, naming it. Once every staged file is
+    // in place, a failure is left to the next start to finish.
     void commitChange(const std::vector<StagedFile>& files, const QStringList& removed);
     // What a copy killed in the middle of a change left: a committed change is finished, one that was
     // not is taken back.
@@ -79,6 +85,16 @@ private:
     // ended in the middle of a save left there; removes the working folder of an import that ended
     // half-way.
     void removeStaleTemporaries();
+    // Makes the saves' subfolder a real folder of the data folder: anything else of its name (a file
+    // made by hand or by a copy tool, a link to another folder) is set aside under another name,
+    // kept as it is, and a notice names both. The system's errno when it cannot be done, else 0.
+    int prepareTemporariesFolder();
+    // The staged files with each target where it leads inside the folder (a link followed), each
+    // checked for being replaceable, and the saves' subfolder ready for the old files; throws
+    // EFCreateError naming the first file or folder that is not.
+    std::vector<StagedFile> placedFiles(const std::vector<StagedFile>& files);
+    // Gives the staged file the rights of the file it replaces (FileRights).
+    void giveRightsOfTarget(const StagedFile& file) const;
 
     // Carries out a record's lines; false when the record is not one this program wrote. Given
     // refused, it stops at the first rename refused, which it names there with the system's error.
@@ -93,6 +109,7 @@ private:
     void removeRecord();
 
     QString m_rootPath;
+    Notice m_notice;
     // The record of the change begun, as saved; empty when none is.
     QByteArray m_changeRecord;
     // "LOCK" in the data folder, held while this object lives.
