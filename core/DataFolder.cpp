@@ -291,7 +291,14 @@ QStringList DataFolder::studyFileNames() const
 int DataFolder::highestFileId() const
 {
     int highest = 0;
-    forEachFolderEntry(m_rootPath, [&](std::string_view name) { highest = std::max(highest, idOfFileName(name)); });
+    const auto take = [&](std::string_view name) { highest = std::max(highest, idOfFileName(name)); };
+    forEachFolderEntry(m_rootPath, take);
+    // An import writes its files there under the ids it takes: a file left there (by an older version,
+    // or copied by hand) keeps its id from being taken. Never listed through a link.
+    const QString working = m_rootPath + QStringLiteral("/temp");
+    struct stat status;
+    if (::lstat(QFile::encodeName(working).constData(), &status) == 0 && S_ISDIR(status.st_mode))
+        forEachFolderEntry(working, take);
     return highest;
 }
 

@@ -36,7 +36,8 @@ public:
     QStringList studyFileNames() const;
     // Whether name is the study file that opening the study id reads.
     bool isFileOfId(const QString& name, int id) const;
-    // The highest id a file named by eight digits and an extension carries; 0 when none.
+    // The highest id a file named by eight digits and an extension carries, in the folder or in the
+    // working folder "temp" of the imports; 0 when none.
     int highestFileId() const;
     // The names of the files "%08d.*" of the id.
     QStringList fileNamesOfId(int id) const;
