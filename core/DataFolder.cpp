@@ -192,7 +192,7 @@ QString DataFolder::preparedPath()
     return path;
 }
 
-DataFolder::DataFolder(Notice notice)
+DataFolder::DataFolder(NoticeSink notice)
     : m_rootPath(preparedPath()), m_notice(std::move(notice)), m_folderLock(m_rootPath + QStringLiteral("/LOCK"))
 {
     if (!m_folderLock.tryLock()) {
@@ -205,6 +205,8 @@ DataFolder::DataFolder(Notice notice)
         throw EFOpenError(
             qtr("No se pudo bloquear la carpeta de datos %1: %2").arg(folder, m_folderLock.errorText()).toStdString());
     }
+    // Before anything acts in it: a link there must not lead the recovery out of the folder.
+    prepareTemporariesFolder();
     finishInterruptedChange();
     removeStaleTemporaries();
 }

@@ -13,13 +13,14 @@
 // named by a study's id. Anything the next start must find of an interrupted operation belongs here.
 class DataFolder {
 public:
-    // What the folder did on its own that the user must hear of, in the interface language.
-    using Notice = std::function<void(const QString& text)>;
+    // What the folder tells its user on its own, in the interface language: a ".zuvo-temp" that was
+    // no folder, set aside.
+    using NoticeSink = std::function<void(const QString& text)>;
 
     // Creates the folder when it is missing, locks it and removes the leftovers of a copy that ended
     // half-way. Throws EFOpenError, with nothing read or written, when another holder (of this process
     // or another copy of the program) has the lock.
-    explicit DataFolder(Notice notice = {});
+    explicit DataFolder(NoticeSink notice = {});
     DataFolder(const DataFolder&) = delete;
     DataFolder& operator=(const DataFolder&) = delete;
 
@@ -110,7 +111,7 @@ private:
     void removeRecord();
 
     QString m_rootPath;
-    Notice m_notice;
+    NoticeSink m_notice;
     // The record of the change begun, as saved; empty when none is.
     QByteArray m_changeRecord;
     // "LOCK" in the data folder, held while this object lives.

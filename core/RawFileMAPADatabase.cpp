@@ -147,8 +147,7 @@ void destroyStudy(TMAPAStudy* study)
 } // namespace
 
 TRawFileMAPADatabase::TRawFileMAPADatabase()
-    : TMAPADatabase(DataFolder::preparedPath()),
-      m_folder([this](const QString& text) { addNotice(text); }),
+    : TMAPADatabase(DataFolder::preparedPath()), m_folder([this](const QString& text) { addNotice(text); }),
       m_studyRows([this](IndexFile<StudyData>& index) {
           loadIndex(index, "STUDIES", readStudyTable, &TRawFileMAPADatabase::rebuildStudyIndex);
       }),
