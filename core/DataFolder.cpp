@@ -231,6 +231,8 @@ DataFolder::DataFolder(NoticeSink notice)
         throw EFOpenError(
             qtr("No se pudo bloquear la carpeta de datos %1: %2").arg(folder, m_folderLock.errorText()).toStdString());
     }
+    // Before anything acts in it: a link there must not lead the recovery out of the folder.
+    prepareTemporariesFolder();
     finishInterruptedChange();
     removeStaleTemporaries();
 }
@@ -241,18 +243,48 @@ void DataFolder::removeStaleTemporaries()
     // the saves' own subfolder now was left by a copy that ended in the middle of a save. Only that
     // subfolder is listed, whatever the number of studies, and only the names saves give their
     // temporaries are removed: nothing a user put or named in the data folder is touched.
+    // Anything else of that name is the user's, set aside first, and never listed: a link there
+    // would have the temporaries of another folder removed.
+    if (prepareTemporariesFolder() != 0)
+        return;
     const QString apart = m_rootPath + QLatin1Char('/') + QLatin1String(kTemporariesFolderName);
-    if (!QDir().mkdir(apart)) {
-        std::vector<std::string> names;
-        forEachFolderEntry(apart, [&](std::string_view name) {
-            if (isTemporaryFileName(name))
-                names.emplace_back(name);
-        });
-        for (const std::string& name : names)
-            QFile::remove(apart + QLatin1Char('/') + QFile::decodeName(QByteArray::fromStdString(name)));
-    }
+    std::vector<std::string> names;
+    forEachFolderEntry(apart, [&](std::string_view name) {
+        if (isTemporaryFileName(name))
+            names.emplace_back(name);
+    });
+    for (const std::string& name : names)
+        QFile::remove(apart + QLatin1Char('/') + QFile::decodeName(QByteArray::fromStdString(name)));
     // The working folder of an import that ended half-way is taken back by the change's record
     // (finishInterruptedChange): what it holds is never guessed from names.
+}
+
+int DataFolder::prepareTemporariesFolder()
+{
+    const QString apart = m_rootPath + QLatin1Char('/') + QLatin1String(kTemporariesFolderName);
+    const QByteArray path = QFile::encodeName(apart);
+    struct stat status;
+    if (::lstat(path.constData(), &status) == 0) {
+        if (S_ISDIR(status.st_mode))
+            return 0;
+        // A commit moves the old files into it: through a link they would leave the data folder.
+        QString kept = apart + QStringLiteral(".aside");
+        for (int n = 1; ::lstat(QFile::encodeName(kept).constData(), &status) == 0; ++n)
+            kept = apart + QStringLiteral(".aside.%1").arg(n);
+        if (::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, QFile::encodeName(kept).constData(), RENAME_NOREPLACE)
+            != 0)
+            return errno;
+        if (m_notice)
+            m_notice(qtr("En la carpeta de datos, %1 no era una carpeta sino un archivo o un enlace. Se guardó "
+                         "aparte, sin cambios, como %2.")
+                         .arg(QDir::toNativeSeparators(apart), QDir::toNativeSeparators(kept)));
+    } else if (errno != ENOENT) {
+        return errno;
+    }
+    if (::mkdir(path.constData(), 0777) == 0)
+        return 0;
+    const int error = errno;
+    return error == EEXIST && ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) ? 0 : error;
 }
 
 QString DataFolder::filePath(const char* name) const
@@ -287,7 +319,14 @@ QStringList DataFolder::studyFileNames() const
 int DataFolder::highestFileId() const
 {
     int highest = 0;
-    forEachFolderEntry(m_rootPath, [&](std::string_view name) { highest = std::max(highest, idOfFileName(name)); });
+    const auto take = [&](std::string_view name) { highest = std::max(highest, idOfFileName(name)); };
+    forEachFolderEntry(m_rootPath, take);
+    // An import writes its files there under the ids it takes: a file left there (by an older version,
+    // or copied by hand) keeps its id from being taken. Never listed through a link.
+    const QString working = m_rootPath + QStringLiteral("/temp");
+    struct stat status;
+    if (::lstat(QFile::encodeName(working).constData(), &status) == 0 && S_ISDIR(status.st_mode))
+        forEachFolderEntry(working, take);
     return highest;
 }
 
@@ -360,8 +399,64 @@ QString DataFolder::refusalText(const QString& path, int error)
         .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error)));
 }
 
-void DataFolder::commitChange(const std::vector<StagedFile>& files, const QStringList& removed)
+std::vector<DataFolder::StagedFile> DataFolder::placedFiles(const std::vector<StagedFile>& files)
 {
+    const QString root = m_rootPath + QLatin1Char('/');
+    if (const int error = prepareTemporariesFolder())
+        throw EFCreateError(qtr("No se pudo crear la carpeta %1: %2")
+                                .arg(QDir::toNativeSeparators(root + QLatin1String(kTemporariesFolderName)),
+                                     QString::fromLocal8Bit(std::strerror(error)))
+                                .toStdString());
+    const QString canonicalRoot = QFileInfo(m_rootPath).canonicalFilePath();
+    std::vector<StagedFile> placed = files;
+    for (StagedFile& file : placed) {
+        const QString asked = root + file.target;
+        if (QFileInfo(asked).isSymLink()) {
+            // The file the link names is replaced, the link stays; the record names that file, which
+            // it reaches without a link. Out of the folder no change of several files can be taken
+            // back whole.
+            const QFileInfo end(finalPathOf(asked));
+            if (end.isSymLink())
+                throw EFCreateError(qtr("No se pudo escribir el archivo %1: %2")
+                                        .arg(QDir::toNativeSeparators(asked),
+                                             QString::fromLocal8Bit(std::strerror(ELOOP)))
+                                        .toStdString());
+            const QString folder = QFileInfo(end.absolutePath()).canonicalFilePath();
+            QString name;
+            if (!canonicalRoot.isEmpty() && folder == canonicalRoot)
+                name = end.fileName();
+            else if (!canonicalRoot.isEmpty() && folder.startsWith(canonicalRoot + QLatin1Char('/')))
+                name = folder.mid(canonicalRoot.size() + 1) + QLatin1Char('/') + end.fileName();
+            if (!isNameInsideFolder(name))
+                throw EFCreateError(qtr("No se pudo guardar el archivo %1: es un enlace a %2, fuera de la carpeta "
+                                        "de datos %3.")
+                                        .arg(QDir::toNativeSeparators(asked),
+                                             QDir::toNativeSeparators(end.absoluteFilePath()),
+                                             QDir::toNativeSeparators(m_rootPath))
+                                        .toStdString());
+            file.target = name;
+        }
+        refuseIfNotWritable(root + file.target, asked);
+    }
+    return placed;
+}
+
+void DataFolder::giveRightsOfTarget(const StagedFile& file) const
+{
+    const QString root = m_rootPath + QLatin1Char('/');
+    FileRights rights;
+    if (!rights.read(root + file.target))
+        return;
+    if (const int error = rights.giveTo(root + file.name))
+        throw EFCreateError(qtr("No se pudo crear el archivo %1: %2")
+                                .arg(QDir::toNativeSeparators(root + file.name),
+                                     QString::fromLocal8Bit(std::strerror(error)))
+                                .toStdString());
+}
+
+void DataFolder::commitChange(const std::vector<StagedFile>& staged, const QStringList& removed)
+{
+    const std::vector<StagedFile> files = placedFiles(staged);
     const QString root = m_rootPath + QLatin1Char('/');
     // Where each target stands before anything moves: the record that puts them back is written from
     // it. A target that is a folder, or that cannot be looked at, is refused before anything is done.
@@ -409,12 +504,12 @@ void DataFolder::commitChange(const std::vector<StagedFile>& files, const QStrin
         putBack += "made " + encodedName(file.name) + '\n';
     const QByteArray undo = kBegunRecord + putBack + m_changeRecord.mid(kBegunRecord.size());
     try {
-        for (const StagedFile& file : files)
+        for (const StagedFile& file : files) {
             file.write(root + file.name);
-        if (!files.empty()) {
-            QDir().mkdir(root + QLatin1String(kTemporariesFolderName));
-            saveFileAtomically(undoRecordPath(), undo);
+            giveRightsOfTarget(file);
         }
+        if (!files.empty())
+            saveFileAtomically(undoRecordPath(), undo);
         saveFileAtomically(filePath(kChangeRecord), record);
     } catch (...) {
         for (const StagedFile& file : files)
@@ -471,8 +566,6 @@ void DataFolder::finishInterruptedChange()
         removeFile(undoRecordPath());
         return;
     }
-    // Where a commit being finished moves the old files aside.
-    QDir().mkdir(m_rootPath + QLatin1Char('/') + QLatin1String(kTemporariesFolderName));
     settleRecord(record, true);
 }
 

@@ -13,8 +13,9 @@
 // named by a study's id. Anything the next start must find of an interrupted operation belongs here.
 class DataFolder {
 public:
-    // What the folder tells its user on its own: a change that had been left half done, finished or
-    // taken back, or one that can be neither.
+    // What the folder tells its user on its own, in the interface language: a ".zuvo-temp" that was
+    // no folder, set aside; a change that had been left half done, finished or taken back, or one
+    // that can be neither.
     using NoticeSink = std::function<void(const QString& text)>;
 
     // Creates the folder when it is missing, locks it and removes the leftovers of a copy that ended
@@ -38,7 +39,8 @@ public:
     QStringList studyFileNames() const;
     // Whether name is the study file that opening the study id reads.
     bool isFileOfId(const QString& name, int id) const;
-    // The highest id a file named by eight digits and an extension carries; 0 when none.
+    // The highest id a file named by eight digits and an extension carries, in the folder or in the
+    // working folder "temp" of the imports; 0 when none.
     int highestFileId() const;
     // The names of the files "%08d.*" of the id.
     QStringList fileNamesOfId(int id) const;
@@ -71,14 +73,17 @@ public:
     void abandonChange() noexcept;
     // Writes the staged files, then commits the change begun: records what is left to do, then does
     // it (each old target moved aside, each staged file renamed over its target, each listed file
-    // removed, the folders removed when empty) and removes the record. Beside that record it first
-    // writes the one that puts every target back, so that putting back needs no room on the disk:
-    // only renames and removals. Throws EFCreateError when a staged file or a record cannot be
-    // written, or when a target cannot be moved aside or replaced (the folder changed under the
-    // program): the change then stays begun, and the folder is as it was before the call, the files
-    // already replaced put back. A file that cannot be put back stays named by the record, for the
-    // next change or start to put back. Once every staged file is in place, a failure is left to the
-    // next start to finish.
+    // removed, the folders removed when empty) and removes the record. A target that is a link has
+    // the file it names replaced and stays a link; each staged file takes the rights of the file it
+    // replaces. Beside that record it first writes the one that puts every target back, so that
+    // putting back needs no room on the disk: only renames and removals. Before anything is written
+    // it refuses a target the user may not write, one whose link leads out of the folder, and a
+    // temporaries' subfolder that cannot be made a real folder, naming it. Throws EFCreateError when
+    // a staged file or a record cannot be written, or when a target cannot be moved aside or replaced
+    // (the folder changed under the program): the change then stays begun, and the folder is as it
+    // was before the call, the files already replaced put back. A file that cannot be put back stays
+    // named by the record, for the next change or start to put back. Once every staged file is in
+    // place, a failure is left to the next start to finish.
     void commitChange(const std::vector<StagedFile>& files, const QStringList& removed);
     // What a copy killed in the middle of a change left: a committed change is finished, one that was
     // not is taken back, and so is a committed one whose files can no longer take their places. The
@@ -90,6 +95,16 @@ private:
     // ended in the middle of a save left there; removes the working folder of an import that ended
     // half-way.
     void removeStaleTemporaries();
+    // Makes the saves' subfolder a real folder of the data folder: anything else of its name (a file
+    // made by hand or by a copy tool, a link to another folder) is set aside under another name,
+    // kept as it is, and a notice names both. The system's errno when it cannot be done, else 0.
+    int prepareTemporariesFolder();
+    // The staged files with each target where it leads inside the folder (a link followed), each
+    // checked for being replaceable, and the saves' subfolder ready for the old files; throws
+    // EFCreateError naming the first file or folder that is not.
+    std::vector<StagedFile> placedFiles(const std::vector<StagedFile>& files);
+    // Gives the staged file the rights of the file it replaces (FileRights).
+    void giveRightsOfTarget(const StagedFile& file) const;
 
     // What carrying out a record's lines did.
     struct Replay {

@@ -458,6 +458,85 @@ TEST(CrashSafety, ARecordActsOnNothingThroughALink)
     }
 }
 
+// A ".zuvo-temp" that is no folder of the program's own, made before a start or while the program runs:
+// a plain file (by hand or by a copy tool) or a link to another folder. It is set aside as it is, under
+// a name a notice gives; the changes go on in a real folder of the saves' own, nothing is moved through
+// the link and nothing in the folder it leads to is removed.
+TEST(DataFolderTemporaries, OneThatIsNoRealFolderIsSetAsideAndEveryChangeGoesOn)
+{
+    const QString elsewhere = zuvo::test::makeTempFolder("elsewhere");
+    const QString apart = dataFile(".zuvo-temp");
+    const struct {
+        const char* name;
+        bool link;
+        bool whileRunning;
+    } cases[] = {
+        {"a file made before the start", false, false},
+        {"a file made while the program runs", false, true},
+        {"a link made before the start", true, false},
+        {"a link made while the program runs", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dataFolderPath()).removeRecursively();
+        {
+            TRawFileMAPADatabase db;
+            for (const char* surname : {"Uno", "Dos", "Tres"})
+                db.closeStudy(newStudy(db, surname));
+        }
+        QDir(elsewhere).removeRecursively();
+        QDir().mkpath(elsewhere);
+        const std::map<QString, QByteArray> theirs{{"STUDIES.zuvo-Ab12Cd", "named as a save's temporary"},
+                                                   {"notas.txt", "the other folder's own"}};
+        for (const auto& [name, bytes] : theirs)
+            writeFileBytes(elsewhere + "/" + name, bytes);
+        const auto makeIt = [&] {
+            ASSERT_TRUE(QDir(apart).removeRecursively());
+            if (c.link)
+                ASSERT_TRUE(QFile::link(elsewhere, apart));
+            else
+                writeFileBytes(apart, "made by hand");
+        };
+        if (!c.whileRunning)
+            makeIt();
+        {
+            TRawFileMAPADatabase db;
+            if (c.whileRunning)
+                makeIt();
+            TMAPAStudy* study = db.openStudy(1);
+            study->setProperty("conclusions", "Guardado sin carpeta temporal.");
+            db.saveStudy(study);
+            db.closeStudy(study);
+            PatientData patient;
+            db.findPatient(2, patient);
+            patient.surname = "Dos bis";
+            db.updatePatient(patient);
+            db.closeStudy(newStudy(db, "Cuatro"));
+            db.deleteStudy(3);
+            const QStringList notices = db.takeNotices();
+            ASSERT_EQ(notices.size(), 1);
+            EXPECT_TRUE(notices[0].contains(apart + " ") && notices[0].contains(apart + ".aside."))
+                << notices[0].toStdString();
+        }
+        QStringList found = QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        found.sort();
+        EXPECT_EQ(found.join(' ').toStdString(), "STUDIES.zuvo-Ab12Cd notas.txt");
+        for (const auto& [name, bytes] : theirs)
+            EXPECT_EQ(readFileBytes(elsewhere + "/" + name), bytes) << name.toStdString();
+        if (c.link)
+            EXPECT_EQ(QFileInfo(apart + ".aside").symLinkTarget().toStdString(), elsewhere.toStdString());
+        else
+            EXPECT_EQ(readFileBytes(apart + ".aside"), "made by hand");
+        EXPECT_TRUE(QFileInfo(apart).isDir() && !QFileInfo(apart).isSymLink());
+        EXPECT_EQ(studiesAfterRestart(c.name), (std::vector<int>{1, 2, 4}));
+        TRawFileMAPADatabase db;
+        EXPECT_EQ(studyRows(db)[0].conclusions, "Guardado sin carpeta temporal.");
+        PatientData patient;
+        db.findPatient(2, patient);
+        EXPECT_EQ(patient.surname, "Dos bis");
+    }
+}
+
 // ---- One change, one outcome ---------------------------------------------------------------------
 
 namespace {
