@@ -46,14 +46,6 @@ bool TStudyPeriods::inPeriod(int periodMode, TDateTime t) const
     return inPeriodAt(periodMode, MinuteOfDay(t));
 }
 
-int TStudyPeriods::minutesIn(int periodMode, int firstMinute, int count) const
-{
-    int n = 0;
-    for (int k = 0; k < count; ++k)
-        n += inPeriodAt(periodMode, wrapMinute(firstMinute + k));
-    return n;
-}
-
 bool TStudyPeriods::inPeriodAt(int periodMode, int minute) const
 {
     if (periodMode == periodrule::Special)
