@@ -654,17 +654,21 @@ QString TFormMAPAReport::variableValue(const QString& name)
         // A recording over more than one night (48 hours, a week) repeats its clock times, and its
         // stretches would not fit the cell: the total names the days, the awake row its daily stretch
         // once with the number of days it occurs on.
+        // Decided on the readings' whole minutes, as the analyzers count them: a night or a day holds
+        // at least a minute of its period.
         const TStudyPeriods periods = study->periods();
+        const TDateTime from = TStudyPeriods::wholeMinute(first);
+        const TDateTime to = TStudyPeriods::wholeMinute(last);
         const auto lasting = [](const std::vector<TTimeSpan>& spans) {
             return std::count_if(spans.begin(), spans.end(), [](const TTimeSpan& s) { return s.end > s.start; });
         };
-        const bool severalNights = lasting(periods.asleepSpans(first, last)) > 1;
+        const bool severalNights = lasting(periods.asleepSpans(from, to)) > 1;
         if (name == QLatin1String("intervalTotal")) {
             if (severalNights)
                 return QStringLiteral("[%1 - %2]").arg(chart::timeAxisLabel(first, true), chart::timeAxisLabel(last, true));
             return QStringLiteral("[%1 - %2]").arg(timeText(first), timeText(last));
         }
-        const std::vector<TTimeSpan> awake = periods.awakeSpans(first, last);
+        const std::vector<TTimeSpan> awake = periods.awakeSpans(from, to);
         if (severalNights) {
             const auto days = lasting(awake);
             if (days == 0)
