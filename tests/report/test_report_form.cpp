@@ -418,6 +418,36 @@ TEST_F(ReportFixture, FiguresAndDurationPrintInTheReportsLanguage)
     }
 }
 
+// The patient's texts print in the report's language whatever the interface's: the sex, stored as
+// the system's own word (or an earlier version's translation of it), in the report's words, a sex
+// typed in by hand as it stands, the weight with the report's separator, the duration in its units.
+TEST_F(ReportFixture, PatientTextsPrintInTheReportsLanguageUnderTheOtherInterface)
+{
+    const struct {
+        const char *report, *interface, *stored, *sex, *weight, *duration;
+    } cases[] = {
+        {"en", "es", "Femenino", "Female", "68.5", "1 d 00 h 30 min"},
+        {"en", "es", "Masculino", "Male", "68.5", "1 d 00 h 30 min"},
+        {"en", "es", "N/C", "N/A", "68.5", "1 d 00 h 30 min"},
+        {"en", "es", "Mujer", "Mujer", "68.5", "1 d 00 h 30 min"},
+        {"es", "en", "Femenino", "Femenino", "68,5", "1 d. 00 hs. 30 min."},
+        {"es", "en", "Male", "Masculino", "68,5", "1 d. 00 hs. 30 min."},
+        {"es", "en", "N/A", "N/C", "68,5", "1 d. 00 hs. 30 min."},
+    };
+    study->setProperty("patient/weight", "68.5");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("report ") + c.report + " under " + c.interface + ", " + c.stored);
+        zuvo::i18n::useLanguage(c.interface);
+        database->writeConfigString("language/report", c.report);
+        study->setProperty("patient/gender", c.stored);
+        const PreparedReport report = prepare();
+        EXPECT_EQ(textsOf(report, "Memo11").join('|').toStdString(), c.sex);
+        EXPECT_EQ(textsOf(report, "Memo15").join('|').toStdString(), c.weight);
+        EXPECT_EQ(textsOf(report, "Memo40").join('|').toStdString(), c.duration);
+        EXPECT_EQ(zuvo::i18n::currentLanguage(), c.interface);
+    }
+}
+
 // One number style per report: the tables and the correlation charts write their figures with the
 // report language's separator, and a half rounds away from zero (printf would round 12.5 % and a
 // deviation of 0.125 down to even).

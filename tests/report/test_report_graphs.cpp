@@ -1,5 +1,5 @@
-// The report's set-up before printing: every graph view configured from the study, the titles in the
-// interface language, the institution logo and signature pictures with their warnings, the
+// The report's set-up before printing: every graph view configured from the study, its texts in the
+// report's language, the institution logo and signature pictures with their warnings, the
 // conclusions from the study's rich text, and the views as pictures in the PDF.
 #include "charts/frxCorrelView.h"
 #include "charts/frxCosinorView.h"
@@ -227,25 +227,54 @@ TEST_F(ReportGraphs, DoubleProductHistogramsLabelTheirAxisInTheirOwnValues)
     }
 }
 
-TEST_F(ReportGraphs, TitlesAndWarningsComeInTheInterfaceLanguage)
+// Every text the charts print is in the report's language, whatever the interface's: the titles and
+// the channels' names by the curves and along the scatter axes. The picture warnings are the
+// interface's: they are shown to the user, not printed.
+TEST_F(ReportGraphs, ChartTextsComeInTheReportLanguageAndWarningsInTheInterfaces)
 {
-    zuvo::i18n::initialize(QStringLiteral(GRAPHS_FIXTURE_LOCALE));
-    zuvo::i18n::useLanguage("it");
-    database->writeConfigString("language/report", "es");
     const QString missing = zuvo::test::makeTempFolder("logo") + QStringLiteral("/logo.png");
     database->writeConfigString("institution/logo", missing.toStdString());
-    const PreparedReport report = prepare(); // the views point into it
-    const auto views = viewsOf(report);
-    EXPECT_TRUE(contains(views.at("PAMHistoExtra"), "Pressione arteriosa media Speciale" + A));
-    EXPECT_TRUE(contains(views.at("CorrelPsPdAll"), "Completo-it" + A));
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Attenzione: impossibile aprire il file del logo: ") + missing});
+    const struct {
+        const char* report;
+        const char* interface;
+        QStringList printed;
+        QStringList notPrinted;
+        QString warning;
+    } cases[] = {
+        {"en", "es",
+         {"Systolic pressure Complete", "Mean arterial pressure Special", "Double product Awake", "Complete", "Asleep",
+          "SBP", "DBP", "HR", "MAP"},
+         {"Presi\u00f3n Sist\u00f3lica Completo", "Completo", "Dormido", "PS", "PD", "FC", "PAM"},
+         QStringLiteral("Advertencia: no se pudo abrir el archivo con el logo de la institucion : ")},
+        {"es", "en",
+         {"Presi\u00f3n Sist\u00f3lica Completo", "Presi\u00f3n Arterial Media Especial", "Completo",
+          "Dormido", "PS", "PD", "FC", "PAM"},
+         {"Systolic pressure Complete", "Complete", "Asleep", "SBP", "DBP", "HR", "MAP"},
+         QStringLiteral("Warning: could not open the institution's logo file : ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("report ") + c.report + " under " + c.interface);
+        zuvo::i18n::useLanguage(c.interface);
+        database->writeConfigString("language/report", c.report);
+        boxes.clear();
+        const PreparedReport report = prepare();
+        QStringList written;
+        TCanvas::setTextObserver([&written](const QString& text) { written << text; });
+        for (const auto& [name, view] : viewsOf(report))
+            EXPECT_TRUE(rebuilt<ReportView>(*view)) << name.toStdString();
+        TCanvas::setTextObserver(nullptr);
+        for (const QString& text : c.printed)
+            EXPECT_TRUE(written.contains(text)) << text.toStdString();
+        for (const QString& text : c.notPrinted)
+            EXPECT_FALSE(written.contains(text)) << text.toStdString();
+        EXPECT_EQ(boxes.texts(), QStringList{c.warning + missing});
+        EXPECT_EQ(zuvo::i18n::currentLanguage(), c.interface);
+    }
 }
 
 TEST_F(ReportGraphs, TheCompletePeriodAgreesWithTheHistogramsChannelInPortuguese)
 {
-    const zuvo::i18n::Scope restore;
-    zuvo::i18n::initialize(zuvo::test::localeDir());
-    zuvo::i18n::useLanguage("pt");
+    database->writeConfigString("language/report", "pt");
     const PreparedReport report = prepare(); // the views point into it
     const auto views = viewsOf(report);
     EXPECT_TRUE(contains(views.at("PSHistoAll"), "Press\xE3o sist\xF3lica Completa" + A));
