@@ -366,6 +366,22 @@ TEST(MeasurementTable, TheKeyboardOpensTheSelectedReadingAndItsMenu)
         ASSERT_EQ(QApplication::focusWidget(), frame.table);
     }
 
+    // It opens on the systolic pressure, the value people correct, whole: typed over and entered.
+    QString focused;
+    whenEditorShows([&](TFormRecordData& editor) {
+        editor.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+        focused = QApplication::focusWidget()->objectName();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("125"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(focused, "edPS");
+    EXPECT_EQ(s.reading(3).PS, 125);
+    EXPECT_EQ(s.reading(3).PD, 80);
+    QApplication::setActiveWindow(&frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+
     const QRect row = frame.table->visualRect(frame.table->model()->index(3, 0));
     for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()},
                                          std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
@@ -697,6 +713,7 @@ TEST(MeasurementEditor, CancelOrCloseBoxChangesNothing)
         whenEditorShows([&](TFormRecordData& editor) {
             editor.activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+            QTest::mouseClick(editor.edNote, Qt::LeftButton);
             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("no"));
             editor.edPS->setText("999");
             boxes.answer(zuvo::ui::Answer::No);
