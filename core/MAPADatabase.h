@@ -70,9 +70,10 @@ public:
     TMAPADatabase(const TMAPADatabase&) = delete;
     TMAPADatabase& operator=(const TMAPADatabase&) = delete;
 
-    // Gives data.id and data.patientId the next id and makes the study, which is listed as open.
-    // The study takes the signal over.
-    virtual TMAPAStudy* createStudy(StudyData& data, TSignal* signal) = 0;
+    // Gives data.id, data.patientId and patient.id the next id and makes the study with that new
+    // patient, listed as open: a new patient and the study made for it are one change, listed by the
+    // study's first save. The study takes the signal over.
+    virtual TMAPAStudy* createStudy(StudyData& data, PatientData& patient, TSignal* signal) = 0;
     // Null when no index row has the id; throws when the study file cannot be read.
     virtual TMAPAStudy* openStudy(int id) = 0;
     virtual void saveStudy(TMAPAStudy* study) = 0;

@@ -190,7 +190,8 @@ TEST(Database, IndexReaderIgnoresWhatItDoesNotKnow)
     EXPECT_FALSE(db.nextStudy(row));
 
     // A status outside 0..2 is written without its element.
-    TMAPAStudy* study = db.createStudy(row, nullptr);
+    PatientData patient;
+    TMAPAStudy* study = db.createStudy(row, patient, nullptr);
     study->setStatus(3);
     db.saveStudy(study);
     const QByteArray studies = readFileBytes(dataFile("STUDIES"));
@@ -279,7 +280,10 @@ TEST(Database, UnchangedRowsReadBackTheSameAfterARewrite)
         EXPECT_EQ(before[0].doctorName, " Dr. X & \xE9 ");
         EXPECT_EQ(before[0].conclusions.size(), 3999u);
         StudyData data;
-        db.closeStudy(db.createStudy(data, nullptr));
+        PatientData patient;
+        TMAPAStudy* study = db.createStudy(data, patient, nullptr);
+        db.saveStudy(study);
+        db.closeStudy(study);
     }
     TRawFileMAPADatabase db;
     std::vector<StudyData> after = studyRows(db);
