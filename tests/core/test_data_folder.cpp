@@ -127,8 +127,7 @@ std::vector<int> studiesAfterRestart(const std::string& when, const std::set<int
         }
         for (const char* left : {"CHANGE", "STUDIES.pending", "PATIENTS.pending", "temp"})
             EXPECT_FALSE(exists(left)) << when << ": " << left;
-        db.rebuildStudyTable();
-        db.rebuildPatientTable();
+        db.rebuildIndexes();
         std::vector<int> rebuilt = studyIds(db);
         std::set<int> all(ids.begin(), ids.end());
         all.insert(handBrought.begin(), handBrought.end());
@@ -198,11 +197,13 @@ TEST(CrashSafety, ARebuildKilledAfterAnyFileLeavesEveryListedStudyWithItsPatient
         std::function<void()> change;
     } rebuilds[] = {
         {"both at once", [] { TRawFileMAPADatabase().rebuildIndexes(); }},
-        {"studies, then patients",
+        {"both lost, rebuilt at their first use, studies then patients",
          [] {
+             QFile::remove(dataFile("STUDIES"));
+             QFile::remove(dataFile("PATIENTS"));
              TRawFileMAPADatabase db;
-             db.rebuildStudyTable();
-             db.rebuildPatientTable();
+             studyIds(db);
+             patientIds(db);
          }},
     };
     for (const auto& rebuild : rebuilds) {
