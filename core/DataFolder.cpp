@@ -282,8 +282,13 @@ int DataFolder::prepareTemporariesFolder()
     } else if (errno != ENOENT) {
         return errno;
     }
-    if (::mkdir(path.constData(), 0777) == 0)
+    if (::mkdir(path.constData(), 0777) == 0) {
+        // Made by whoever starts first: shared by a clinic's users, it is theirs as the folder is.
+        FileRights rights;
+        if (rights.read(m_rootPath))
+            rights.giveTo(apart);
         return 0;
+    }
     const int error = errno;
     return error == EEXIST && ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) ? 0 : error;
 }

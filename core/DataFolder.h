@@ -97,7 +97,8 @@ private:
     void removeStaleTemporaries();
     // Makes the saves' subfolder a real folder of the data folder: anything else of its name (a file
     // made by hand or by a copy tool, a link to another folder) is set aside under another name,
-    // kept as it is, and a notice names both. The system's errno when it cannot be done, else 0.
+    // kept as it is, and a notice names both. One made anew takes the data folder's rights. The
+    // system's errno when it cannot be done, else 0.
     int prepareTemporariesFolder();
     // The staged files with each target where it leads inside the folder (a link followed), each
     // checked for being replaceable, and the saves' subfolder ready for the old files; throws

@@ -38,7 +38,7 @@ public:
     // Gives them to the open file fd. The system's errno when the mode cannot be set, else 0: an
     // owner or group the user may not give is no failure.
     int giveTo(int fd) const;
-    // The same for the plain file at path (never through a link).
+    // The same for the file or folder at path (never through a link).
     int giveTo(const QString& path) const;
 
 private:

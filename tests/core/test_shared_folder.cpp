@@ -133,6 +133,13 @@ TEST_F(SharedDataFolder, EveryFileReplacedKeepsItsRightsAndItsLink)
 {
     const QString outside = zuvo::test::makeTempFolder("out");
     ::chmod(QFile::encodeName(outside).constData(), 0777);
+    // The saves' subfolder made anew by the first user's start takes the data folder's rights too.
+    ASSERT_TRUE(QDir(dataFile(".zuvo-temp")).removeRecursively());
+    ASSERT_EQ(runAs(kFirstUser, [] {
+                  TRawFileMAPADatabase db;
+                  return 0;
+              }),
+              0);
     const int rc = runAs(kSecondUser, [&] {
         TRawFileMAPADatabase db;
         TMAPAStudy* one = db.openStudy(1);
