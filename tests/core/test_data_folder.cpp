@@ -665,7 +665,7 @@ bool refusesRename(const char* from)
 
 } // namespace
 
-extern "C" int rename(const char* from, const char* to)
+extern "C" int rename(const char* from, const char* to) noexcept
 {
     static const auto next = reinterpret_cast<int (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "rename"));
     if (refusesRename(from)) {
@@ -675,7 +675,7 @@ extern "C" int rename(const char* from, const char* to)
     return next(from, to);
 }
 
-extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to)
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept
 {
     static const auto next =
         reinterpret_cast<int (*)(int, const char*, int, const char*)>(::dlsym(RTLD_NEXT, "renameat"));
