@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <climits>
 #include <string>
 #include <string_view>
@@ -523,11 +524,18 @@ void DataFolder::commitChange(const std::vector<StagedFile>& staged, const QStri
         throw;
     }
 
-    // Committed: a copy killed from here on has the next start finish the change.
-    const Replay replay = replayRecord(record);
+    // Committed: a copy killed from here on has the next start finish the change. Whatever stops it
+    // on the way puts it back, as a refused rename does.
+    Replay replay;
+    std::exception_ptr failure;
+    try {
+        replay = replayRecord(record);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     const QString& refused = replay.refused;
     const int error = replay.error;
-    if (refused.isEmpty()) {
+    if (!failure && refused.isEmpty()) {
         removeFile(undoRecordPath());
         removeRecord();
         return;
@@ -539,11 +547,13 @@ void DataFolder::commitChange(const std::vector<StagedFile>& staged, const QStri
         // The committed record stays and names everything: the next change or start finishes the
         // change, or puts it back.
         Replay left;
-        left.refused = refused;
-        left.error = error;
+        left.error = refused.isEmpty() ? errno : error;
+        left.refused = refused.isEmpty() ? undoRecordPath() : refused;
         m_leftRecord = record;
         m_changeRecord.clear();
         leaveRecord(record, left, true);
+        if (failure)
+            std::rethrow_exception(failure);
         throw EFCreateError(refusalText(refused, error).toStdString());
     }
     // The change stays begun, under the record that takes all of it back.
@@ -560,6 +570,8 @@ void DataFolder::commitChange(const std::vector<StagedFile>& staged, const QStri
             removeFile(target);
         removeFile(staged);
     }
+    if (failure)
+        std::rethrow_exception(failure);
     throw EFCreateError(refusalText(refused, error).toStdString());
 }
 

@@ -402,18 +402,6 @@ QStringList TRawFileMAPADatabase::rebuildPatientIndex()
     return {};
 }
 
-void TRawFileMAPADatabase::rebuildStudyTable()
-{
-    settleNewStudy();
-    noticeUnreadableStudyFiles(rebuildStudyIndex());
-}
-
-void TRawFileMAPADatabase::rebuildPatientTable()
-{
-    settleNewStudy();
-    rebuildPatientIndex();
-}
-
 // Both indexes in one change: a failure leaves both as they were, a copy killed on the way leaves
 // both old or both new at its next start.
 void TRawFileMAPADatabase::rebuildIndexes()
@@ -775,20 +763,7 @@ bool TRawFileMAPADatabase::nextPatient(PatientData& out)
     return patients().next(out);
 }
 
-// ---- Headings, word lists, configuration --------------------------------------------------------
-
-void TRawFileMAPADatabase::saveAuxTables() { m_auxTables.saveAuxTables(); }
-void TRawFileMAPADatabase::savePlansTable() { m_auxTables.saveAuxTables(); }
-void TRawFileMAPADatabase::saveDoctorsTable() { m_auxTables.saveAuxTables(); }
-void TRawFileMAPADatabase::saveRefersTable() { m_auxTables.saveAuxTables(); }
-void TRawFileMAPADatabase::saveTreatmentTable() { m_auxTables.saveAuxTables(); }
-void TRawFileMAPADatabase::saveMedicationTable() { m_auxTables.saveAuxTables(); }
-void TRawFileMAPADatabase::saveCommentsTable() { m_auxTables.saveAuxTables(); }
-
-std::string TRawFileMAPADatabase::defaultConfigValue(const std::string& key)
-{
-    return m_settings.defaultConfigValue(key);
-}
+// ---- Configuration ------------------------------------------------------------------------------
 
 void TRawFileMAPADatabase::readConfigString(const std::string& key, std::string& out)
 {

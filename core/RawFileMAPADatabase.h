@@ -60,15 +60,12 @@ public:
     // folder: a copy killed on the way leaves the study listed with all its files or gone with all.
     void deleteStudy(int id) override;
     bool isStudyOpen(int id) override;
-    // Both rebuild their index from the study files, each id at most once: a study file counts only
-    // under the name of its own id, which is the file that opening the study reads. A study file that
-    // cannot be read stays listed, with what the index knew of it or its id alone, and a notice names
-    // it with the reason. The patient index keeps the rows of the patients no study file holds (they
-    // have no other copy), and the row of a study file without patient texts. On failure the index is
-    // as it was.
-    void rebuildPatientTable() override;
-    void rebuildStudyTable() override;
-    // Both, from one reading of each study file, in one change of the data folder.
+    // Both indexes rebuilt from one reading of each study file, in one change of the data folder;
+    // each id at most once: a study file counts only under the name of its own id, which is the
+    // file that opening the study reads. A study file that cannot be read stays listed, with what the
+    // index knew of it or its id alone, and a notice names it with the reason. The patient index
+    // keeps the rows of the patients no study file holds (they have no other copy), and the row of a
+    // study file without patient texts. On failure both indexes are as they were.
     void rebuildIndexes() override;
     void addPatient(PatientData& patient) override;
     // The patient's study file and the patient row take the edit in one change of the data folder,
@@ -84,15 +81,6 @@ public:
     // From every patient row, each time: an import may bring in dates of another order.
     stored::DateOrder oldDateOrder() override;
 
-    void saveAuxTables() override;
-    void savePlansTable() override;
-    void saveDoctorsTable() override;
-    void saveRefersTable() override;
-    void saveTreatmentTable() override;
-    void saveMedicationTable() override;
-    void saveCommentsTable() override;
-
-    std::string defaultConfigValue(const std::string& key) override;
     void readConfigString(const std::string& key, std::string& out) override;
     void readConfigFloat(const std::string& key, double& out) override;
     void writeConfigString(const std::string& key, const std::string& value) override;
@@ -101,11 +89,6 @@ public:
     void exportStudiesToArchive(const QStringList& ids, const QString& archivePath) override;
     int importStudiesFromArchive(const QString& archivePath) override;
     void importStudyFiles(const QString& pattern) override;
-    // See StudyArchiveStore. The rows of each study, patient and study, take its id (not the next
-    // one, which those files have already moved on).
-    void beginImport(const QStringList& made) override;
-    void abandonImport() noexcept override;
-    void addImportedStudies(const std::vector<ImportedStudy>& studies) override;
 
     // The data folder, without a final "/".
     const QString& rootPath() const override { return m_folder.rootPath(); }
@@ -118,6 +101,13 @@ public:
     int nextStudyId() const override;
 
 private:
+    // The archives' steps (see StudyArchiveStore), reached through that interface alone. The rows of
+    // each study, patient and study, take its id (not the next one, which those files have already
+    // moved on).
+    void beginImport(const QStringList& made) override;
+    void abandonImport() noexcept override;
+    void addImportedStudies(const std::vector<ImportedStudy>& studies) override;
+
     struct StudyFileRows {
         std::vector<StudyData> studies;
         std::vector<PatientData> patients;
@@ -126,7 +116,8 @@ private:
     };
     StudyFileRows readStudyFiles(const IndexRows<StudyData>* known) const;
     std::vector<PatientData> patientRows(std::vector<PatientData>&& fromStudyFiles);
-    // Rebuild an index and write it; answer the study files that could not be read.
+    // Rebuild an index and write it, when it is missing or cannot be read at its first use; answer
+    // the study files that could not be read.
     QStringList rebuildStudyIndex();
     QStringList rebuildPatientIndex();
     void noticeRebuiltIndex(const QString& path, const std::string& reason, const QString& damagedCopy);

@@ -127,8 +127,7 @@ std::vector<int> studiesAfterRestart(const std::string& when, const std::set<int
         }
         for (const char* left : {"CHANGE", "STUDIES.pending", "PATIENTS.pending", "temp"})
             EXPECT_FALSE(exists(left)) << when << ": " << left;
-        db.rebuildStudyTable();
-        db.rebuildPatientTable();
+        db.rebuildIndexes();
         std::vector<int> rebuilt = studyIds(db);
         std::set<int> all(ids.begin(), ids.end());
         all.insert(handBrought.begin(), handBrought.end());
@@ -198,11 +197,13 @@ TEST(CrashSafety, ARebuildKilledAfterAnyFileLeavesEveryListedStudyWithItsPatient
         std::function<void()> change;
     } rebuilds[] = {
         {"both at once", [] { TRawFileMAPADatabase().rebuildIndexes(); }},
-        {"studies, then patients",
+        {"both lost, rebuilt at their first use, studies then patients",
          [] {
+             QFile::remove(dataFile("STUDIES"));
+             QFile::remove(dataFile("PATIENTS"));
              TRawFileMAPADatabase db;
-             db.rebuildStudyTable();
-             db.rebuildPatientTable();
+             studyIds(db);
+             patientIds(db);
          }},
     };
     for (const auto& rebuild : rebuilds) {
@@ -664,7 +665,7 @@ bool refusesRename(const char* from)
 
 } // namespace
 
-extern "C" int rename(const char* from, const char* to)
+extern "C" int rename(const char* from, const char* to) noexcept
 {
     static const auto next = reinterpret_cast<int (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "rename"));
     if (refusesRename(from)) {
@@ -674,7 +675,7 @@ extern "C" int rename(const char* from, const char* to)
     return next(from, to);
 }
 
-extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to)
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept
 {
     static const auto next =
         reinterpret_cast<int (*)(int, const char*, int, const char*)>(::dlsym(RTLD_NEXT, "renameat"));

@@ -75,16 +75,18 @@ TEST(Database, TheFirstOperationAfterStartWorksOnEveryRowOfTheIndexes)
          {1, 2, 3}, {1, 2, 3}},
         {"addImportedStudies",
          [](auto& db) {
+             // As the archives reach it.
+             StudyArchiveStore& store = db;
              StudyArchiveStore::ImportedStudy study;
-             study.study.id = db.nextStudyId();
+             study.study.id = store.nextStudyId();
              study.hasPatient = true;
-             db.beginImport({});
-             db.addImportedStudies({study});
+             store.beginImport({});
+             store.addImportedStudies({study});
          },
          {1, 2, 3, 4}, {1, 2, 3, 4}},
         {"nextStudyId", [](auto& db) { EXPECT_EQ(db.nextStudyId(), 4); }, {1, 2, 3}, {1, 2, 3}},
         {"findPatient", [](auto& db) { PatientData p; EXPECT_TRUE(db.findPatient(3, p)); }, {1, 2, 3}, {1, 2, 3}},
-        {"rebuildPatientTable", [](auto& db) { db.rebuildPatientTable(); }, {1, 2, 3}, {1, 2, 3}},
+        {"rebuildIndexes", [](auto& db) { db.rebuildIndexes(); }, {1, 2, 3}, {1, 2, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -103,8 +103,8 @@ void clinicFolder()
             db.closeStudy(newStudy(db, surname));
         db.getHeadings().push_back({QStringLiteral("Clínica"), {}, {}, {}, "0", {}, {}, "true"});
         db.saveHeadingTable();
-        db.getDoctorsTable()->append("Dra. Paz");
-        db.saveAuxTables();
+        db.auxTables().getDoctorsTable()->append("Dra. Paz");
+        db.auxTables().saveAuxTables();
     }
     ASSERT_TRUE(QDir().mkdir(dataFile("archivo")));
     for (const char* name : {"00000002.mapa", "PATIENTS"}) {
@@ -161,8 +161,8 @@ TEST_F(SharedDataFolder, EveryFileReplacedKeepsItsRightsAndItsLink)
         db.deleteStudy(3);
         db.getHeadings()[0].department = QStringLiteral("Cardiología");
         db.saveHeadingTable();
-        db.getDoctorsTable()->append("Dr. Sol");
-        db.saveAuxTables();
+        db.auxTables().getDoctorsTable()->append("Dr. Sol");
+        db.auxTables().saveAuxTables();
         db.exportStudiesToArchive({"1"}, outside + "/uno.zip");
         db.importStudiesFromArchive(outside + "/uno.zip");
         db.closeStudy(newStudy(db, "Cinco"));
@@ -194,7 +194,7 @@ TEST_F(SharedDataFolder, EveryFileReplacedKeepsItsRightsAndItsLink)
                             db.closeStudy(study);
                         }
                         db.saveHeadingTable();
-                        db.saveAuxTables();
+                        db.auxTables().saveAuxTables();
                         return studyIds(db) == std::vector<int>{1, 2, 4, 5} ? 0 : 3;
                     }),
               0);
