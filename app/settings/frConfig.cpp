@@ -216,12 +216,13 @@ bool isDigit(QChar c)
 
 // A key that types nothing by itself: a modifier or lock key (the Shift of a "/" or a ":" on most
 // layouts, AltGr, Caps Lock, Num Lock), the start of a dead-key or compose sequence, or a key the
-// keyboard map does not name.
+// keyboard map does not name that brings no text either.
 bool typesNothing(const QKeyEvent* event)
 {
     switch (event->key()) {
     case 0:
     case Qt::Key_unknown:
+        return event->text().isEmpty();
     case Qt::Key_Shift:
     case Qt::Key_Control:
     case Qt::Key_Meta:

@@ -357,12 +357,12 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     layout->addLayout(buttons);
     setCancelButton(btCancel);
 
-    m_wordLists[0] = {sbPlan, cbInstitutionName, lbInstitutionName, &TMAPADatabase::getPlansTable};
-    m_wordLists[1] = {SpeedButton1, cbDoctorName, lbDoctorName, &TMAPADatabase::getDoctorsTable};
-    m_wordLists[2] = {SpeedButton2, cbReferringDoctorName, lbReferringDoctorName, &TMAPADatabase::getRefersTable};
-    m_wordLists[3] = {SpeedButton4, cbIndication, lbIndication, &TMAPADatabase::getTreatmentTable};
-    m_wordLists[4] = {SpeedButton5, cbTreatment, lbTreatment, &TMAPADatabase::getMedicationTable};
-    m_wordLists[5] = {SpeedButton6, cbComments, lbComments, &TMAPADatabase::getCommentsTable};
+    m_wordLists[0] = {sbPlan, cbInstitutionName, lbInstitutionName, &AuxTables::getPlansTable};
+    m_wordLists[1] = {SpeedButton1, cbDoctorName, lbDoctorName, &AuxTables::getDoctorsTable};
+    m_wordLists[2] = {SpeedButton2, cbReferringDoctorName, lbReferringDoctorName, &AuxTables::getRefersTable};
+    m_wordLists[3] = {SpeedButton4, cbIndication, lbIndication, &AuxTables::getTreatmentTable};
+    m_wordLists[4] = {SpeedButton5, cbTreatment, lbTreatment, &AuxTables::getMedicationTable};
+    m_wordLists[5] = {SpeedButton6, cbComments, lbComments, &AuxTables::getCommentsTable};
 
     using zuvo::ui::guarded;
     connect(btOK, &QPushButton::clicked, this, guarded([this] { btOKClick(); }));
@@ -451,7 +451,7 @@ void TFormStudyData::fillAuxCombos()
 {
     for (const WordList& w : m_wordLists) {
         try {
-            const QStringList* items = (MAPADatabase->*w.list)();
+            const QStringList* items = (MAPADatabase->auxTables().*w.list)();
             if (items) {
                 w.combo->clear();
                 w.combo->addItems(*items);
@@ -911,10 +911,10 @@ void TFormStudyData::sbPlanClick(int tag)
     if (tag < 0 || tag >= 6)
         return;
     const WordList& w = wordList(tag);
-    QStringList* list = (MAPADatabase->*w.list)();
+    QStringList* list = (MAPADatabase->auxTables().*w.list)();
     auto* dialog = new TFormAuxConfig(this, w.label->text(), list);
     if (dialog->exec() == QDialog::Accepted) {
-        MAPADatabase->saveAuxTables();
+        MAPADatabase->auxTables().saveAuxTables();
         // The names keep what was typed; the three lists that feed a memo start empty again.
         const QString text = w.combo->currentText();
         w.combo->clear();

@@ -192,7 +192,7 @@ private:
         QToolButton* button;
         QComboBox* combo;
         QLabel* label;
-        QStringList* (TMAPADatabase::*list)();
+        QStringList* (AuxTables::*list)();
     };
     const WordList& wordList(int tag) const;
     void setOKButton(const QString& caption, bool closes);

@@ -144,7 +144,7 @@ TEST_F(MainWindowTest, TheFirstNewStudySettlesTheSourceAndOpensTheWizardInTheSam
 }
 
 // The save right after the creation fails (here once the study file is in place): nothing of the
-// study stays, neither listed nor open with its readings.
+// study stays, neither listed nor open with its readings, nor its patient.
 TEST_F(MainWindowTest, ANewStudyWhoseFirstSaveFailsLeavesNothingBehind)
 {
     start();
@@ -159,12 +159,17 @@ TEST_F(MainWindowTest, ANewStudyWhoseFirstSaveFailsLeavesNothingBehind)
     TMAPADatabase::StudyData data;
     EXPECT_THROW(MainForm->storeNewStudy(data, patient, zuvo::test::makeSignal(readings(12, 12))), EFCreateError);
     setSavedFileHook(nullptr);
-    EXPECT_EQ(studyFileSaves, 2);
+    // Written by the creation, replaced by the first save, put back.
+    EXPECT_EQ(studyFileSaves, 3);
     TMAPADatabase::StudyData row;
     EXPECT_FALSE(MAPADatabase->firstStudy(row));
     EXPECT_FALSE(MAPADatabase->findPatient(data.id, patient));
     EXPECT_FALSE(MAPADatabase->isStudyOpen(data.id));
-    EXPECT_EQ(QDir(dataFolderPath()).entryList({QStringLiteral("0*")}, QDir::Files), QStringList());
+    EXPECT_EQ(QDir(dataFolderPath()).entryList({QStringLiteral("0*"), QStringLiteral("CHANGE")}, QDir::Files),
+              QStringList());
+    // Nothing of the commit stays aside either.
+    EXPECT_EQ(QDir(dataFolderPath() + QStringLiteral(".zuvo-temp")).entryList(QDir::Files | QDir::Hidden),
+              QStringList());
 }
 
 TEST_F(MainWindowTest, ANewStudyIsStoredWholeAndShownOnlyWhenAsked)

@@ -762,7 +762,7 @@ TEST_F(SettingsDialogs, CleanUpDialogFollowsTheCardsWhileItIsActive)
 
 TEST_F(SettingsDialogs, WordListEditsACopyAndTheCallerSavesItToTheFile)
 {
-    QStringList* plans = MAPADatabase->getPlansTable();
+    QStringList* plans = MAPADatabase->auxTables().getPlansTable();
     *plans = QStringList{"Alfa", "Beta", "Gamma"};
     {
         TFormAuxConfig dialog(nullptr, QStringLiteral("Planes"), plans);
@@ -826,7 +826,7 @@ TEST_F(SettingsDialogs, WordListEditsACopyAndTheCallerSavesItToTheFile)
     dialog.btOK->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(*plans, QStringList({"Delta", "Beta 2", "Gamma"}));
-    MAPADatabase->savePlansTable();
+    MAPADatabase->auxTables().saveAuxTables();
     AuxTables file(dataFolder());
     file.loadAuxTables();
     EXPECT_EQ(*file.getPlansTable(), QStringList({"Delta", "Beta 2", "Gamma"}));

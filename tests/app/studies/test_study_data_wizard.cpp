@@ -234,12 +234,11 @@ TEST_F(StudyDataDialog, CardListFollowsTheCardsOnlyWhileItsPageShowsInTheActiveD
 TEST_F(StudyDataDialog, KnownPatientIsCopiedWithItsAgeUntilAFieldCannotBeTaken)
 {
     const auto addStudy = [&](PatientData patient, const char* weight, const char* height) {
-        MAPADatabase->addPatient(patient);
         StudyData data;
         data.patientWeight = weight;
         data.patientHeight = height;
         data.recordingDateTime = "20240302140500";
-        TMAPAStudy* study = MAPADatabase->createStudy(data, new TRawFileSignal<signed char>());
+        TMAPAStudy* study = MAPADatabase->createStudy(data, patient, new TRawFileSignal<signed char>());
         const int id = study->getId();
         study->setStatus(1);
         MAPADatabase->saveStudy(study);

@@ -18,7 +18,7 @@ TEST(StudyDataMemos, OnlyTheFirstLineBreakStays)
 
 TEST_F(StudyDataDialog, MemosHoldTwoLinesWhenLeftAndWhenAWordIsAdded)
 {
-    *MAPADatabase->getTreatmentTable() = QStringList{"HTA", "Control"};
+    *MAPADatabase->auxTables().getTreatmentTable() = QStringList{"HTA", "Control"};
     TFormStudyData& d = open(true);
 
     d.memoIndication->setPlainText(QStringLiteral("uno\ndos\ntres"));
@@ -66,7 +66,7 @@ TEST_F(StudyDataDialog, MemosHoldTwoLinesWhenLeftAndWhenAWordIsAdded)
 // wizard's page nor accepts the editor; in the empty box it does, as the dialog's default button.
 TEST_F(StudyDataDialog, EnterInAMemosBoxAddsItsTextAndClosesNothing)
 {
-    *MAPADatabase->getMedicationTable() = QStringList{"Losartan 50"};
+    *MAPADatabase->auxTables().getMedicationTable() = QStringList{"Losartan 50"};
     for (const bool wizard : {true, false}) {
         SCOPED_TRACE(wizard ? "wizard" : "editor");
         TFormStudyData& d = wizard ? open(true) : openEditor(storedStudy(), false);
@@ -122,9 +122,9 @@ TEST_F(StudyDataDialog, EnterInAMemosBoxAddsItsTextAndClosesNothing)
 
 TEST_F(StudyDataDialog, WordListsFeedTheCombosAndTheirEditorSavesThem)
 {
-    *MAPADatabase->getPlansTable() = QStringList{"OSDE", "PAMI"};
-    *MAPADatabase->getDoctorsTable() = QStringList{"Dr. Uno"};
-    *MAPADatabase->getCommentsTable() = QStringList{"Sin novedad"};
+    *MAPADatabase->auxTables().getPlansTable() = QStringList{"OSDE", "PAMI"};
+    *MAPADatabase->auxTables().getDoctorsTable() = QStringList{"Dr. Uno"};
+    *MAPADatabase->auxTables().getCommentsTable() = QStringList{"Sin novedad"};
     TFormStudyData& d = open(true);
     EXPECT_EQ(d.cbInstitutionName->count(), 2);
     EXPECT_EQ(d.cbInstitutionName->itemText(1), "PAMI");
