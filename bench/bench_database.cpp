@@ -71,10 +71,11 @@ void BM_CreateStudy(benchmark::State& state)
     for (auto _ : state) {
         TMAPADatabase::StudyData data = sampleStudy(0);
         data.status = 0;
-        TMAPAStudy* study = database().createStudy(data, dayOfReadings());
+        TMAPADatabase::PatientData patient;
+        TMAPAStudy* study = database().createStudy(data, patient, dayOfReadings());
         state.PauseTiming();
+        // Never saved: closing takes it back.
         database().closeStudy(study);
-        database().deleteStudy(data.id);
         state.ResumeTiming();
     }
 }
@@ -94,7 +95,8 @@ BENCHMARK(BM_OpenStudy)->Unit(benchmark::kMillisecond);
 void BM_SaveStudy(benchmark::State& state)
 {
     TMAPADatabase::StudyData data = sampleStudy(0);
-    TMAPAStudy* study = database().createStudy(data, dayOfReadings());
+    TMAPADatabase::PatientData patient;
+    TMAPAStudy* study = database().createStudy(data, patient, dayOfReadings());
     for (auto _ : state)
         database().saveStudy(study);
     database().closeStudy(study);
@@ -125,7 +127,8 @@ void BM_DeleteStudy(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         TMAPADatabase::StudyData data = sampleStudy(0);
-        TMAPAStudy* study = database().createStudy(data, dayOfReadings());
+        TMAPADatabase::PatientData patient;
+        TMAPAStudy* study = database().createStudy(data, patient, dayOfReadings());
         database().saveStudy(study);
         database().closeStudy(study);
         state.ResumeTiming();

@@ -163,10 +163,9 @@ void BM_NewStudy(benchmark::State& state)
             TMAPAStudy* study = nullptr;
             ratio.measure([&] {
                 TMAPADatabase::PatientData patient = bench::samplePatient(0);
-                database->addPatient(patient);
                 TMAPADatabase::StudyData data = bench::sampleStudy(0);
                 data.status = 0;
-                study = database->createStudy(data, dayOfReadings());
+                study = database->createStudy(data, patient, dayOfReadings());
                 study->setStatus(1);
                 database->saveStudy(study);
             });

@@ -20,12 +20,11 @@ void BM_OpenStudy(benchmark::State& state)
     QDir().mkpath(dataFolderPath());
     TRawFileMAPADatabase database;
     TMAPADatabase::PatientData patient = bench::samplePatient(0);
-    database.addPatient(patient);
     TMAPADatabase::StudyData data = bench::sampleStudy(0);
     data.status = 0;
     auto* signal = new TRawFileSignal<signed char>();
     fillRecording(*signal, static_cast<int>(state.range(0)));
-    TMAPAStudy* created = database.createStudy(data, signal);
+    TMAPAStudy* created = database.createStudy(data, patient, signal);
     created->setStatus(1);
     database.saveStudy(created);
     const int id = created->getId();

@@ -73,7 +73,8 @@ bool drawReportGrid(TCanvas& canvas, int x, int y, int w, int h, const chart::Pl
     style.xLabelFactor = xLabelFactor;
     const QString title = fromLatin1(state.title);
     chart::LabelPlacer labels(canvas, chart::reportLabelPanel(x, y, w, h, canvas.scaleY), chart::labelGap(canvas));
-    const QSize titleSize(canvas.textWidth(title), canvas.textHeight(title));
+    // The title's whole height, its descenders' last row included, is kept clear of labels and bars.
+    const QSize titleSize(canvas.textWidth(title), canvas.textInkHeight(title));
     const QPoint titleInside = labels.inside(titleAt.x(), titleAt.y(), titleSize.width(), titleSize.height());
     const QRect titleCell(titleInside, titleSize);
     labels.reserve(titleCell);

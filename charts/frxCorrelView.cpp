@@ -1,5 +1,4 @@
 #include "charts/frxCorrelView.h"
-#include "platform/core/I18n.h"
 
 #include "charts/ChartMath.h"
 #include "charts/StatDrawing.h"
@@ -27,9 +26,11 @@ void TfrxCorrelView::AddSeries(const char* xChannel, const char* yChannel, TColo
 void TfrxCorrelView::loadStudyData(TDateTime)
 {
     std::vector<std::string> xChannels, yChannels;
-    for (const serieStruct& s : series) {
+    for (serieStruct& s : series) {
         xChannels.push_back(s.xChannel);
         yChannels.push_back(s.yChannel);
+        s.xName = printedChannelName(s.xChannel);
+        s.yName = printedChannelName(s.yChannel);
     }
     copyStudy({xChannels, yChannels});
 }
@@ -53,8 +54,13 @@ std::string TfrxCorrelView::SaveState() const
         w.writeInt(series[s].colour);
         w.writeBool(series[s].visible);
     }
-    // After the pairs: the figures' separator travels with the view, which draws from its text alone.
+    // After the pairs: the figures' separator and the axes' names travel with the view, which draws
+    // from its text alone.
     w.writeText(std::string(1, decimalSeparator));
+    for (int s = 0; s < readings.seriesCount && s < static_cast<int>(series.size()); ++s) {
+        w.writeText(series[s].xName);
+        w.writeText(series[s].yName);
+    }
     return w.text();
 }
 
@@ -72,6 +78,9 @@ void TfrxCorrelView::LoadState()
     std::string separator;
     if (r.readText(separator, 2) && separator.size() == 1)
         decimalSeparator = separator[0];
+    for (serieStruct& record : series)
+        if (!r.readText(record.xName, NameMax) || !r.readText(record.yName, NameMax))
+            break;
 }
 
 // ---- drawing ------------------------------------------------------------------------------------
@@ -84,9 +93,9 @@ void TfrxCorrelView::PaintGraph(TCanvas& canvas, int x, int y, int w, int h)
     // The channel names of the first pair stand for the axes' units.
     if (!series.empty()) {
         canvas.textOut(chart::truncPixel(layout.leftBand.left + 0.12 * w), chart::truncPixel(layout.leftBand.top + 0.05 * h),
-                       qtr(series[0].yChannel.c_str()));
+                       printedName(series[0].yName, series[0].yChannel));
         canvas.textOut(chart::truncPixel(layout.bottomBand.right - 0.1 * w),
-                       chart::truncPixel(layout.bottomBand.bottom - 0.12 * h), qtr(series[0].xChannel.c_str()));
+                       chart::truncPixel(layout.bottomBand.bottom - 0.12 * h), printedName(series[0].xName, series[0].xChannel));
     }
 
     const int count = std::min<int>(readings.seriesCount, static_cast<int>(series.size()));

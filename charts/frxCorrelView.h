@@ -15,6 +15,8 @@ public:
         std::string yChannel;
         TColor colour = 0;
         bool visible = true;
+        std::string xName; // the channels' printed names (printedChannelName)
+        std::string yName;
     };
 
     TfrxCorrelView();

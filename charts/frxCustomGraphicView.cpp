@@ -5,6 +5,7 @@
 #include "core/MAPAAnalyzer.h"
 #include "core/MAPAStudy.h"
 #include "core/Signal.h"
+#include "platform/core/I18n.h"
 #include "platform/core/Text.h"
 #include "platform/draw/Canvas.h"
 
@@ -238,6 +239,29 @@ void readSeries(TPersistReader& reader, std::vector<TViewSeries>& series, int co
     }
 }
 
+void writeSeriesNames(TPersistWriter& writer, const std::vector<TViewSeries>& series, int count)
+{
+    for (int s = 0; s < count && s < static_cast<int>(series.size()); ++s)
+        writer.writeText(series[s].name);
+}
+
+void readSeriesNames(TPersistReader& reader, std::vector<TViewSeries>& series, int count)
+{
+    for (int s = 0; s < count && s < static_cast<int>(series.size()); ++s)
+        if (!reader.readText(series[s].name, NameMax))
+            return;
+}
+
+std::string printedChannelName(const std::string& channel)
+{
+    return viewText(qtr(channel.c_str()), NameMax);
+}
+
+QString printedName(const std::string& name, const std::string& channel)
+{
+    return name.empty() ? qtr(channel.c_str()) : fromLatin1(name);
+}
+
 // ---- the clock-time views -----------------------------------------------------------------------
 
 namespace {
@@ -307,8 +331,10 @@ void TfrxTimeGraphicView::loadStudyData(TDateTime)
     if (!study)
         return;
     std::vector<std::string> channels;
-    for (const serieStruct& s : series)
+    for (serieStruct& s : series) {
         channels.push_back(s.channel);
+        s.name = printedChannelName(s.channel);
+    }
     readings.copyFrom(*study, {channels});
     protocol = copyProtocol(*study);
     // Three slots: positions 0 to 2; a channel without a fitted cosinor keeps zeros (see hasFit).

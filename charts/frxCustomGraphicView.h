@@ -98,6 +98,9 @@ struct TViewSeries {
     std::string channel; // at most 4 characters: the reader takes no more
     TColor colour = 0;
     bool visible = true;
+    // The channel's name as the view prints it (see printedChannelName); empty before the view copies
+    // its study.
+    std::string name;
 };
 
 // The name a view keeps for a channel: the first 4 bytes, so that its persisted text reads back.
@@ -108,9 +111,20 @@ std::string viewText(const QString& text, int maxLength);
 // Each record: channel name, colour, visible.
 void writeSeries(TPersistWriter& writer, const std::vector<TViewSeries>& series, int count);
 void readSeries(TPersistReader& reader, std::vector<TViewSeries>& series, int count);
+// The printed names of the first count series (those drawn), one text each, for the views that print
+// them beside their lines.
+void writeSeriesNames(TPersistWriter& writer, const std::vector<TViewSeries>& series, int count);
+void readSeriesNames(TPersistReader& reader, std::vector<TViewSeries>& series, int count);
+
+// A channel's name as a view prints it, in the language current when it copies its study: the
+// report's, so that the name travels with the view in the report's words. printedName shows it, or
+// the channel's name in the drawing's language for a view that holds none.
+std::string printedChannelName(const std::string& channel);
+QString printedName(const std::string& name, const std::string& channel);
 
 // The texts' reader limits (characters + 1).
 inline constexpr int TitleMax = 40;
+inline constexpr int NameMax = 16;
 inline constexpr int NumberFormatMax = 10;
 inline constexpr int ChannelMax = 5;
 

@@ -1,5 +1,4 @@
 #include "charts/frxSeriesView.h"
-#include "platform/core/I18n.h"
 
 #include "charts/ChartMath.h"
 #include "charts/LabelPlacer.h"
@@ -39,6 +38,8 @@ std::string TfrxSeriesView::SaveState() const
     writeBody(w);
     w.writeInt(style);
     writeSeries(w, series, readings.seriesCount);
+    // After the series: the names printed by the curves, in the report's words.
+    writeSeriesNames(w, series, readings.seriesCount);
     return w.text();
 }
 
@@ -50,6 +51,7 @@ void TfrxSeriesView::LoadState()
     readBody(r);
     r.readInt(style);
     readSeries(r, series, readings.seriesCount);
+    readSeriesNames(r, series, readings.seriesCount);
 }
 
 // ---- coordinates --------------------------------------------------------------------------------
@@ -175,7 +177,7 @@ void TfrxSeriesView::drawCurve(TCanvas& c, int s)
         if (fitted)
             cosinor.emplace_back(p.x(), valueY(chart::fittedValue(mesor[s], amplitude[s], acrophase[s], t)));
     }
-    chart::drawCurvePoints(c, points, cosinor, qtr(series[s].channel.c_str()), labelColour);
+    chart::drawCurvePoints(c, points, cosinor, printedName(series[s].name, series[s].channel), labelColour);
 }
 
 void TfrxSeriesView::drawBar(TCanvas& c)

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <climits>
 #include <string>
 #include <string_view>
@@ -56,13 +57,38 @@ int idOfFileName(std::string_view name)
 // The record of a change of several files, and its first line.
 const char kChangeRecord[] = "CHANGE";
 const QByteArray kRecordHeader = "ZUVO CHANGE 1";
-// The first lines of the record of a change begun and not committed.
+// The first lines of the record of a change begun and not committed, and of one committed.
 const QByteArray kBegunRecord = kRecordHeader + "\nbegun\n";
+const QByteArray kCommittedRecord = kRecordHeader + "\ncommitted\n";
+// The record that puts a commit's targets back, kept in the saves' own subfolder while it runs.
+const char kUndoRecord[] = "CHANGE.undo";
 
 // Names in a record are percent-encoded: a folder import brings in files of any name.
 QByteArray encodedName(const QString& name)
 {
     return name.toUtf8().toPercentEncoding("/.-_");
+}
+
+// The files of the data folder a record changes, as the user knows them: a staged file under the
+// name it takes, nothing of the saves' own subfolder.
+QString namesOfRecord(const QByteArray& record, const QByteArray& other = QByteArray())
+{
+    QStringList names;
+    QList<QByteArray> lines = record.split('\n').mid(2);
+    lines += other.split('\n').mid(2);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QList<QByteArray> words = lines[i].split(' ');
+        if (words.size() < 2 || words[0] == "folder")
+            continue;
+        QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(words.size() == 3 ? words[2] : words[1]));
+        if (name.startsWith(QLatin1String(kTemporariesFolderName) + QLatin1Char('/')))
+            continue;
+        if (name.endsWith(QLatin1String(".pending")))
+            name.chop(8);
+        if (!names.contains(name))
+            names.append(name);
+    }
+    return names.isEmpty() ? QString::fromLatin1(kChangeRecord) : names.join(QStringLiteral(", "));
 }
 
 // A name the record may act on: inside the data folder, never above it.
@@ -104,12 +130,6 @@ public:
     NameInFolder(const NameInFolder&) = delete;
     NameInFolder& operator=(const NameInFolder&) = delete;
 
-    // Anything stands under the name (a link too), reached without a link on the way.
-    bool present() const
-    {
-        struct stat st;
-        return status(st);
-    }
     // A plain file (no link, no folder) stands under the name.
     bool isFile() const
     {
@@ -172,6 +192,13 @@ void removeFile(const QString& path)
         notifyFileSaved(path);
 }
 
+// A record as the folder holds it; empty when there is none.
+QByteArray readRecord(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool renameFile(const QString& from, const QString& to)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
@@ -192,7 +219,8 @@ QString DataFolder::preparedPath()
     return path;
 }
 
-DataFolder::DataFolder() : m_rootPath(preparedPath()), m_folderLock(m_rootPath + QStringLiteral("/LOCK"))
+DataFolder::DataFolder(NoticeSink notice)
+    : m_rootPath(preparedPath()), m_notice(std::move(notice)), m_folderLock(m_rootPath + QStringLiteral("/LOCK"))
 {
     if (!m_folderLock.tryLock()) {
         const QString folder = QDir::toNativeSeparators(m_rootPath);
@@ -204,6 +232,8 @@ DataFolder::DataFolder() : m_rootPath(preparedPath()), m_folderLock(m_rootPath +
         throw EFOpenError(
             qtr("No se pudo bloquear la carpeta de datos %1: %2").arg(folder, m_folderLock.errorText()).toStdString());
     }
+    // Before anything acts in it: a link there must not lead the recovery out of the folder.
+    prepareTemporariesFolder();
     finishInterruptedChange();
     removeStaleTemporaries();
 }
@@ -214,18 +244,53 @@ void DataFolder::removeStaleTemporaries()
     // the saves' own subfolder now was left by a copy that ended in the middle of a save. Only that
     // subfolder is listed, whatever the number of studies, and only the names saves give their
     // temporaries are removed: nothing a user put or named in the data folder is touched.
+    // Anything else of that name is the user's, set aside first, and never listed: a link there
+    // would have the temporaries of another folder removed.
+    if (prepareTemporariesFolder() != 0)
+        return;
     const QString apart = m_rootPath + QLatin1Char('/') + QLatin1String(kTemporariesFolderName);
-    if (!QDir().mkdir(apart)) {
-        std::vector<std::string> names;
-        forEachFolderEntry(apart, [&](std::string_view name) {
-            if (isTemporaryFileName(name))
-                names.emplace_back(name);
-        });
-        for (const std::string& name : names)
-            QFile::remove(apart + QLatin1Char('/') + QFile::decodeName(QByteArray::fromStdString(name)));
-    }
+    std::vector<std::string> names;
+    forEachFolderEntry(apart, [&](std::string_view name) {
+        if (isTemporaryFileName(name))
+            names.emplace_back(name);
+    });
+    for (const std::string& name : names)
+        QFile::remove(apart + QLatin1Char('/') + QFile::decodeName(QByteArray::fromStdString(name)));
     // The working folder of an import that ended half-way is taken back by the change's record
     // (finishInterruptedChange): what it holds is never guessed from names.
+}
+
+int DataFolder::prepareTemporariesFolder()
+{
+    const QString apart = m_rootPath + QLatin1Char('/') + QLatin1String(kTemporariesFolderName);
+    const QByteArray path = QFile::encodeName(apart);
+    struct stat status;
+    if (::lstat(path.constData(), &status) == 0) {
+        if (S_ISDIR(status.st_mode))
+            return 0;
+        // A commit moves the old files into it: through a link they would leave the data folder.
+        QString kept = apart + QStringLiteral(".aside");
+        for (int n = 1; ::lstat(QFile::encodeName(kept).constData(), &status) == 0; ++n)
+            kept = apart + QStringLiteral(".aside.%1").arg(n);
+        if (::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, QFile::encodeName(kept).constData(), RENAME_NOREPLACE)
+            != 0)
+            return errno;
+        if (m_notice)
+            m_notice(qtr("En la carpeta de datos, %1 no era una carpeta sino un archivo o un enlace. Se guardó "
+                         "aparte, sin cambios, como %2.")
+                         .arg(QDir::toNativeSeparators(apart), QDir::toNativeSeparators(kept)));
+    } else if (errno != ENOENT) {
+        return errno;
+    }
+    if (::mkdir(path.constData(), 0777) == 0) {
+        // Made by whoever starts first: shared by a clinic's users, it is theirs as the folder is.
+        FileRights rights;
+        if (rights.read(m_rootPath))
+            rights.giveTo(apart);
+        return 0;
+    }
+    const int error = errno;
+    return error == EEXIST && ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) ? 0 : error;
 }
 
 QString DataFolder::filePath(const char* name) const
@@ -260,7 +325,14 @@ QStringList DataFolder::studyFileNames() const
 int DataFolder::highestFileId() const
 {
     int highest = 0;
-    forEachFolderEntry(m_rootPath, [&](std::string_view name) { highest = std::max(highest, idOfFileName(name)); });
+    const auto take = [&](std::string_view name) { highest = std::max(highest, idOfFileName(name)); };
+    forEachFolderEntry(m_rootPath, take);
+    // An import writes its files there under the ids it takes: a file left there (by an older version,
+    // or copied by hand) keeps its id from being taken. Never listed through a link.
+    const QString working = m_rootPath + QStringLiteral("/temp");
+    struct stat status;
+    if (::lstat(QFile::encodeName(working).constData(), &status) == 0 && S_ISDIR(status.st_mode))
+        forEachFolderEntry(working, take);
     return highest;
 }
 
@@ -281,6 +353,17 @@ QStringList DataFolder::fileNamesOfId(int id) const
 
 void DataFolder::beginChange(const QStringList& made, const QStringList& folders)
 {
+    // A change left half done is settled first: a new record would take the place of the one that
+    // names what it left.
+    if (!m_leftRecord.isEmpty()) {
+        const QByteArray left = m_leftRecord;
+        settleRecord(left, false);
+        if (!m_leftRecord.isEmpty())
+            throw EFCreateError(qtr("No se pueden guardar cambios en la carpeta de datos %1: un cambio anterior (%2) "
+                                    "quedó a medias y todavía no se puede terminar ni deshacer. %3")
+                                    .arg(QDir::toNativeSeparators(m_rootPath), namesOfRecord(left), m_leftReason)
+                                    .toStdString());
+    }
     QByteArray record = kBegunRecord;
     for (const QString& name : made)
         record += "made " + encodedName(name) + '\n';
@@ -294,8 +377,14 @@ void DataFolder::abandonChange() noexcept
 {
     if (m_changeRecord.isEmpty())
         return;
-    replayRecord(m_changeRecord);
-    removeRecord();
+    const Replay replay = replayRecord(m_changeRecord);
+    if (replay.refused.isEmpty()) {
+        removeRecord();
+        return;
+    }
+    // What could not be put back stays named by the record, for the next change or start.
+    m_leftRecord = std::exchange(m_changeRecord, QByteArray());
+    leaveRecord(m_leftRecord, replay, true);
 }
 
 QString DataFolder::asideName(const QString& target)
@@ -304,122 +393,265 @@ QString DataFolder::asideName(const QString& target)
            + QString::fromLatin1(target.toUtf8().toPercentEncoding()) + QLatin1String(".previous");
 }
 
-void DataFolder::commitChange(const std::vector<StagedFile>& files, const QStringList& removed)
+QString DataFolder::undoRecordPath() const
+{
+    return m_rootPath + QLatin1Char('/') + QLatin1String(kTemporariesFolderName) + QLatin1Char('/')
+           + QLatin1String(kUndoRecord);
+}
+
+QString DataFolder::refusalText(const QString& path, int error)
+{
+    return qtr("No se pudo crear el archivo %1: %2")
+        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+std::vector<DataFolder::StagedFile> DataFolder::placedFiles(const std::vector<StagedFile>& files)
 {
     const QString root = m_rootPath + QLatin1Char('/');
-    QByteArray record = kRecordHeader + "\ncommitted\n";
+    if (const int error = prepareTemporariesFolder())
+        throw EFCreateError(qtr("No se pudo crear la carpeta %1: %2")
+                                .arg(QDir::toNativeSeparators(root + QLatin1String(kTemporariesFolderName)),
+                                     QString::fromLocal8Bit(std::strerror(error)))
+                                .toStdString());
+    const QString canonicalRoot = QFileInfo(m_rootPath).canonicalFilePath();
+    std::vector<StagedFile> placed = files;
+    for (StagedFile& file : placed) {
+        const QString asked = root + file.target;
+        if (QFileInfo(asked).isSymLink()) {
+            // The file the link names is replaced, the link stays; the record names that file, which
+            // it reaches without a link. Out of the folder no change of several files can be taken
+            // back whole.
+            const QFileInfo end(finalPathOf(asked));
+            if (end.isSymLink())
+                throw EFCreateError(qtr("No se pudo escribir el archivo %1: %2")
+                                        .arg(QDir::toNativeSeparators(asked),
+                                             QString::fromLocal8Bit(std::strerror(ELOOP)))
+                                        .toStdString());
+            const QString folder = QFileInfo(end.absolutePath()).canonicalFilePath();
+            QString name;
+            if (!canonicalRoot.isEmpty() && folder == canonicalRoot)
+                name = end.fileName();
+            else if (!canonicalRoot.isEmpty() && folder.startsWith(canonicalRoot + QLatin1Char('/')))
+                name = folder.mid(canonicalRoot.size() + 1) + QLatin1Char('/') + end.fileName();
+            if (!isNameInsideFolder(name))
+                throw EFCreateError(qtr("No se pudo guardar el archivo %1: es un enlace a %2, fuera de la carpeta "
+                                        "de datos %3.")
+                                        .arg(QDir::toNativeSeparators(asked),
+                                             QDir::toNativeSeparators(end.absoluteFilePath()),
+                                             QDir::toNativeSeparators(m_rootPath))
+                                        .toStdString());
+            file.target = name;
+        }
+        refuseIfNotWritable(root + file.target, asked);
+    }
+    return placed;
+}
+
+void DataFolder::giveRightsOfTarget(const StagedFile& file) const
+{
+    const QString root = m_rootPath + QLatin1Char('/');
+    FileRights rights;
+    if (!rights.read(root + file.target))
+        return;
+    if (const int error = rights.giveTo(root + file.name))
+        throw EFCreateError(qtr("No se pudo crear el archivo %1: %2")
+                                .arg(QDir::toNativeSeparators(root + file.name),
+                                     QString::fromLocal8Bit(std::strerror(error)))
+                                .toStdString());
+}
+
+void DataFolder::commitChange(const std::vector<StagedFile>& staged, const QStringList& removed)
+{
+    const std::vector<StagedFile> files = placedFiles(staged);
+    const QString root = m_rootPath + QLatin1Char('/');
+    // Where each target stands before anything moves: the record that puts them back is written from
+    // it. A target that is a folder, or that cannot be looked at, is refused before anything is done.
+    std::vector<bool> present(files.size(), false);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const QString target = root + files[i].target;
+        struct stat status;
+        if (::lstat(QFile::encodeName(target).constData(), &status) != 0) {
+            if (errno != ENOENT)
+                throw EFCreateError(refusalText(target, errno).toStdString());
+        } else if (S_ISDIR(status.st_mode)) {
+            throw EFCreateError(refusalText(target, EISDIR).toStdString());
+        } else {
+            present[i] = true;
+        }
+    }
+
+    // Each old file is moved aside before any new one takes its place, while its staged file still
+    // waits: a target that cannot be replaced (the folder changed under the program) is then found
+    // before anything is, and whatever was replaced can be put back.
+    QByteArray record = kCommittedRecord;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (present[i])
+            record += "aside " + encodedName(files[i].name) + ' ' + encodedName(files[i].target) + '\n';
     for (const StagedFile& file : files)
         record += "rename " + encodedName(file.name) + ' ' + encodedName(file.target) + '\n';
     for (const QString& name : removed)
         record += "remove " + encodedName(name) + '\n';
     // The old files moved aside go once the new ones are in place.
-    for (const StagedFile& file : files)
-        record += "remove " + encodedName(asideName(file.target)) + '\n';
+    for (size_t i = 0; i < files.size(); ++i)
+        if (present[i])
+            record += "remove " + encodedName(asideName(files[i].target)) + '\n';
     // The folders the change made go when it ends, as they would had it been taken back.
     for (const QByteArray& line : m_changeRecord.split('\n'))
         if (line.startsWith("folder "))
             record += line + '\n';
+    // Puts each target back as it stood, then takes back the rest of the change as its begun record
+    // does.
+    QByteArray putBack;
+    for (size_t i = 0; i < files.size(); ++i)
+        putBack += present[i] ? "restore " + encodedName(asideName(files[i].target)) + ' '
+                                    + encodedName(files[i].target) + '\n'
+                              : "made " + encodedName(files[i].target) + '\n';
+    for (const StagedFile& file : files)
+        putBack += "made " + encodedName(file.name) + '\n';
+    const QByteArray undo = kBegunRecord + putBack + m_changeRecord.mid(kBegunRecord.size());
     try {
-        for (const StagedFile& file : files)
+        for (const StagedFile& file : files) {
             file.write(root + file.name);
+            giveRightsOfTarget(file);
+        }
+        if (!files.empty())
+            saveFileAtomically(undoRecordPath(), undo);
         saveFileAtomically(filePath(kChangeRecord), record);
     } catch (...) {
         for (const StagedFile& file : files)
             removeFile(root + file.name);
+        removeFile(undoRecordPath());
         throw;
     }
 
-    // Committed. Each old file is moved aside before any new one takes its place: a target that
-    // cannot be replaced (the folder changed under the program) is then found before anything is,
-    // and whatever was replaced can be put back. A copy killed from here on has the next start finish
-    // the change.
-    QDir().mkdir(root + QLatin1String(kTemporariesFolderName));
-    std::vector<TargetState> targets(files.size(), TargetState::Untouched);
-    QString refused;
-    int error = 0;
-    for (size_t i = 0; i < files.size() && refused.isEmpty(); ++i) {
-        const QString target = root + files[i].target;
-        struct stat status;
-        if (::lstat(QFile::encodeName(target).constData(), &status) != 0) {
-            if (errno == ENOENT)
-                targets[i] = TargetState::Absent;
-            else
-                refused = target;
-        } else if (S_ISDIR(status.st_mode)) {
-            errno = EISDIR;
-            refused = target;
-        } else if (renameFile(target, root + asideName(files[i].target))) {
-            targets[i] = TargetState::MovedAside;
-        } else {
-            refused = target;
-        }
-        error = errno;
-    }
-    if (refused.isEmpty())
-        replayRecord(record, &refused, &error);
-    if (!refused.isEmpty()) {
-        takeBackCommit(files, targets);
-        throw EFCreateError(qtr("No se pudo crear el archivo %1: %2")
-                                .arg(QDir::toNativeSeparators(refused), QString::fromLocal8Bit(std::strerror(error)))
-                                .toStdString());
-    }
-    removeRecord();
-}
-
-void DataFolder::takeBackCommit(const std::vector<StagedFile>& files, const std::vector<TargetState>& targets) noexcept
-{
-    const QString root = m_rootPath + QLatin1Char('/');
-    // Recorded first as a change not committed, so that a copy killed on the way takes all of it back
-    // at its next start; the committed record must never be finished after this.
-    QByteArray record = kBegunRecord;
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (targets[i] == TargetState::MovedAside)
-            record += "restore " + encodedName(asideName(files[i].target)) + ' ' + encodedName(files[i].target) + '\n';
-        else if (targets[i] == TargetState::Absent)
-            record += "made " + encodedName(files[i].target) + '\n';
-    }
-    record += m_changeRecord.mid(kBegunRecord.size());
+    // Committed: a copy killed from here on has the next start finish the change. Whatever stops it
+    // on the way puts it back, as a refused rename does.
+    Replay replay;
+    std::exception_ptr failure;
     try {
-        saveFileAtomically(filePath(kChangeRecord), record);
-    } catch (const Exception&) {
-        removeFile(filePath(kChangeRecord));
+        replay = replayRecord(record);
+    } catch (...) {
+        failure = std::current_exception();
     }
+    const QString& refused = replay.refused;
+    const int error = replay.error;
+    if (!failure && refused.isEmpty()) {
+        removeFile(undoRecordPath());
+        removeRecord();
+        return;
+    }
+
+    // Refused half-way. The record kept beside the commit's takes its place, a rename that needs no
+    // room on the disk, and what was replaced goes back: nothing is written.
+    if (!renameFile(undoRecordPath(), filePath(kChangeRecord))) {
+        // The committed record stays and names everything: the next change or start finishes the
+        // change, or puts it back.
+        Replay left;
+        left.error = refused.isEmpty() ? errno : error;
+        left.refused = refused.isEmpty() ? undoRecordPath() : refused;
+        m_leftRecord = record;
+        m_changeRecord.clear();
+        leaveRecord(record, left, true);
+        if (failure)
+            std::rethrow_exception(failure);
+        throw EFCreateError(refusalText(refused, error).toStdString());
+    }
+    // The change stays begun, under the record that takes all of it back.
+    m_changeRecord = undo;
     for (size_t i = 0; i < files.size(); ++i) {
         const QString staged = root + files[i].name;
         const QString target = root + files[i].target;
-        // A staged file no longer there took its target's place.
-        const bool replaced = !QFileInfo::exists(staged);
-        if (targets[i] == TargetState::MovedAside)
-            renameFile(root + asideName(files[i].target), target);
-        else if (targets[i] == TargetState::Absent && replaced)
+        const QString aside = root + asideName(files[i].target);
+        // A file that cannot be put back stays named by the record, which taking the change back
+        // carries out again.
+        if (present[i] && QFileInfo::exists(aside))
+            renameFile(aside, target);
+        else if (!present[i] && !QFileInfo::exists(staged))
             removeFile(target);
         removeFile(staged);
     }
-    // Begun again, as before the commit.
-    try {
-        saveFileAtomically(filePath(kChangeRecord), m_changeRecord);
-    } catch (const Exception&) {
-        // The record that takes it all back stays, or none: the change is in memory still.
-    }
+    if (failure)
+        std::rethrow_exception(failure);
+    throw EFCreateError(refusalText(refused, error).toStdString());
 }
 
 void DataFolder::finishInterruptedChange()
 {
-    QFile file(filePath(kChangeRecord));
-    if (!file.open(QIODevice::ReadOnly))
+    const QByteArray record = readRecord(filePath(kChangeRecord));
+    if (record.isEmpty()) {
+        // Left by a commit that ended: the change's own record is gone.
+        removeFile(undoRecordPath());
         return;
-    const QByteArray record = file.readAll();
-    file.close();
-    // A record this program did not write is left where it is, untouched.
-    if (replayRecord(record))
-        removeRecord();
+    }
+    settleRecord(record, true);
 }
 
-bool DataFolder::replayRecord(const QByteArray& record, QString* refused, int* error) const
+void DataFolder::settleRecord(const QByteArray& record, bool tellLeft)
 {
+    Replay replay = replayRecord(record);
+    // A record this program did not write is left where it is, untouched.
+    if (!replay.ours)
+        return;
+    bool takenBack = !record.startsWith(kCommittedRecord);
+    QByteArray carried = record;
+    if (!replay.refused.isEmpty() && !takenBack) {
+        // Its files can no longer take their places: the record kept beside it puts back the old
+        // ones, once it has taken the committed one's place.
+        const QByteArray undo = readRecord(undoRecordPath());
+        if (undo.startsWith(kBegunRecord) && renameFile(undoRecordPath(), filePath(kChangeRecord))) {
+            carried = undo;
+            takenBack = true;
+            replay = replayRecord(carried);
+        }
+    }
+    if (!replay.refused.isEmpty()) {
+        m_leftRecord = carried;
+        leaveRecord(carried, replay, tellLeft);
+        return;
+    }
+    removeFile(undoRecordPath());
+    removeRecord();
+    m_leftRecord.clear();
+    const QString folder = QDir::toNativeSeparators(m_rootPath);
+    const QString names = namesOfRecord(record, carried == record ? QByteArray() : carried);
+    if (takenBack)
+        notice(qtr("Un cambio de la carpeta de datos %1 (%2) había quedado a medias y se deshizo: esos archivos "
+                   "quedan como estaban antes del cambio.")
+                   .arg(folder, names));
+    else
+        notice(qtr("Un cambio de la carpeta de datos %1 (%2) había quedado a medias. Ya estaba confirmado y se "
+                   "terminó: esos archivos quedan como los dejó el cambio.")
+                   .arg(folder, names));
+}
+
+void DataFolder::leaveRecord(const QByteArray& record, const Replay& replay, bool tell) noexcept
+{
+    try {
+        m_leftReason = qtr("No se pudo mover %1: %2")
+                           .arg(QDir::toNativeSeparators(replay.refused),
+                                QString::fromLocal8Bit(std::strerror(replay.error)));
+        if (tell)
+            notice(qtr("Un cambio de la carpeta de datos %1 (%2) quedó a medias y no se pudo terminar ni deshacer. "
+                       "%3. Se volverá a intentar antes del próximo cambio y al iniciar el programa; hasta "
+                       "entonces no se guarda ningún cambio en la carpeta.")
+                       .arg(QDir::toNativeSeparators(m_rootPath), namesOfRecord(record), m_leftReason));
+    } catch (...) {
+        // The record names what is left all the same.
+    }
+}
+
+void DataFolder::notice(const QString& text) const
+{
+    if (m_notice)
+        m_notice(text);
+}
+
+DataFolder::Replay DataFolder::replayRecord(const QByteArray& record) const
+{
+    Replay result;
     QList<QByteArray> lines = record.split('\n');
     if (lines.size() < 2 || lines[0] != kRecordHeader || (lines[1] != "begun" && lines[1] != "committed"))
-        return false;
+        return result;
     const bool committed = lines[1] == "committed";
     struct Step {
         QByteArray verb;
@@ -432,37 +664,58 @@ bool DataFolder::replayRecord(const QByteArray& record, QString* refused, int* e
             continue;
         const QList<QByteArray> words = lines[i].split(' ');
         Step step{words[0], QString::fromUtf8(QByteArray::fromPercentEncoding(words.value(1))), QString()};
-        const bool known = committed ? (step.verb == "rename" && words.size() == 3)
+        const bool known = committed ? ((step.verb == "aside" || step.verb == "rename") && words.size() == 3)
                                            || ((step.verb == "remove" || step.verb == "folder") && words.size() == 2)
                                      : (step.verb == "restore" && words.size() == 3)
                                            || ((step.verb == "made" || step.verb == "folder") && words.size() == 2);
         if (!known || !isNameInsideFolder(step.name))
-            return false;
+            return result;
         if (words.size() == 3) {
             step.target = QString::fromUtf8(QByteArray::fromPercentEncoding(words[2]));
             if (!isNameInsideFolder(step.target))
-                return false;
+                return result;
         }
         steps.push_back(std::move(step));
     }
+    result.ours = true;
     const QString root = m_rootPath + QLatin1Char('/');
     const OpenFolder folder(m_rootPath);
     for (const Step& step : steps) {
         const QString path = root + step.name;
         const NameInFolder name(folder.fd(), step.name);
+        if (step.verb == "aside") {
+            // The target is the old file while its staged file waits; once that has taken its place,
+            // the old one is aside already.
+            const QString aside = asideName(step.target);
+            const NameInFolder target(folder.fd(), step.target);
+            if (!name.isFile() || !target.isFile())
+                continue;
+            if (target.renameTo(NameInFolder(folder.fd(), aside)) == 0) {
+                notifyFileSaved(root + aside);
+                continue;
+            }
+            result.error = errno;
+            result.refused = root + step.target;
+            return result;
+        }
         if (step.verb == "rename" || step.verb == "restore") {
-            // Over the file there, as a save's rename does; a file already renamed is not there. A
-            // commit taken back puts the old file it had moved aside back in its place.
+            // Over the file there, as a save's rename does; a file already renamed is not there, and
+            // what is no plain file (a link) is never moved. A commit taken back puts the old file it
+            // had moved aside back in its place.
             const QString target = root + step.target;
-            if (!name.present())
+            if (!name.isFile())
                 continue;
             if (name.renameTo(NameInFolder(folder.fd(), step.target)) == 0) {
                 notifyFileSaved(target);
-            } else if (refused) {
-                *error = errno;
-                *refused = target;
-                return true;
+                continue;
             }
+            if (result.refused.isEmpty()) {
+                result.error = errno;
+                result.refused = target;
+            }
+            // A committed change removes nothing until every file has taken its place.
+            if (committed)
+                return result;
         } else if (step.verb != "folder" && name.removeFile()) {
             notifyFileSaved(path);
         }
@@ -471,7 +724,7 @@ bool DataFolder::replayRecord(const QByteArray& record, QString* refused, int* e
     for (const Step& step : steps)
         if (step.verb == "folder")
             NameInFolder(folder.fd(), step.name).removeEmptyFolder();
-    return true;
+    return result;
 }
 
 void DataFolder::removeRecord()

@@ -70,9 +70,10 @@ public:
     TMAPADatabase(const TMAPADatabase&) = delete;
     TMAPADatabase& operator=(const TMAPADatabase&) = delete;
 
-    // Gives data.id and data.patientId the next id and makes the study, which is listed as open.
-    // The study takes the signal over.
-    virtual TMAPAStudy* createStudy(StudyData& data, TSignal* signal) = 0;
+    // Gives data.id, data.patientId and patient.id the next id and makes the study with that new
+    // patient, listed as open: a new patient and the study made for it are one change, listed by the
+    // study's first save. The study takes the signal over.
+    virtual TMAPAStudy* createStudy(StudyData& data, PatientData& patient, TSignal* signal) = 0;
     // Null when no index row has the id; throws when the study file cannot be read.
     virtual TMAPAStudy* openStudy(int id) = 0;
     virtual void saveStudy(TMAPAStudy* study) = 0;
@@ -81,14 +82,8 @@ public:
     // Refused without a word while the study is open.
     virtual void deleteStudy(int id) = 0;
     virtual bool isStudyOpen(int id) = 0;
-    virtual void rebuildPatientTable() = 0;
-    virtual void rebuildStudyTable() = 0;
-    // Both indexes, patients first: a study listed by either index then finds its patient row.
-    virtual void rebuildIndexes()
-    {
-        rebuildPatientTable();
-        rebuildStudyTable();
-    }
+    // "Restablecer datos": both indexes rebuilt from the study files.
+    virtual void rebuildIndexes() = 0;
     // Writes the new id into the record.
     virtual void addPatient(PatientData& patient) = 0;
     virtual void updatePatient(const PatientData& patient) = 0;
@@ -109,24 +104,10 @@ public:
     std::vector<HeadingData>& getHeadings() { return m_headings.getHeadings(); }
     // Rewrites "HEADINGS" from getHeadings().
     void saveHeadingTable() { m_headings.saveHeadingTable(); }
-    // The auxiliary word lists, edited in place and then saved.
-    QStringList* getPlansTable() { return m_auxTables.getPlansTable(); }
-    QStringList* getDoctorsTable() { return m_auxTables.getDoctorsTable(); }
-    QStringList* getRefersTable() { return m_auxTables.getRefersTable(); }
-    QStringList* getTreatmentTable() { return m_auxTables.getTreatmentTable(); }
-    QStringList* getMedicationTable() { return m_auxTables.getMedicationTable(); }
-    QStringList* getCommentsTable() { return m_auxTables.getCommentsTable(); }
-    // Each writes all six lists.
-    virtual void saveAuxTables() {}
-    virtual void savePlansTable() {}
-    virtual void saveDoctorsTable() {}
-    virtual void saveRefersTable() {}
-    virtual void saveTreatmentTable() {}
-    virtual void saveMedicationTable() {}
-    virtual void saveCommentsTable() {}
+    // The auxiliary word lists, edited in place and then saved (the study-data dialog's).
+    AuxTables& auxTables() { return m_auxTables; }
 
     // The configuration store (texts in UTF-8).
-    virtual std::string defaultConfigValue(const std::string& key) = 0;
     // The stored text, or the default when it is missing or empty.
     virtual void readConfigString(const std::string& key, std::string& out) = 0;
     // 0.0 when missing; throws ERegistryException for a value that is not a number.

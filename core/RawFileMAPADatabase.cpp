@@ -147,7 +147,7 @@ void destroyStudy(TMAPAStudy* study)
 } // namespace
 
 TRawFileMAPADatabase::TRawFileMAPADatabase()
-    : TMAPADatabase(DataFolder::preparedPath()),
+    : TMAPADatabase(DataFolder::preparedPath()), m_folder([this](const QString& text) { addNotice(text); }),
       m_studyRows([this](IndexFile<StudyData>& index) {
           loadIndex(index, "STUDIES", readStudyTable, &TRawFileMAPADatabase::rebuildStudyIndex);
       }),
@@ -181,10 +181,12 @@ QString stagedStudyFileName(int id)
 
 TRawFileMAPADatabase::~TRawFileMAPADatabase()
 {
+    // A new study still open before its first save goes, as it would had the program ended here.
     try {
-        settleNewStudy();
+        if (m_newStudyId != 0)
+            takeBackNewStudy();
     } catch (...) {
-        // Its files go at the next start, as after a crash.
+        // The record of its change takes it back at the next start.
     }
     for (TMAPAStudy* study : m_openStudies)
         destroyStudy(study);
@@ -310,8 +312,16 @@ void TRawFileMAPADatabase::settleNewStudy()
 {
     if (!isNewStudyWaiting(m_newStudyId))
         return;
-    commitFiles({}, true, false);
+    commitFiles({}, true, true);
     m_newStudyId = 0;
+}
+
+void TRawFileMAPADatabase::takeBackNewStudy()
+{
+    const int id = std::exchange(m_newStudyId, 0);
+    m_folder.abandonChange();
+    studies().erase(id, true, [] {});
+    patients().erase(id, false, [] {});
 }
 
 // Each study file named by an id, read once. A file that cannot be read is listed all the same, with
@@ -392,18 +402,6 @@ QStringList TRawFileMAPADatabase::rebuildPatientIndex()
     return {};
 }
 
-void TRawFileMAPADatabase::rebuildStudyTable()
-{
-    settleNewStudy();
-    noticeUnreadableStudyFiles(rebuildStudyIndex());
-}
-
-void TRawFileMAPADatabase::rebuildPatientTable()
-{
-    settleNewStudy();
-    rebuildPatientIndex();
-}
-
 // Both indexes in one change: a failure leaves both as they were, a copy killed on the way leaves
 // both old or both new at its next start.
 void TRawFileMAPADatabase::rebuildIndexes()
@@ -418,12 +416,7 @@ void TRawFileMAPADatabase::rebuildIndexes()
 
 int TRawFileMAPADatabase::nextStudyId() const
 {
-    return nextIdBeside(0);
-}
-
-int TRawFileMAPADatabase::nextIdBeside(int ignoredPatientId) const
-{
-    int highest = std::max(studies().rows().highestIdBeside(0), patients().rows().highestIdBeside(ignoredPatientId));
+    int highest = std::max(studies().rows().highestIdBeside(0), patients().rows().highestIdBeside(0));
     highest = std::max(highest, m_folder.highestFileId());
     // A row of a damaged or hand-made index may carry the largest id: past it the next id would wrap
     // round and be given again on every call.
@@ -461,31 +454,33 @@ std::unique_ptr<TMAPAReportData> TRawFileMAPADatabase::openReportData(int id)
     return data;
 }
 
-TMAPAStudy* TRawFileMAPADatabase::createStudy(StudyData& data, TSignal* signal)
+TMAPAStudy* TRawFileMAPADatabase::createStudy(StudyData& data, PatientData& patient, TSignal* signal)
 {
     settleNewStudy();
-    // The patient added just before belongs to this study and shares its id.
-    const int id = nextIdBeside(m_pendingPatientId);
+    // The new patient shares the study's id.
+    const int id = nextStudyId();
     data.id = id;
     data.patientId = id;
-    PatientData patient;
-    findPatient(id, patient);
+    patient.id = id;
+    PatientData patientRow = patient;
+    patientRow.fitToWidths();
 
     auto study = std::make_unique<TMAPAStudy>();
     study->setId(id);
     study->setPatientId(id);
     study->setStatus(data.status);
-    fillStudy(*study, data, patient);
+    fillStudy(*study, data, patientRow);
 
-    // The files first, the index row last: until the study's first save lists it, the data folder's
-    // record of the change takes its files back should the program end. A failure takes back
-    // everything this study made, the patient added for it included; the signal then stays the
-    // caller's.
+    // The files first, the rows last, the patient's with the study's: until the study's first save
+    // lists both, the data folder's record of the change takes all of it back should the program
+    // end. A failure takes back everything this study made; the signal then stays the caller's.
     const bool newReport = data.status == 0;
     QStringList made{studyFileName(id, "mapa"), stagedStudyFileName(id), kStagedPatients, kStagedStudies};
     if (newReport)
         made.append(studyFileName(id, "report"));
     std::unique_ptr<TMAPAReportData> reportData;
+    const size_t studyCount = studies().rows().size();
+    const size_t patientCount = patients().rows().size();
     try {
         beginChange(made);
         reportData = makeReportData(id, newReport);
@@ -493,21 +488,15 @@ TMAPAStudy* TRawFileMAPADatabase::createStudy(StudyData& data, TSignal* signal)
                        signal);
         StudyData row = data;
         row.fitToWidths();
+        patients().pushUnsaved(patientRow);
         studies().pushUnsaved(row);
     } catch (...) {
         reportData.reset();
+        studies().popUnsavedTo(studyCount);
+        patients().popUnsavedTo(patientCount);
         m_folder.abandonChange();
-        if (m_pendingPatientId == id) {
-            m_pendingPatientId = 0;
-            try {
-                deletePatient(id);
-            } catch (const Exception&) {
-                // A patient row without a study names no file; the next id passes it over.
-            }
-        }
         throw;
     }
-    m_pendingPatientId = 0;
     m_newStudyId = id;
     study->setSignal(signal);
     study->setReportData(reportData.release());
@@ -639,8 +628,8 @@ void TRawFileMAPADatabase::saveStudy(TMAPAStudy* study)
     }
 
     // The study file and the index rows that changed are one change: a failure leaves the folder as
-    // it was, and a copy killed on the way leaves the old study whole or the new one. A new study is
-    // listed with its first save, in the change that made its files.
+    // it was, and a copy killed on the way leaves the old study whole or the new one. A new study and
+    // its patient are listed with its first save, in the change that made its files.
     const bool firstSave = isNewStudyWaiting(d.id);
     if (!firstSave)
         settleNewStudy();
@@ -649,7 +638,7 @@ void TRawFileMAPADatabase::saveStudy(TMAPAStudy* study)
     studies().put(d, false, [&](bool studiesChanged) {
         patients().put(patient, !isEmptyPatient(patient), [&](bool patientsChanged) {
             if (firstSave)
-                commitFiles({file}, true, patientsChanged);
+                commitFiles({file}, true, true);
             else
                 writeInOneChange({file}, studiesChanged, patientsChanged);
         });
@@ -664,26 +653,16 @@ void TRawFileMAPADatabase::closeStudy(TMAPAStudy* study)
     if (it == m_openStudies.end())
         return;
     m_openStudies.erase(std::remove(m_openStudies.begin(), m_openStudies.end(), study), m_openStudies.end());
+    const bool neverSaved = study->getId() == m_newStudyId;
     destroyStudy(study);
-    // A new study closed before its first save is listed all the same.
-    try {
-        settleNewStudy();
-    } catch (const Exception&) {
-        // Its files go at the next start, as after a crash.
-    }
+    if (neverSaved)
+        takeBackNewStudy();
 }
 
 void TRawFileMAPADatabase::deleteStudy(int id)
 {
     if (isStudyOpen(id))
         return;
-    // A new study never listed: its files are taken back as a crash would have them.
-    if (isNewStudyWaiting(id)) {
-        studies().erase(id, true, [] {});
-        m_folder.abandonChange();
-        m_newStudyId = 0;
-        return;
-    }
     settleNewStudy();
     // The index is staged, the change committed, and only then is the index replaced and are the
     // files removed: a failure before the commit deletes nothing, and a kill after it is finished by
@@ -712,7 +691,6 @@ void TRawFileMAPADatabase::addPatient(PatientData& patient)
     PatientData row = patient;
     row.fitToWidths();
     patients().append(row, [this] { savePatientTable(); });
-    m_pendingPatientId = patient.id;
 }
 
 void TRawFileMAPADatabase::updatePatient(const PatientData& patient)
@@ -785,20 +763,7 @@ bool TRawFileMAPADatabase::nextPatient(PatientData& out)
     return patients().next(out);
 }
 
-// ---- Headings, word lists, configuration --------------------------------------------------------
-
-void TRawFileMAPADatabase::saveAuxTables() { m_auxTables.saveAuxTables(); }
-void TRawFileMAPADatabase::savePlansTable() { m_auxTables.saveAuxTables(); }
-void TRawFileMAPADatabase::saveDoctorsTable() { m_auxTables.saveAuxTables(); }
-void TRawFileMAPADatabase::saveRefersTable() { m_auxTables.saveAuxTables(); }
-void TRawFileMAPADatabase::saveTreatmentTable() { m_auxTables.saveAuxTables(); }
-void TRawFileMAPADatabase::saveMedicationTable() { m_auxTables.saveAuxTables(); }
-void TRawFileMAPADatabase::saveCommentsTable() { m_auxTables.saveAuxTables(); }
-
-std::string TRawFileMAPADatabase::defaultConfigValue(const std::string& key)
-{
-    return m_settings.defaultConfigValue(key);
-}
+// ---- Configuration ------------------------------------------------------------------------------
 
 void TRawFileMAPADatabase::readConfigString(const std::string& key, std::string& out)
 {

@@ -36,12 +36,12 @@ public:
     TRawFileMAPADatabase();
     ~TRawFileMAPADatabase() override;
 
-    // Writes the study's report settings (new ones for status 0) and its study file; the study is
-    // listed (STUDIES written) with its first save, which the new-study road makes at once, or when
-    // it is closed or another change lists it first. Until then the data folder's record of the change
-    // takes its files back at the next start, should the program end. On failure none of these stay,
-    // nor the patient added for it just before; the signal then stays the caller's.
-    TMAPAStudy* createStudy(StudyData& data, TSignal* signal) override;
+    // Writes the study's report settings (new ones for status 0) and its study file; the study and
+    // its patient are listed (STUDIES and PATIENTS written) with its first save, which the new-study
+    // road makes at once, or when another change lists them first. Until then the data folder's
+    // record of the change takes all of it back at the next start, should the program end, and so
+    // does closing the study. On failure none of these stay; the signal then stays the caller's.
+    TMAPAStudy* createStudy(StudyData& data, PatientData& patient, TSignal* signal) override;
     // A limit of the study file that is no pressure limit takes the default (recorded in the study's
     // replacedLimits), and a sleep or wake-up time that is no time of day likewise (replacedTimes), where
     // the period rule would read midnight. Report settings that do not read open as the defaults, the file kept aside and
@@ -53,21 +53,19 @@ public:
     // folder: on failure the folder and the rows are as they were, and a copy killed on the way
     // leaves the old study whole or the new one.
     void saveStudy(TMAPAStudy* study) override;
+    // A new study closed before its first save is taken back with its patient, files and rows.
     void closeStudy(TMAPAStudy* study) override;
     // Nothing while the study is open. Unlists every index row of the id (they all open its files),
     // then deletes the data-folder files named by it; the patient row stays. One change of the data
     // folder: a copy killed on the way leaves the study listed with all its files or gone with all.
     void deleteStudy(int id) override;
     bool isStudyOpen(int id) override;
-    // Both rebuild their index from the study files, each id at most once: a study file counts only
-    // under the name of its own id, which is the file that opening the study reads. A study file that
-    // cannot be read stays listed, with what the index knew of it or its id alone, and a notice names
-    // it with the reason. The patient index keeps the rows of the patients no study file holds (they
-    // have no other copy), and the row of a study file without patient texts. On failure the index is
-    // as it was.
-    void rebuildPatientTable() override;
-    void rebuildStudyTable() override;
-    // Both, from one reading of each study file, in one change of the data folder.
+    // Both indexes rebuilt from one reading of each study file, in one change of the data folder;
+    // each id at most once: a study file counts only under the name of its own id, which is the
+    // file that opening the study reads. A study file that cannot be read stays listed, with what the
+    // index knew of it or its id alone, and a notice names it with the reason. The patient index
+    // keeps the rows of the patients no study file holds (they have no other copy), and the row of a
+    // study file without patient texts. On failure both indexes are as they were.
     void rebuildIndexes() override;
     void addPatient(PatientData& patient) override;
     // The patient's study file and the patient row take the edit in one change of the data folder,
@@ -83,15 +81,6 @@ public:
     // From every patient row, each time: an import may bring in dates of another order.
     stored::DateOrder oldDateOrder() override;
 
-    void saveAuxTables() override;
-    void savePlansTable() override;
-    void saveDoctorsTable() override;
-    void saveRefersTable() override;
-    void saveTreatmentTable() override;
-    void saveMedicationTable() override;
-    void saveCommentsTable() override;
-
-    std::string defaultConfigValue(const std::string& key) override;
     void readConfigString(const std::string& key, std::string& out) override;
     void readConfigFloat(const std::string& key, double& out) override;
     void writeConfigString(const std::string& key, const std::string& value) override;
@@ -100,11 +89,6 @@ public:
     void exportStudiesToArchive(const QStringList& ids, const QString& archivePath) override;
     int importStudiesFromArchive(const QString& archivePath) override;
     void importStudyFiles(const QString& pattern) override;
-    // See StudyArchiveStore. The rows of each study, patient and study, take its id (not the next
-    // one, which those files have already moved on).
-    void beginImport(const QStringList& made) override;
-    void abandonImport() noexcept override;
-    void addImportedStudies(const std::vector<ImportedStudy>& studies) override;
 
     // The data folder, without a final "/".
     const QString& rootPath() const override { return m_folder.rootPath(); }
@@ -113,11 +97,17 @@ public:
 
     // 1 + the highest id known to the study index, the patient index and the data-folder files
     // named by eight digits and an extension, so that a new study never reuses a file or a patient
-    // row. createStudy leaves out the patient added just before it, whose id the study shares.
-    // Throws EFCreateError when that highest id is already the largest int.
+    // row. Throws EFCreateError when that highest id is already the largest int.
     int nextStudyId() const override;
 
 private:
+    // The archives' steps (see StudyArchiveStore), reached through that interface alone. The rows of
+    // each study, patient and study, take its id (not the next one, which those files have already
+    // moved on).
+    void beginImport(const QStringList& made) override;
+    void abandonImport() noexcept override;
+    void addImportedStudies(const std::vector<ImportedStudy>& studies) override;
+
     struct StudyFileRows {
         std::vector<StudyData> studies;
         std::vector<PatientData> patients;
@@ -126,7 +116,8 @@ private:
     };
     StudyFileRows readStudyFiles(const IndexRows<StudyData>* known) const;
     std::vector<PatientData> patientRows(std::vector<PatientData>&& fromStudyFiles);
-    // Rebuild an index and write it; answer the study files that could not be read.
+    // Rebuild an index and write it, when it is missing or cannot be read at its first use; answer
+    // the study files that could not be read.
     QStringList rebuildStudyIndex();
     QStringList rebuildPatientIndex();
     void noticeRebuiltIndex(const QString& path, const std::string& reason, const QString& damagedCopy);
@@ -156,11 +147,12 @@ private:
     bool isNewStudyWaiting(int id) const;
     // Lists the new study that waits for its first save, before another change begins.
     void settleNewStudy();
+    // Takes back the new study that waits for its first save, its patient with it.
+    void takeBackNewStudy();
     std::unique_ptr<TMAPAReportData> makeReportData(int id, bool createNew) const;
     // The settings of a study that is no longer new; a file that does not read gives the defaults,
     // is kept aside, and a notice says so.
     std::unique_ptr<TMAPAReportData> openReportData(int id);
-    int nextIdBeside(int ignoredPatientId) const;
 
     DataFolder m_folder;
     // Only through studies() and patients(), which read the index on first use.
@@ -168,8 +160,6 @@ private:
     MadeOnFirstUse<IndexFile<PatientData>> m_patientRows;
     std::vector<TMAPAStudy*> m_openStudies;
     ConfigStore m_settings;
-    // The patient added last, until its study is created: that study shares its id.
-    int m_pendingPatientId = 0;
-    // The study created last: while the data folder has a change begun, it waits for its first save.
+    // The study created last, until its first save lists it or it is taken back.
     int m_newStudyId = 0;
 };

@@ -121,6 +121,10 @@ void StudyArchive::beginImport(const QStringList& made)
 QString StudyArchive::workingFolder() const
 {
     const QString folder = m_db.rootPath() + QStringLiteral("/temp");
+    // A link of that name is not the data folder's: the files would be written and moved through it.
+    if (QFileInfo(folder).isSymLink())
+        failCreate(qtr("No se pudo crear la carpeta %1: %2")
+                       .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(std::strerror(EEXIST))));
     createFolderPath(folder);
     return folder;
 }

@@ -18,6 +18,15 @@ int wrapMinute(int minutes)
     return r < 0 ? r + periodrule::MinutesPerDay : r;
 }
 
+// The date-time of a minute counted from the start of a day (past its end too), written as a reading
+// on that minute is: its day plus the minute's fraction, one rounding however the minute was reached.
+// Built by adding fractions of a day, a night's end lands a hair off the reading on its wake-up minute.
+TDateTime atMinute(double day, int minutes)
+{
+    const int days = (minutes - wrapMinute(minutes)) / periodrule::MinutesPerDay;
+    return (day + days) + wrapMinute(minutes) / MinutesPerDayD;
+}
+
 } // namespace
 
 TStudyPeriods::TStudyPeriods(int sleepMinute, int wakeMinute, int specialStartMinute, int specialEndMinute)
@@ -41,17 +50,14 @@ TStudyPeriods TStudyPeriods::fromTexts(const std::string& sleep, const std::stri
                          protocolMinute(specialEnd));
 }
 
+TDateTime TStudyPeriods::wholeMinute(TDateTime t)
+{
+    return atMinute(DateOf(t), MinuteOfDay(t));
+}
+
 bool TStudyPeriods::inPeriod(int periodMode, TDateTime t) const
 {
     return inPeriodAt(periodMode, MinuteOfDay(t));
-}
-
-int TStudyPeriods::minutesIn(int periodMode, int firstMinute, int count) const
-{
-    int n = 0;
-    for (int k = 0; k < count; ++k)
-        n += inPeriodAt(periodMode, wrapMinute(firstMinute + k));
-    return n;
 }
 
 bool TStudyPeriods::inPeriodAt(int periodMode, int minute) const
@@ -84,10 +90,8 @@ std::vector<TTimeSpan> TStudyPeriods::dailySpans(int startMinute, int endMinute,
     // awake stretch after the last day's night has a night to end at).
     const double first = std::floor(from) - 1;
     const double last = std::floor(to) + 1;
-    for (double day = first; day <= last; ++day) {
-        const TDateTime start = day + startMinute / MinutesPerDayD;
-        spans.push_back({start, start + minutes / MinutesPerDayD});
-    }
+    for (double day = first; day <= last; ++day)
+        spans.push_back({atMinute(day, startMinute), atMinute(day, startMinute + minutes)});
     return spans;
 }
 

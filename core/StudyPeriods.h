@@ -66,12 +66,14 @@ public:
     // the day wrapped around it.
     static int protocolMinute(const std::string& text);
 
+    // The start of the minute t falls in, after rounding to the millisecond: the time the rule reads.
+    // A stretch's start and end stand exactly where a reading on that minute does, so stretches cut
+    // to readings taken to their minutes last whole minutes or nothing.
+    static TDateTime wholeMinute(TDateTime t);
+
     bool inPeriod(int periodMode, TDateTime t) const;
     // The same for a whole minute of the day.
     bool inPeriodAt(int periodMode, int minuteOfDay) const;
-    // How many of `count` whole minutes of the day, from firstMinute on (across midnight too), lie in
-    // the period: a stretch such as a clock hour belongs to the period of most of it.
-    int minutesIn(int periodMode, int firstMinute, int count) const;
     // Strictly inside (sleep, wake-up): the asleep period, and the readings the asleep limits judge.
     bool asleep(TDateTime t) const;
     bool special(TDateTime t) const;

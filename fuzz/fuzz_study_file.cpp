@@ -50,12 +50,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // One listed study whose file each input replaces.
     TMAPADatabase::PatientData patient;
     patient.surname = "Fuzz";
-    database->addPatient(patient);
     TMAPADatabase::StudyData data;
     data.sleepTime = "23:00";
     data.wakeupTime = "07:00";
-    TMAPAStudy* study = database->createStudy(data, new TRawFileSignal<signed char>());
+    TMAPAStudy* study = database->createStudy(data, patient, new TRawFileSignal<signed char>());
     studyId = study->getId();
+    database->saveStudy(study);
     database->closeStudy(study);
     return 0;
 }

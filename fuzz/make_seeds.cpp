@@ -66,7 +66,6 @@ void dataFolderSeeds()
         TMAPADatabase::PatientData patient;
         patient.name = "Luc\xED" "a";
         patient.surname = s == 0 ? "Pe\xF1" "a" : "Ruiz";
-        db.addPatient(patient);
         auto* signal = new TRawFileSignal<signed char>();
         for (int i = 0; i < 12; ++i)
             zuvo::test::addReading(*signal, {(20 + 2 * i) / 24, (20 + 2 * i) % 24, 15 * (i % 4), 118 + 3 * i, 76 + i, 64 + i,
@@ -85,7 +84,7 @@ void dataFolderSeeds()
         data.asleepPD = "70";
         data.doctorName = "Dr. Gil";
         data.conclusions = "Normotenso.";
-        TMAPAStudy* study = db.createStudy(data, signal);
+        TMAPAStudy* study = db.createStudy(data, patient, signal);
         study->setStatus(1);
         if (TMAPAReportData* report = study->getReportData()) {
             report->setUserData("studyDateTime", "10/03/2024 20:00");

@@ -222,15 +222,20 @@ QString TFormMAPAReport::decimalText(double value, int decimals, int width) cons
     return fixedDecimals(value, decimals, DecimalSeparatorOf(reportLanguage)).rightJustified(width);
 }
 
-QString TFormMAPAReport::durationText(TDateTime lapse) const
+template <class F>
+auto TFormMAPAReport::inReportLanguage(F&& f) const
 {
-    // Only the template's texts are translated before preparation: the units follow its language.
     zuvo::i18n::Scope restore;
     zuvo::i18n::useLanguage(reportLanguage);
     zuvo::i18n::useTextDomain("default");
+    return f();
+}
+
+QString TFormMAPAReport::durationText(TDateTime lapse) const
+{
     const QString time = QString::fromStdString(FormatDateTime("hh", lapse));
     const QString minutes = QString::fromStdString(FormatDateTime("nn", lapse));
-    QString text = qtr("%1 hs. %2 min.").arg(time, minutes);
+    QString text = inReportLanguage([&] { return qtr("%1 hs. %2 min.").arg(time, minutes); });
     if (lapse >= 1)
         text = dayCountText(static_cast<long long>(lapse)) + QLatin1Char(' ') + text;
     return text;
@@ -238,10 +243,7 @@ QString TFormMAPAReport::durationText(TDateTime lapse) const
 
 QString TFormMAPAReport::dayCountText(long long days) const
 {
-    zuvo::i18n::Scope restore;
-    zuvo::i18n::useLanguage(reportLanguage);
-    zuvo::i18n::useTextDomain("default");
-    return qtr("%1 d.").arg(days);
+    return inReportLanguage([&] { return qtr("%1 d.").arg(days); });
 }
 
 void TFormMAPAReport::setViewStyle(int style)
@@ -258,8 +260,9 @@ void TFormMAPAReport::setStudy(TMAPAStudy* value)
     readPrintOptions();
     arrangeReport();
 
-    // Only the template's own texts are in the report's language: the graph titles and picture
-    // warnings made while the pages are prepared follow the interface language again.
+    // The template's own texts are translated here; the values and charts made while the pages are
+    // prepared switch to the report's language where they print words, and the picture warnings
+    // shown meanwhile are the interface's.
     zuvo::i18n::Scope restore;
     std::string language = configText("language/report").toStdString();
     if (language.empty())
@@ -407,7 +410,9 @@ void TFormMAPAReport::reportBeforePrint(ReportObject& object)
         if (auto* rich = dynamic_cast<ReportRichText*>(&object); rich && study)
             readRtf(study->getProperty("conclusions"), rich->document());
     } else if (auto* view = dynamic_cast<ReportView*>(&object); view && study) {
-        setUpGraphView(*view);
+        // What a chart prints (its title, the channels' names) is the report's; the picture warnings
+        // above are shown to the user, in the interface's language.
+        inReportLanguage([&] { setUpGraphView(*view); });
     }
 }
 
@@ -618,9 +623,9 @@ QString TFormMAPAReport::variableValue(const QString& name)
         const std::string property = Trim(study->getProperty(key.substr(5)));
         if (property.empty())
             return QStringLiteral("---");
-        // The sex is stored as the system's own word: shown in the interface language.
+        // The sex is stored as the system's own word, printed in the report's.
         if (name == QLatin1String("demo/patient/gender"))
-            return stored::genderText(property);
+            return inReportLanguage([&] { return stored::genderText(property); });
         // Weight and height are stored with "."; printed with the report language's separator.
         if (name == QLatin1String("demo/patient/weight") || name == QLatin1String("demo/patient/height"))
             return stored::decimalText(property, DecimalSeparatorOf(reportLanguage));
@@ -654,17 +659,21 @@ QString TFormMAPAReport::variableValue(const QString& name)
         // A recording over more than one night (48 hours, a week) repeats its clock times, and its
         // stretches would not fit the cell: the total names the days, the awake row its daily stretch
         // once with the number of days it occurs on.
+        // Decided on the readings' whole minutes, as the analyzers count them: a night or a day holds
+        // at least a minute of its period.
         const TStudyPeriods periods = study->periods();
+        const TDateTime from = TStudyPeriods::wholeMinute(first);
+        const TDateTime to = TStudyPeriods::wholeMinute(last);
         const auto lasting = [](const std::vector<TTimeSpan>& spans) {
             return std::count_if(spans.begin(), spans.end(), [](const TTimeSpan& s) { return s.end > s.start; });
         };
-        const bool severalNights = lasting(periods.asleepSpans(first, last)) > 1;
+        const bool severalNights = lasting(periods.asleepSpans(from, to)) > 1;
         if (name == QLatin1String("intervalTotal")) {
             if (severalNights)
                 return QStringLiteral("[%1 - %2]").arg(chart::timeAxisLabel(first, true), chart::timeAxisLabel(last, true));
             return QStringLiteral("[%1 - %2]").arg(timeText(first), timeText(last));
         }
-        const std::vector<TTimeSpan> awake = periods.awakeSpans(first, last);
+        const std::vector<TTimeSpan> awake = periods.awakeSpans(from, to);
         if (severalNights) {
             const auto days = lasting(awake);
             if (days == 0)

@@ -89,7 +89,12 @@ private:
     // A number of days, "8 d.", in the report's language.
     QString dayCountText(long long days) const;
 
-    std::string reportLanguage = "en";   // of the template's texts and the printed figures
+    std::string reportLanguage = "en";   // of every text the report prints, and its figures
+    // f() with the report's language current, in the text domain of the words the report shares with
+    // the windows (units, the sex, the charts' titles and names); the interface's language and domain
+    // again afterwards. Only the template's own texts are translated before the pages are prepared.
+    template <class F>
+    auto inReportLanguage(F&& f) const;
     QString variableValue(const QString& name);
     std::optional<QString> periodValue(const QString& name);
     std::optional<QString> statisticValue(const QString& name);

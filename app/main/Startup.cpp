@@ -1,5 +1,6 @@
 #include "app/main/Startup.h"
 
+#include "app/common/DatabaseNotices.h"
 #include "app/main/fMain.h"
 #include "core/Traza.h"
 #include "platform/core/Exceptions.h"
@@ -84,12 +85,20 @@ void writeMissingSettings()
     Traza::getInstance()->writeMissingSettings();
 }
 
+// Once the window shows: the trace's settings, and what the database did on its own while it started
+// (a change of the data folder left half done, finished or taken back).
+void afterFirstPaint()
+{
+    writeMissingSettings();
+    showDatabaseNotices();
+}
+
 } // namespace
 
 void showMainWindow()
 {
     MainForm->showMaximized();
-    new AfterFirstPaint(MainForm, writeMissingSettings);
+    new AfterFirstPaint(MainForm, afterFirstPaint);
 }
 
 void destroyForms()

@@ -522,23 +522,17 @@ void TMainForm::storeNewStudy(TMAPADatabase::StudyData& studyData, TMAPADatabase
                               std::unique_ptr<TSignal> signal)
 {
     studyData.studyDateTime = FormatDateTime("yyyymmddhhnnss", Now());
-    MAPADatabase->addPatient(patientData);
-    // A failed creation takes back its patient row itself.
-    TMAPAStudy* study = MAPADatabase->createStudy(studyData, signal.get());
+    // The patient and the study are one change, listed by the first save; a failed creation leaves
+    // nothing.
+    TMAPAStudy* study = MAPADatabase->createStudy(studyData, patientData, signal.get());
     signal.release();
     study->setStatus(TMAPAStudy::ACQUIRED_STUDY);
     try {
         MAPADatabase->saveStudy(study);
     } catch (...) {
-        // A study the user was told had failed must not stay behind, open or listed.
-        const int id = study->getId();
+        // A study the user was told had failed must not stay behind: closed before its first save,
+        // it goes with its patient, never listed.
         MAPADatabase->closeStudy(study);
-        try {
-            MAPADatabase->deleteStudy(id);
-            MAPADatabase->deletePatient(id);
-        } catch (const Exception&) {
-            // The error the user sees is the save's; what could not be taken back is a complete study.
-        }
         throw;
     }
     if (zuvo::ui::ask(qtr("¿Desea visualizar el estudio ahora?"), zuvo::ui::MessageButtons::YesNo)

@@ -214,6 +214,35 @@ bool isDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+// A key that types nothing by itself: a modifier or lock key (the Shift of a "/" or a ":" on most
+// layouts, AltGr, Caps Lock, Num Lock), the start of a dead-key or compose sequence, or a key the
+// keyboard map does not name that brings no text either.
+bool typesNothing(const QKeyEvent* event)
+{
+    switch (event->key()) {
+    case 0:
+    case Qt::Key_unknown:
+        return event->text().isEmpty();
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_Mode_switch:
+    case Qt::Key_Multi_key:
+        return true;
+    default:
+        return event->key() >= Qt::Key_Dead_Grave && event->key() <= Qt::Key_Dead_Longsolidusoverlay;
+    }
+}
+
 int highestValue(QDateTimeEdit::Section section)
 {
     switch (section) {
@@ -318,6 +347,11 @@ void TDateTimePicker::refuse()
 
 void TDateTimePicker::keyPressEvent(QKeyEvent* event)
 {
+    // The Shift pressed for a "/" is no key of its own: it neither ends the typing nor moves a field.
+    if (typesNothing(event)) {
+        event->ignore();
+        return;
+    }
     const QString text = event->text();
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     const bool typed = plain && text.size() == 1 && (isDigit(text[0]) || isFieldSeparator(text[0]));

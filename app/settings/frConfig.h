@@ -27,7 +27,9 @@ class QToolButton;
 // begun, so that "15/03/1958", "5/3/1958", "1530" and "7:05" all give what they say. What does not fit
 // the field where the typing began ("2230" typed on the minutes) is read as a whole date or time from
 // the first field; showing a text in place of a date, the picker is typed from today's date. Tab
-// leaves the picker: its fields are chosen with the separators and the arrows.
+// leaves the picker: its fields are chosen with the separators and the arrows. A modifier or lock key
+// pressed alone (the Shift of a "/" or a ":" on most layouts, AltGr, Caps Lock, Num Lock) is no key of
+// the typing: it neither ends it nor moves a field.
 // A field, a date that does not exist or a digit too many is refused: the picker goes back to what it
 // held before that typing, drops the rest of it, and tells why in its message label (a tip without
 // one) until a date or time is typed or chosen again.

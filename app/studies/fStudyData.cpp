@@ -357,12 +357,12 @@ void TFormStudyData::makeControls(std::shared_ptr<ICardVolumeSource> volumes)
     layout->addLayout(buttons);
     setCancelButton(btCancel);
 
-    m_wordLists[0] = {sbPlan, cbInstitutionName, lbInstitutionName, &TMAPADatabase::getPlansTable};
-    m_wordLists[1] = {SpeedButton1, cbDoctorName, lbDoctorName, &TMAPADatabase::getDoctorsTable};
-    m_wordLists[2] = {SpeedButton2, cbReferringDoctorName, lbReferringDoctorName, &TMAPADatabase::getRefersTable};
-    m_wordLists[3] = {SpeedButton4, cbIndication, lbIndication, &TMAPADatabase::getTreatmentTable};
-    m_wordLists[4] = {SpeedButton5, cbTreatment, lbTreatment, &TMAPADatabase::getMedicationTable};
-    m_wordLists[5] = {SpeedButton6, cbComments, lbComments, &TMAPADatabase::getCommentsTable};
+    m_wordLists[0] = {sbPlan, cbInstitutionName, lbInstitutionName, &AuxTables::getPlansTable};
+    m_wordLists[1] = {SpeedButton1, cbDoctorName, lbDoctorName, &AuxTables::getDoctorsTable};
+    m_wordLists[2] = {SpeedButton2, cbReferringDoctorName, lbReferringDoctorName, &AuxTables::getRefersTable};
+    m_wordLists[3] = {SpeedButton4, cbIndication, lbIndication, &AuxTables::getTreatmentTable};
+    m_wordLists[4] = {SpeedButton5, cbTreatment, lbTreatment, &AuxTables::getMedicationTable};
+    m_wordLists[5] = {SpeedButton6, cbComments, lbComments, &AuxTables::getCommentsTable};
 
     using zuvo::ui::guarded;
     connect(btOK, &QPushButton::clicked, this, guarded([this] { btOKClick(); }));
@@ -451,7 +451,7 @@ void TFormStudyData::fillAuxCombos()
 {
     for (const WordList& w : m_wordLists) {
         try {
-            const QStringList* items = (MAPADatabase->*w.list)();
+            const QStringList* items = (MAPADatabase->auxTables().*w.list)();
             if (items) {
                 w.combo->clear();
                 w.combo->addItems(*items);
@@ -529,8 +529,6 @@ void TFormStudyData::FormShow()
     memoTreatment->setPlainText(memoLineBreaks(fromLatin1(studyData.treatment)));
     memoComments->setPlainText(memoLineBreaks(fromLatin1(studyData.comments)));
 
-    showBirthDate(patientData.birthDate);
-
     // A stored limit that is no whole number of the boxes' range is a missing one: the box keeps the
     // default it was loaded with, and the user is told which limits were replaced.
     QStringList replaced;
@@ -569,6 +567,8 @@ void TFormStudyData::FormShow()
         showRecordingDateTime(date + time);
         setRecordingPickers(date + time);
     }
+    // After the recording's date, which the age is counted to.
+    showBirthDate(patientData.birthDate);
 
     if (PageControl1->currentWidget() == tsDemo)
         edSurname->setFocus();
@@ -611,6 +611,32 @@ TDateTime TFormStudyData::parseBirthDate(const std::string& text)
 void TFormStudyData::showBirthDate(const std::string& text)
 {
     dtBirthDate->showStored(text);
+    showAge();
+}
+
+void TFormStudyData::showAge()
+{
+    // The note under the date box is the age's, told apart from what the box refused.
+    const auto note = [this](const QString& text) {
+        if (!text.isEmpty() || fieldMessageIsFrom(lbBirthDateMessage, edPatientAge))
+            tellFieldMessage(lbBirthDateMessage, edPatientAge, text);
+    };
+    if (birthDateKept()) {
+        // A kept text gives no age: the stored one stays (none in the wizard), never the one of the
+        // patient shown before. A text that is there but no date for certain is told, unless the box
+        // is telling what it refused.
+        edPatientAge->setText(fromLatin1(studyData.patientAge));
+        const std::string kept = dtBirthDate->storedText();
+        if (!kept.empty() && dtBirthDate->refusal().isEmpty())
+            note(qtr("La fecha de nacimiento guardada (%1) no se lee con certeza; escríbala para calcular la edad.")
+                     .arg(fromLatin1(kept)));
+        return;
+    }
+    note(QString());
+    // Counted to the recording's date; where that is no date the stored age stays.
+    TDateTime recording = 0;
+    if (parseRecordingText(lbRecordingDateTime->text(), recording))
+        edPatientAge->setText(QString::number(computeAge(dtBirthDate->value())));
 }
 
 bool TFormStudyData::birthDateKept() const
@@ -732,15 +758,12 @@ void TFormStudyData::SBRecordEditClick()
 void TFormStudyData::DTPRecordDateChange()
 {
     showRecordingDateTime(DateOf(DTPRecordDate->value()) + TimeOf(DTPRecordTime->value()));
-    // A kept text that is no date gives no age: the stored one stays.
-    if (!birthDateKept())
-        edPatientAge->setText(QString::number(computeAge(dtBirthDate->value())));
+    showAge();
 }
 
 void TFormStudyData::dtBirthDateChange()
 {
-    if (!birthDateKept())
-        edPatientAge->setText(QString::number(computeAge(dtBirthDate->value())));
+    showAge();
 }
 
 int TFormStudyData::computeAge(TDateTime birth)
@@ -888,10 +911,10 @@ void TFormStudyData::sbPlanClick(int tag)
     if (tag < 0 || tag >= 6)
         return;
     const WordList& w = wordList(tag);
-    QStringList* list = (MAPADatabase->*w.list)();
+    QStringList* list = (MAPADatabase->auxTables().*w.list)();
     auto* dialog = new TFormAuxConfig(this, w.label->text(), list);
     if (dialog->exec() == QDialog::Accepted) {
-        MAPADatabase->saveAuxTables();
+        MAPADatabase->auxTables().saveAuxTables();
         // The names keep what was typed; the three lists that feed a memo start empty again.
         const QString text = w.combo->currentText();
         w.combo->clear();
@@ -927,6 +950,8 @@ void TFormStudyData::addMemoLine(QComboBox* combo, QPlainTextEdit* memo)
     else
         text += QLatin1String("\r\n") + combo->currentText();
     memo->setPlainText(memoLineBreaks(limitLineBreaks(text, 1)));
+    // Empty again for the next item: what is typed next is a line of its own.
+    clearCombo(combo);
 }
 
 void TFormStudyData::btAddIndicationClick()
@@ -1211,14 +1236,14 @@ void TFormStudyData::done(int result)
 bool TFormStudyData::eventFilter(QObject* watched, QEvent* event)
 {
     // Enter in a combo box that feeds a memo adds its text there instead of turning the page or
-    // closing the dialog.
+    // closing the dialog; in an empty one it is the dialog's, as in any other box.
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             const std::pair<QComboBox*, QPushButton*> feeds[] = {
                 {cbIndication, btAddIndication}, {cbTreatment, btAddTreatment}, {cbComments, btAddComments}};
             for (const auto& [combo, add] : feeds)
-                if (watched == combo) {
+                if (watched == combo && !combo->currentText().trimmed().isEmpty()) {
                     add->click();
                     return true;
                 }

@@ -80,15 +80,20 @@ public:
     void enableProtocolControls(bool enabled);
     // Years from birth to the date of DTPRecordDate; 0 when they cannot be worked out.
     int computeAge(TDateTime birth);
-    // Copies the patient of the study with that id (a patient shares its study's id); nothing when either
-    // is missing, and the copy stops silently at the first field it cannot take.
+    // Copies the patient of the study with that id (a patient shares its study's id), with the age its
+    // birth date gives; nothing when either is missing, and the copy stops silently at the first field it
+    // cannot take.
     void copyKnownPatient(int studyId);
 
     // A stored birth date (TBirthDatePicker::readStored); 1 January 1900 when the text is empty or no
     // date.
     static TDateTime parseBirthDate(const std::string& text);
-    // The stored birth date into the picker; a text that is no date is kept (TBirthDatePicker).
+    // The stored birth date into the picker, and its age; a text that is no date is kept (TBirthDatePicker).
     void showBirthDate(const std::string& text);
+    // The age of the birth date on the recording's date, however the date reached its box (typed, looked
+    // up, stored). A kept text gives none (the stored age stays) and, when there is one, says under the
+    // date box that it cannot be read for certain.
+    void showAge();
     // A kept text the user has not replaced by picking a date.
     bool birthDateKept() const;
     // "HH:nn" with any separator; fields that do not read count as 0, an impossible time is midnight.
@@ -187,7 +192,7 @@ private:
         QToolButton* button;
         QComboBox* combo;
         QLabel* label;
-        QStringList* (TMAPADatabase::*list)();
+        QStringList* (AuxTables::*list)();
     };
     const WordList& wordList(int tag) const;
     void setOKButton(const QString& caption, bool closes);

@@ -209,7 +209,9 @@ void TFormRecordData::FormShow()
     for (int k = 0; k < 3; ++k)
         stored[k] = signal->getValue(ValueChannels[k], i);
     cbReject->setChecked(signal->getValue(SignalChannel::Rejected, i) != 0);
-    edNote->setFocus();
+    // On the systolic pressure, the value people correct, selected whole so that what is typed replaces it.
+    edPS->setFocus();
+    edPS->selectAll();
     m_shown.take({pnStudy});
 }
 

@@ -66,9 +66,14 @@ TRowPeriods TRowPeriods::fromStudy(const TMAPAStudy& study)
 
 TRowPeriods::Kind TRowPeriods::kindOf(TDateTime t) const
 {
-    if (periods.special(t))
+    return kindAt(MinuteOfDay(t));
+}
+
+TRowPeriods::Kind TRowPeriods::kindAt(int minuteOfDay) const
+{
+    if (periods.inPeriodAt(periodrule::Special, minuteOfDay))
         return Special;
-    if (periods.asleep(t))
+    if (periods.inPeriodAt(periodrule::Asleep, minuteOfDay))
         return Asleep;
     return Normal;
 }
@@ -76,12 +81,20 @@ TRowPeriods::Kind TRowPeriods::kindOf(TDateTime t) const
 TRowPeriods::Kind TRowPeriods::kindOfHour(int hourOfDay) const
 {
     constexpr int MinutesPerHour = 60;
-    const int first = hourOfDay * MinutesPerHour;
-    if (periods.minutesIn(periodrule::Special, first, MinutesPerHour) > MinutesPerHour / 2)
-        return Special;
-    if (periods.minutesIn(periodrule::Asleep, first, MinutesPerHour) > MinutesPerHour / 2)
-        return Asleep;
-    return Normal;
+    int minutes[3] = {0, 0, 0};
+    // The kinds in the order the hour meets them: a tie goes to the one met first.
+    Kind met[3] = {};
+    int kinds = 0;
+    for (int k = 0; k < MinutesPerHour; ++k) {
+        const Kind kind = kindAt(hourOfDay * MinutesPerHour + k);
+        if (minutes[kind]++ == 0)
+            met[kinds++] = kind;
+    }
+    Kind most = met[0];
+    for (int i = 1; i < kinds; ++i)
+        if (minutes[met[i]] > minutes[most])
+            most = met[i];
+    return most;
 }
 
 QColor TRowPeriods::background(TDateTime t, const TMAPAStudy& study, const QColor& normal) const

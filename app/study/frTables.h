@@ -33,8 +33,11 @@ struct TRowPeriods {
     // The special period when the special analyzer counts the reading (it overlaps the others), else
     // asleep when the asleep analyzer does.
     Kind kindOf(TDateTime t) const;
-    // The period of a clock hour (0 to 23): special when most of its minutes are, else asleep when
-    // most are, as a reading in each of them would be counted.
+    // The same for a whole minute of the day.
+    Kind kindAt(int minuteOfDay) const;
+    // The period of a clock hour (0 to 23): the kind most of its minutes have, each minute taken as a
+    // reading in it would be; where two kinds have as many, the one the hour meets first, as the
+    // row's start time names it.
     Kind kindOfHour(int hourOfDay) const;
     // The study's colour of the period, or normal for the others.
     QColor background(TDateTime t, const TMAPAStudy& study, const QColor& normal) const;

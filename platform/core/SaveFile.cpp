@@ -14,9 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
 SavedFileHook savedFileHook = nullptr;
@@ -34,8 +31,8 @@ QString errnoText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The file a path names in the end: symbolic links followed as far as they go (the file need not
-// exist yet), as a save of the link's name must replace the file it names and keep the link.
+} // namespace
+
 QString finalPathOf(const QString& path)
 {
     QFileInfo info(path);
@@ -44,7 +41,45 @@ QString finalPathOf(const QString& path)
     return info.isSymLink() ? path : info.filePath();
 }
 
-} // namespace
+void refuseIfNotWritable(const QString& path, const QString& shown)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat existing = {};
+    if (::stat(name.constData(), &existing) != 0 || ::access(name.constData(), W_OK) == 0)
+        return;
+    const int error = errno;
+    throw EFCreateError(
+        qtr("No se pudo escribir el archivo %1: %2").arg(QDir::toNativeSeparators(shown), errnoText(error)).toStdString());
+}
+
+bool FileRights::read(const QString& path)
+{
+    struct stat existing = {};
+    if (::stat(QFile::encodeName(path).constData(), &existing) != 0)
+        return false;
+    m_mode = existing.st_mode & 07777;
+    m_owner = existing.st_uid;
+    m_group = existing.st_gid;
+    return true;
+}
+
+int FileRights::giveTo(int fd) const
+{
+    // Owner and group first: a change of them may clear the set-id bits the mode then gives back.
+    if (::fchown(fd, m_owner, m_group) != 0)
+        (void)::fchown(fd, static_cast<uid_t>(-1), m_group);
+    return ::fchmod(fd, m_mode) == 0 ? 0 : errno;
+}
+
+int FileRights::giveTo(const QString& path) const
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = giveTo(fd);
+    ::close(fd);
+    return error;
+}
 
 bool isTemporaryFileName(std::string_view name)
 {
@@ -79,11 +114,9 @@ AtomicFileWriter::AtomicFileWriter(const QString& path) : m_path(path)
     m_target = QFile::encodeName(target);
     const QFileInfo targetInfo(target);
 
-    // A file the user or the system keeps from being written is not replaced behind its back.
-    struct stat existing = {};
-    const bool exists = ::stat(m_target.constData(), &existing) == 0;
-    if (exists && ::access(m_target.constData(), W_OK) != 0)
-        failWriting(errno);
+    refuseIfNotWritable(target, m_path);
+    FileRights rights;
+    const bool exists = rights.read(target);
 
     QString folder = targetInfo.absolutePath();
     struct stat apart = {};
@@ -107,10 +140,9 @@ AtomicFileWriter::AtomicFileWriter(const QString& path) : m_path(path)
         else if (errno != EEXIST)
             break;
     }
-    if (m_fd < 0 || (exists && ::fchmod(m_fd, existing.st_mode & 07777) != 0)) {
-        const int error = errno;
+    const int error = m_fd < 0 ? errno : exists ? rights.giveTo(m_fd) : 0;
+    if (error != 0)
         fail(qtr("No se pudo crear el archivo %1: %2"), error);
-    }
 }
 
 AtomicFileWriter::~AtomicFileWriter()

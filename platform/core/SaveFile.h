@@ -17,12 +17,42 @@ inline constexpr char kTemporariesFolderName[] = ".zuvo-temp";
 // Whether name is one a save gives its temporary file: "<file name>.zuvo-" and six letters or digits.
 bool isTemporaryFileName(std::string_view name);
 
+// The file a path names in the end: symbolic links followed as far as they go (the file need not
+// exist yet), as a save of the link's name must replace the file it names and keep the link. The
+// path itself when a link leads nowhere in 40 steps.
+QString finalPathOf(const QString& path);
+
+// Throws EFCreateError "No se pudo escribir el archivo <shown>: <reason>" when the file at path is
+// there and this user may not write it (read-only to the user, on a read-only mount): a file the user
+// or the system keeps from being written is not replaced behind its back. The system decides, as it
+// would for writing the file in place (root passes over the mode, not over a read-only mount).
+void refuseIfNotWritable(const QString& path, const QString& shown);
+
+// What a file written anew in place of another keeps of it, so that a folder shared by a clinic's
+// users through a group stays theirs whoever saves: its mode, its group where the user may set it
+// (a member of the group, or root) and its owner where the user may (root).
+class FileRights {
+public:
+    // The rights of the file at path, a link followed; false when there is none.
+    bool read(const QString& path);
+    // Gives them to the open file fd. The system's errno when the mode cannot be set, else 0: an
+    // owner or group the user may not give is no failure.
+    int giveTo(int fd) const;
+    // The same for the file or folder at path (never through a link).
+    int giveTo(const QString& path) const;
+
+private:
+    unsigned m_mode = 0;
+    unsigned m_owner = 0;
+    unsigned m_group = 0;
+};
+
 // Writes a whole file through a temporary file renamed over the old one: a crash or a full disk
 // never leaves half a file, and a failure leaves the old file as it was. Every failure throws
 // EFCreateError naming the file, the step that failed and the system's reason (translated words of
 // ours, then the system's text, "No space left on device"). An existing file that may not be
-// written (read-only, on a read-only mount) is refused, not replaced. A symbolic link is followed:
-// the file it names is replaced and the link stays.
+// written is refused, not replaced (refuseIfNotWritable); the new file keeps its rights (FileRights).
+// A symbolic link is followed: the file it names is replaced and the link stays.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(const QString& path);

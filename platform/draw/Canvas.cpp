@@ -419,6 +419,12 @@ int TCanvas::textHeight(const QString& /*text*/)
     return m_painter->fontMetrics().height();
 }
 
+int TCanvas::textInkHeight(const QString& /*text*/)
+{
+    m_painter->setFont(font.toQFont(m_painter->device()));
+    return inkHeight(m_painter->font(), m_painter->device());
+}
+
 // ---- bitmaps ------------------------------------------------------------------------------------
 
 void TCanvas::draw(int x, int y, const QImage& image)

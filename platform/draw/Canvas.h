@@ -97,6 +97,9 @@ public:
     static void setTextObserver(std::function<void(const QString&)> observer);
     int textWidth(const QString& text);
     int textHeight(const QString& text);
+    // The rows text written at a point covers down to its descenders' last row (inkHeight): what
+    // must stay clear below a title, where the cell height can fall a row short.
+    int textInkHeight(const QString& text);
 
     // Copies image with its top-left corner at (x, y) in copyMode.
     void draw(int x, int y, const QImage& image);

@@ -1,5 +1,7 @@
 #include "platform/draw/Fonts.h"
 
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QStringList>
 
@@ -44,4 +46,9 @@ QFont TFont::toQFont(const QPaintDevice* device) const
     font.setPixelSize(px < 1 ? 1 : px);
     font.setBold(bold);
     return font;
+}
+
+int inkHeight(const QFont& font, const QPaintDevice* device)
+{
+    return QFontMetrics(font, device).ascent() + static_cast<int>(std::ceil(QFontMetricsF(font, device).descent()));
 }

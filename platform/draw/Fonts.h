@@ -37,6 +37,11 @@ private:
 // are kept as they are; the comparison ignores case.
 QString resolveFontFamily(const QString& name);
 
+// The rows a line of text in font covers on device, from the top of its cell to the last row its
+// descenders reach: the ascent in whole pixels, where the text's baseline is placed, and the font's
+// whole descent, of which the cell height (QFontMetrics::height()) drops the fraction.
+int inkHeight(const QFont& font, const QPaintDevice* device);
+
 // Pixels of a size in points on a device of dpi dots per inch, rounded as the class library does
 // (8 points at 96 dpi are 11 pixels).
 int pointsToPixels(int points, int dpi);

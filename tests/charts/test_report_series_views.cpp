@@ -124,7 +124,7 @@ TEST(ReportSeriesView, PersistedTextHoldsEveryFieldInOrderAndReadsBackTheSame)
         "23:00" + A + "07:00" + A + "00:00" + A + "00:00" + A + "70" + A + "120" + A + "85" + A + "135" + A;
     const std::string expected = "0 0 2 1 45361.375 45361.5 120 130 1 0 121.5 0 0 4.25 0 0 -0.5 0 0 " +
                                  cFormat("%.20g", HalfHour) + " 10 45361.375 45361.5 0 200 " + protocol + "0" + A +
-                                 A + "0 0 PS" + A + "16711680 1 ";
+                                 A + "0 0 PS" + A + "16711680 1 PS" + A;
     auto view = seriesView(s.study, {{"PS", Blue}}, false);
     EXPECT_EQ(view->capture(), expected);
 

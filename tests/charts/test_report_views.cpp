@@ -222,7 +222,8 @@ TEST(ReportViews, PersistedTextHoldsEveryFieldInItsOrderAndReadsBackTheSame)
          },
          [](const std::string& t) { return std::unique_ptr<TfrxCustomGraphicView>(rebuild<TfrxCorrelView>(t)); },
          "0 " + readings + "80 85 120 130 1 0 10 10 40 140 80 200 " + protocol + "0" + A + "Completo" + A + "0 1 0 " +
-             std::to_string(f.study.completeAnalyzer->validCount) + " PD" + A + "PS" + A + "255 1 ," + A},
+             std::to_string(f.study.completeAnalyzer->validCount) + " PD" + A + "PS" + A + "255 1 ," + A + "PD" + A +
+             "PS" + A},
     };
     for (const Case& c : cases) {
         auto view = c.make();

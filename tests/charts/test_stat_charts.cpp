@@ -702,6 +702,33 @@ TEST(HistogramChart, PercentAxisHoldsTheHighestBarUntilTheAxesAreMoved)
     EXPECT_GE(barTop(*chart, 25), 2);
 }
 
+// The panel writes the title above the picture: the tallest bar the axis holds keeps a free row
+// under the title's descenders, as the printed histogram does.
+TEST(HistogramChart, TheTallestBarStaysClearOfTheTitlesDescenders)
+{
+    for (const int shared : {4, 5, 6, 7}) {
+        SCOPED_TRACE(std::to_string(shared) + " of 7");
+        std::vector<Reading> rows;
+        for (int i = 0; i < 7; ++i)
+            rows.push_back({0, 9, 5 * i, 128, 70, i < shared ? 72 : 40 + 10 * i});
+        StudyFixture f(rows);
+        QWidget host;
+        auto chart = makeHistogram(f.study, host, "FC", grComplete);
+        chart->setTitle(QString::fromUtf8("Frecuencia Card\u00edaca Completo"));
+        const QImage panel = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint box = chart->paintBox()->pos();
+        // The title's lowest pixel darker than the panel's own colour, above the picture.
+        const int background = qGray(panel.pixel(panel.width() - 4, 1));
+        int titleBottom = -1;
+        for (int y = 0; y < box.y(); ++y)
+            for (int x = box.x() + 45; x < 200; ++x)
+                if (qGray(panel.pixel(x, y)) < background - 24)
+                    titleBottom = y;
+        ASSERT_GT(titleBottom, 0);
+        EXPECT_GT(box.y() + barTop(*chart, 14), titleBottom + 1);
+    }
+}
+
 TEST(HistogramChart, TimeLineStyleJoinsValidReadings)
 {
     // 09:30 is rejected; the search for a next reading stops before the last one, which stands alone.

@@ -106,7 +106,8 @@ inline TRawFileSignal<signed char>* threeReadings()
     return signal;
 }
 
-// The new-study road: the patient first, then the study with status 0, set acquired and saved.
+// The new-study road: the patient and the study with status 0, set acquired and saved; a first save
+// that fails takes the study back, as the new-study command does.
 inline TMAPAStudy* newStudy(TMAPADatabase& db, const std::string& surname, PatientData* patientOut = nullptr)
 {
     PatientData patient;
@@ -115,10 +116,6 @@ inline TMAPAStudy* newStudy(TMAPADatabase& db, const std::string& surname, Patie
     patient.gender = "Masculino";
     patient.birthDate = "07/12/1960";
     patient.city = "C\xF3rdoba";
-    db.addPatient(patient);
-    if (patientOut)
-        *patientOut = patient;
-
     StudyData data;
     data.studyDateTime = "20240312093000";
     data.recordingDateTime = "20240312094500";
@@ -138,9 +135,16 @@ inline TMAPAStudy* newStudy(TMAPADatabase& db, const std::string& surname, Patie
     data.conclusions = "Patr\xF3n dipper.\nSin hallazgos.";
     data.buttonEnabled = "1";
     data.displayEnabled = "0";
-    TMAPAStudy* study = db.createStudy(data, threeReadings());
+    TMAPAStudy* study = db.createStudy(data, patient, threeReadings());
+    if (patientOut)
+        *patientOut = patient;
     study->setStatus(1);
-    db.saveStudy(study);
+    try {
+        db.saveStudy(study);
+    } catch (...) {
+        db.closeStudy(study);
+        throw;
+    }
     return study;
 }
 

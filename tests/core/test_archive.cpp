@@ -74,7 +74,6 @@ int addStudy(TRawFileMAPADatabase& db, const char* surname)
     PatientData patient;
     patient.name = "Luc\xED" "a";
     patient.surname = surname;
-    db.addPatient(patient);
 
     auto* signal = new TRawFileSignal<signed char>();
     for (int i = 0; i < 2; ++i) {
@@ -94,7 +93,7 @@ int addStudy(TRawFileMAPADatabase& db, const char* surname)
     data.wakeupTime = "07:00";
     data.doctorName = std::string("Dr. ") + surname;
     data.conclusions = "Normotenso.";
-    TMAPAStudy* study = db.createStudy(data, signal);
+    TMAPAStudy* study = db.createStudy(data, patient, signal);
     study->setStatus(1);
     db.saveStudy(study);
     const int id = study->getId();
@@ -385,10 +384,10 @@ TEST_F(StudyArchives, BadEntriesLeaveNothingBehind)
     EXPECT_EQ(QDir(dataFolderPath() + "temp").entryList(QDir::Files), QStringList{"nota.txt"});
 }
 
-// Files of the working folder that an import did not make (the user's own, named as the import
-// would name its working files): an import, refused for its own reason or sound, neither removes nor
-// replaces them; it is refused, naming the file, and imports once the name is free.
-TEST_F(StudyArchives, AnImportLeavesTheWorkingFolderFilesItDidNotMake)
+// Files of the working folder that an import did not make (left by an older version, or copied there by
+// hand, named as an import names its working files): an import, refused for its own reason or sound,
+// neither removes nor replaces them, and takes ids past theirs, as it does past the data folder's files.
+TEST_F(StudyArchives, AnImportTakesIdsPastTheWorkingFolderFilesAndKeepsThem)
 {
     addStudy(*db, "Uno");
     const QString folder = makeTempFolder("in");
@@ -397,29 +396,19 @@ TEST_F(StudyArchives, AnImportLeavesTheWorkingFolderFilesItDidNotMake)
     QFile::copy(dataFile(1, "mapa"), folder + "/estudio.mapa");
     const QString temp = dataFolderPath() + "temp/";
     QDir().mkpath(temp);
-    const QStringList mine = {"00000002.mapa", "00000002.report"};
+    const QStringList mine = {"00000002.mapa", "00000003.report"};
     for (const QString& name : mine)
         writeFileBytes(temp + name, "mine");
-    const std::function<void()> imports[] = {
-        [&] { db->importStudiesFromArchive(folder + "/bad.zip"); },
-        [&] { db->importStudiesFromArchive(folder + "/uno.zip"); },
-        [&] { db->importStudyFiles(folder + "/estudio.*"); },
-    };
-    for (const auto& import : imports) {
-        try {
-            import();
-            ADD_FAILURE() << "imported over the user's files";
-        } catch (const Exception& e) {
-            EXPECT_NE(e.message().find((temp + "00000002.").toStdString()), std::string::npos) << e.what();
-        }
-        for (const QString& name : mine)
-            EXPECT_EQ(readFileBytes(temp + name), "mine") << name.toStdString();
-        EXPECT_EQ(studyIds(*db), std::vector<int>{1});
-        EXPECT_FALSE(QFile::exists(dataFile(2, "mapa")));
-    }
+    EXPECT_THROW(db->importStudiesFromArchive(folder + "/bad.zip"), EArchiveError);
+    EXPECT_EQ(db->importStudiesFromArchive(folder + "/uno.zip"), 4);
+    db->importStudyFiles(folder + "/estudio.*");
+    EXPECT_EQ(studyIds(*db), (std::vector<int>{1, 4, 5}));
+    for (const int id : {4, 5})
+        EXPECT_EQ(idsInside(dataFile(id, "mapa")), (std::vector<int>(5, id)));
+    EXPECT_EQ(QDir(temp).entryList(QDir::Files), mine);
     for (const QString& name : mine)
-        QFile::remove(temp + name);
-    EXPECT_EQ(db->importStudiesFromArchive(folder + "/uno.zip"), 2);
+        EXPECT_EQ(readFileBytes(temp + name), "mine") << name.toStdString();
+    EXPECT_FALSE(QFile::exists(dataFile(2, "mapa")) || QFile::exists(dataFile(3, "report")));
 }
 
 TEST_F(StudyArchives, FolderImportCopiesOneStudyUnderTheNextId)
@@ -527,21 +516,41 @@ TEST_F(StudyArchives, AStudyFileAboveTheCapIsRefusedAndLeavesNothing)
     EXPECT_EQ(patientIds(*db), std::vector<int>{1});
 }
 
-// The import's working folder that cannot be made (a file of the user's is named "temp"): the folder
-// and the system's reason, in our words; nothing is imported and the user's file stays.
+// The import's working folder that cannot be made (a file of the user's is named "temp", or a link of
+// that name leads to another folder): the folder and the system's reason, in our words; nothing is
+// imported, the user's file or link stays and nothing is written or moved through the link.
 TEST_F(StudyArchives, AWorkingFolderThatCannotBeMadeIsNamedWithTheSystemsReason)
 {
     addStudy(*db, "Uno");
     const QString folder = makeTempFolder("out");
     db->exportStudiesToArchive({"1"}, folder + "/uno.zip");
+    QFile::copy(dataFile(1, "mapa"), folder + "/estudio.mapa");
+    const QString elsewhere = makeTempFolder("elsewhere");
     const QString temp = db->rootPath() + "/temp";
-    writeFileBytes(temp, "the user's own file");
-    try {
-        db->importStudiesFromArchive(folder + "/uno.zip");
-        ADD_FAILURE() << "imported without a working folder";
-    } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.message(), "No se pudo crear la carpeta " + temp.toStdString() + ": " + std::strerror(EEXIST));
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link" : "a file");
+        QFile::remove(temp);
+        if (link)
+            ASSERT_TRUE(QFile::link(elsewhere, temp));
+        else
+            writeFileBytes(temp, "the user's own file");
+        for (const auto& import : std::vector<std::function<void()>>{
+                 [&] { db->importStudiesFromArchive(folder + "/uno.zip"); },
+                 [&] { db->importStudyFiles(folder + "/estudio.*"); }}) {
+            try {
+                import();
+                ADD_FAILURE() << "imported without a working folder";
+            } catch (const EFCreateError& e) {
+                EXPECT_EQ(e.message(), "No se pudo crear la carpeta " + temp.toStdString() + ": " + std::strerror(EEXIST));
+            }
+            EXPECT_EQ(studyIds(*db), std::vector<int>{1});
+            EXPECT_EQ(dataFolderFiles().join(' ').toStdString(),
+                      ".zuvo-temp 00000001.mapa 00000001.report LOCK PATIENTS STUDIES temp");
+            EXPECT_TRUE(QDir(elsewhere).isEmpty());
+        }
+        if (link)
+            EXPECT_EQ(QFileInfo(temp).symLinkTarget().toStdString(), elsewhere.toStdString());
+        else
+            EXPECT_EQ(readFileBytes(temp), QByteArray("the user's own file"));
     }
-    EXPECT_EQ(studyIds(*db), std::vector<int>{1});
-    EXPECT_EQ(readFileBytes(temp), QByteArray("the user's own file"));
 }

@@ -3,6 +3,11 @@
 #include <map>
 #include <type_traits>
 
+#include <cerrno>
+#include <cstring>
+
+#include <dlfcn.h>
+
 // The data folder: its lock against a second copy, and what a copy killed in the middle of a change
 // or a full disk leaves for the next start.
 
@@ -122,8 +127,7 @@ std::vector<int> studiesAfterRestart(const std::string& when, const std::set<int
         }
         for (const char* left : {"CHANGE", "STUDIES.pending", "PATIENTS.pending", "temp"})
             EXPECT_FALSE(exists(left)) << when << ": " << left;
-        db.rebuildStudyTable();
-        db.rebuildPatientTable();
+        db.rebuildIndexes();
         std::vector<int> rebuilt = studyIds(db);
         std::set<int> all(ids.begin(), ids.end());
         all.insert(handBrought.begin(), handBrought.end());
@@ -193,11 +197,13 @@ TEST(CrashSafety, ARebuildKilledAfterAnyFileLeavesEveryListedStudyWithItsPatient
         std::function<void()> change;
     } rebuilds[] = {
         {"both at once", [] { TRawFileMAPADatabase().rebuildIndexes(); }},
-        {"studies, then patients",
+        {"both lost, rebuilt at their first use, studies then patients",
          [] {
+             QFile::remove(dataFile("STUDIES"));
+             QFile::remove(dataFile("PATIENTS"));
              TRawFileMAPADatabase db;
-             db.rebuildStudyTable();
-             db.rebuildPatientTable();
+             studyIds(db);
+             patientIds(db);
          }},
     };
     for (const auto& rebuild : rebuilds) {
@@ -247,9 +253,8 @@ TEST(CrashSafety, ACreationThatFailsLeavesNoPatientRowSettingsStudyFileOrIndexRo
             TRawFileMAPADatabase db;
             PatientData patient;
             patient.surname = "Cinco";
-            db.addPatient(patient);
             StudyData data;
-            TMAPAStudy* study = db.createStudy(data, threeReadings());
+            TMAPAStudy* study = db.createStudy(data, patient, threeReadings());
             study->setStatus(1);
             try {
                 db.saveStudy(study);
@@ -257,8 +262,6 @@ TEST(CrashSafety, ACreationThatFailsLeavesNoPatientRowSettingsStudyFileOrIndexRo
                 if (!roadTakesItBack)
                     return 0;
                 db.closeStudy(study);
-                db.deleteStudy(patient.id);
-                db.deletePatient(patient.id);
                 PatientData row;
                 return studyIds(db).size() == 4 && !db.findPatient(patient.id, row) ? 0 : 2;
             }
@@ -267,8 +270,7 @@ TEST(CrashSafety, ACreationThatFailsLeavesNoPatientRowSettingsStudyFileOrIndexRo
         EXPECT_EQ(rc, 0);
         TRawFileMAPADatabase db;
         EXPECT_EQ(studyIds(db), (std::vector<int>{1, 2, 3, 4}));
-        if (roadTakesItBack)
-            EXPECT_EQ(patientIds(db), (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_EQ(patientIds(db), (std::vector<int>{1, 2, 3, 4}));
         EXPECT_EQ(QDir(dataFolderPath()).entryList(QDir::Files), before);
     }
 }
@@ -457,6 +459,85 @@ TEST(CrashSafety, ARecordActsOnNothingThroughALink)
     }
 }
 
+// A ".zuvo-temp" that is no folder of the program's own, made before a start or while the program runs:
+// a plain file (by hand or by a copy tool) or a link to another folder. It is set aside as it is, under
+// a name a notice gives; the changes go on in a real folder of the saves' own, nothing is moved through
+// the link and nothing in the folder it leads to is removed.
+TEST(DataFolderTemporaries, OneThatIsNoRealFolderIsSetAsideAndEveryChangeGoesOn)
+{
+    const QString elsewhere = zuvo::test::makeTempFolder("elsewhere");
+    const QString apart = dataFile(".zuvo-temp");
+    const struct {
+        const char* name;
+        bool link;
+        bool whileRunning;
+    } cases[] = {
+        {"a file made before the start", false, false},
+        {"a file made while the program runs", false, true},
+        {"a link made before the start", true, false},
+        {"a link made while the program runs", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dataFolderPath()).removeRecursively();
+        {
+            TRawFileMAPADatabase db;
+            for (const char* surname : {"Uno", "Dos", "Tres"})
+                db.closeStudy(newStudy(db, surname));
+        }
+        QDir(elsewhere).removeRecursively();
+        QDir().mkpath(elsewhere);
+        const std::map<QString, QByteArray> theirs{{"STUDIES.zuvo-Ab12Cd", "named as a save's temporary"},
+                                                   {"notas.txt", "the other folder's own"}};
+        for (const auto& [name, bytes] : theirs)
+            writeFileBytes(elsewhere + "/" + name, bytes);
+        const auto makeIt = [&] {
+            ASSERT_TRUE(QDir(apart).removeRecursively());
+            if (c.link)
+                ASSERT_TRUE(QFile::link(elsewhere, apart));
+            else
+                writeFileBytes(apart, "made by hand");
+        };
+        if (!c.whileRunning)
+            makeIt();
+        {
+            TRawFileMAPADatabase db;
+            if (c.whileRunning)
+                makeIt();
+            TMAPAStudy* study = db.openStudy(1);
+            study->setProperty("conclusions", "Guardado sin carpeta temporal.");
+            db.saveStudy(study);
+            db.closeStudy(study);
+            PatientData patient;
+            db.findPatient(2, patient);
+            patient.surname = "Dos bis";
+            db.updatePatient(patient);
+            db.closeStudy(newStudy(db, "Cuatro"));
+            db.deleteStudy(3);
+            const QStringList notices = db.takeNotices();
+            ASSERT_EQ(notices.size(), 1);
+            EXPECT_TRUE(notices[0].contains(apart + " ") && notices[0].contains(apart + ".aside."))
+                << notices[0].toStdString();
+        }
+        QStringList found = QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        found.sort();
+        EXPECT_EQ(found.join(' ').toStdString(), "STUDIES.zuvo-Ab12Cd notas.txt");
+        for (const auto& [name, bytes] : theirs)
+            EXPECT_EQ(readFileBytes(elsewhere + "/" + name), bytes) << name.toStdString();
+        if (c.link)
+            EXPECT_EQ(QFileInfo(apart + ".aside").symLinkTarget().toStdString(), elsewhere.toStdString());
+        else
+            EXPECT_EQ(readFileBytes(apart + ".aside"), "made by hand");
+        EXPECT_TRUE(QFileInfo(apart).isDir() && !QFileInfo(apart).isSymLink());
+        EXPECT_EQ(studiesAfterRestart(c.name), (std::vector<int>{1, 2, 4}));
+        TRawFileMAPADatabase db;
+        EXPECT_EQ(studyRows(db)[0].conclusions, "Guardado sin carpeta temporal.");
+        PatientData patient;
+        db.findPatient(2, patient);
+        EXPECT_EQ(patient.surname, "Dos bis");
+    }
+}
+
 // ---- One change, one outcome ---------------------------------------------------------------------
 
 namespace {
@@ -561,16 +642,61 @@ void fillDiskAfterCalls(const QString&)
         fillDisk();
 }
 
-// Runs the change in a child, the hook set once the database is open. Answers 0 when it was done, 1
+// A rename refused, as a folder whose rights changed under the program, or a file system gone
+// read-only, refuses it: every rename of this binary passes through here, the program's and Qt's.
+struct RenameFault {
+    int refuseAt = 0;             // the rename refused, counted from 1; 0: none
+    bool fillDiskThen = false;    // the disk full from the refused call on
+    bool (*refuseFrom)(std::string_view from) = nullptr; // any rename whose source it answers for
+    int counted = 0;
+};
+RenameFault renameFault;
+
+bool refusesRename(const char* from)
+{
+    ++renameFault.counted;
+    if (renameFault.refuseAt != 0 && renameFault.counted == renameFault.refuseAt) {
+        if (renameFault.fillDiskThen)
+            fillDisk();
+        return true;
+    }
+    return renameFault.refuseFrom && renameFault.refuseFrom(from);
+}
+
+} // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+    static const auto next = reinterpret_cast<int (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "rename"));
+    if (refusesRename(from)) {
+        errno = EACCES;
+        return -1;
+    }
+    return next(from, to);
+}
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept
+{
+    static const auto next =
+        reinterpret_cast<int (*)(int, const char*, int, const char*)>(::dlsym(RTLD_NEXT, "renameat"));
+    if (refusesRename(from)) {
+        errno = EACCES;
+        return -1;
+    }
+    return next(fromFolder, from, toFolder, to);
+}
+
+namespace {
+
+// Runs the change in a child, arm called once the database is open. Answers 0 when it was done, 1
 // when it failed with an error; either only when the rows shown then are those of the index files.
-int runChange(const FolderChange& change, SavedFileHook hook, bool fullFromTheStart = false)
+int runChange(const FolderChange& change, const std::function<void()>& arm = {})
 {
     return zuvo::test::runInChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         TRawFileMAPADatabase db;
-        setSavedFileHook(hook);
-        if (fullFromTheStart)
-            fillDisk();
+        if (arm)
+            arm();
         int told = 0;
         try {
             change.run(db);
@@ -578,6 +704,7 @@ int runChange(const FolderChange& change, SavedFileHook hook, bool fullFromTheSt
             told = 1;
         }
         setSavedFileHook(nullptr);
+        renameFault = RenameFault();
         const bool shownOnDisk =
             rowsMatchFile(db, "STUDIES", &TMAPADatabase::firstStudy, &TMAPADatabase::nextStudy, readStudyTable)
             && rowsMatchFile(db, "PATIENTS", &TMAPADatabase::firstPatient, &TMAPADatabase::nextPatient,
@@ -586,13 +713,81 @@ int runChange(const FolderChange& change, SavedFileHook hook, bool fullFromTheSt
     });
 }
 
+// The files and calls a run of the change in a child makes, arm called once the database is open.
+int callsOf(const FolderChange& change, const std::function<void()>& arm = {})
+{
+    return zuvo::test::runInChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        TRawFileMAPADatabase db;
+        if (arm)
+            arm();
+        savesCounted = 0;
+        setSavedFileHook(countSaves);
+        try {
+            change.run(db);
+        } catch (const Exception&) {
+        }
+        return savesCounted;
+    });
+}
+
+// The folder as a copy that ended left it, before any start: records, staged files and what a commit
+// moved aside included.
+FolderFiles folderAsLeft()
+{
+    FolderFiles files;
+    for (const QString& folder : {QString(), QStringLiteral(".zuvo-temp/")})
+        for (const QString& name : QDir(dataFile(folder)).entryList(QDir::Files | QDir::Hidden))
+            if (name != QLatin1String("LOCK"))
+                files[folder + name] = readFileBytes(dataFile(folder + name));
+    return files;
+}
+
+// The next start finds the folder a copy left, with the disk full: killed after any call of its
+// recovery, or not, the start after it finds the old folder or the new. Its recovery writes nothing.
+void expectRecoveryEndsOldOrNew(const std::string& when, const FolderFiles& before, const FolderFiles& after)
+{
+    const FolderFiles left = folderAsLeft();
+    const int calls = zuvo::test::runInChild([] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        fillDisk();
+        savesCounted = 0;
+        setSavedFileHook(countSaves);
+        DataFolder recovered;
+        return savesCounted;
+    });
+    for (int k = 1; k <= calls; ++k) {
+        const std::string killed = when + ", its recovery killed after call " + std::to_string(k) + " of "
+                                   + std::to_string(calls);
+        putFolder(left);
+        zuvo::test::runInChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            fillDisk();
+            savesBeforeKill = k;
+            setSavedFileHook(killAfterSaves);
+            DataFolder recovered;
+            return 0;
+        });
+        const FolderFiles found = folderAfterRecovery();
+        EXPECT_TRUE(found == before || found == after)
+            << killed << ": against the old folder" << differences(found, before) << "; against the new"
+            << differences(found, after);
+    }
+    putFolder(left);
+    const FolderFiles found = folderAfterRecovery();
+    EXPECT_TRUE(found == before || found == after) << when << ": against the old folder" << differences(found, before)
+                                                   << "; against the new" << differences(found, after);
+}
+
 } // namespace
 
-// A save, a patient edit, "Restablecer datos", a delete and the rebuild of a damaged index each change
-// several files as one. Killed after any of its file-changing calls, the next start finds the folder
-// as it was before the change or as the change leaves it, never a mixture; with the disk full from any
-// of those calls on, the user is told of a failure exactly when the folder is as it was, and the rows
-// the program shows are always those on disk.
+// A save, a patient edit, "Restablecer datos", a delete, the rebuild of a damaged index and the
+// new-study road (patient, study, first save, and its take-back when that save fails) each change
+// several files as one. Killed after any of its file-changing calls, and its next start's recovery
+// killed after any of its own, a later start finds the folder as it was before the change or as the
+// change leaves it, never a mixture. With the disk full from any of those calls on, or a rename
+// refused (with the disk full from then on, or not), the user is told of a failure exactly when the
+// folder is as it was, and the rows the program shows are always those on disk.
 TEST(CrashSafety, EachChangeKilledOrOutOfDiskAtAnyCallLeavesTheOldFolderOrTheNew)
 {
     const FolderChange changes[] = {
@@ -621,6 +816,7 @@ TEST(CrashSafety, EachChangeKilledOrOutOfDiskAtAnyCallLeavesTheOldFolderOrTheNew
         {"the rebuild of a damaged PATIENTS",
          [] { writeFileBytes(dataFile("PATIENTS"), "<patientTable version=\"1\"><patient id=\"x\"/>"); },
          [](TRawFileMAPADatabase& db) { patientIds(db); }},
+        {"a new study", {}, [](TRawFileMAPADatabase& db) { db.closeStudy(newStudy(db, "Cuatro")); }},
     };
     {
         TRawFileMAPADatabase db;
@@ -636,53 +832,109 @@ TEST(CrashSafety, EachChangeKilledOrOutOfDiskAtAnyCallLeavesTheOldFolderOrTheNew
         if (change.damage)
             change.damage();
         const FolderFiles before = folderAfterRecovery();
-        const int calls = zuvo::test::runInChild([&] {
-            TRawFileMAPADatabase db;
-            savesCounted = 0;
-            setSavedFileHook(countSaves);
-            change.run(db);
-            return savesCounted;
-        });
+        const int calls = callsOf(change);
         const FolderFiles after = folderAfterRecovery();
         ASSERT_NE(differences(before, after), "") << "the change changes the folder";
         ASSERT_GE(calls, 2);
+        putFolder(before);
+        const int renames = zuvo::test::runInChild([&] {
+            TRawFileMAPADatabase db;
+            renameFault.counted = 0;
+            change.run(db);
+            return renameFault.counted;
+        });
+        ASSERT_GE(renames, 2);
 
         for (int k = 1; k < calls; ++k) {
             const std::string when = "killed after call " + std::to_string(k) + " of " + std::to_string(calls);
             putFolder(before);
-            savesBeforeKill = k;
-            EXPECT_EQ(runChange(change, killAfterSaves), 128 + SIGKILL) << when;
-            const FolderFiles found = folderAfterRecovery();
-            EXPECT_TRUE(found == before || found == after)
-                << when << ": against the old folder" << differences(found, before) << "; against the new"
-                << differences(found, after);
+            EXPECT_EQ(runChange(change,
+                                [k] {
+                                    savesBeforeKill = k;
+                                    setSavedFileHook(killAfterSaves);
+                                }),
+                      128 + SIGKILL)
+                << when;
+            expectRecoveryEndsOldOrNew(when, before, after);
             studiesAfterRestart(when, {3});
         }
         for (int k = 0; k < calls; ++k) {
             const std::string when = "disk full from call " + std::to_string(k + 1) + " of " + std::to_string(calls);
             putFolder(before);
-            callsBeforeFullDisk = k;
-            const int told = runChange(change, k > 0 ? fillDiskAfterCalls : nullptr, k == 0);
+            const int told = runChange(change, [k] {
+                if (k == 0) {
+                    fillDisk();
+                    return;
+                }
+                callsBeforeFullDisk = k;
+                setSavedFileHook(fillDiskAfterCalls);
+            });
             EXPECT_TRUE(told == 0 || told == 1) << when << ": " << told;
             // A failure keeps no copy of a damaged index either: the index is still there.
             const FolderFiles found = folderAfterRecovery(told == 1);
             EXPECT_TRUE(found == (told == 0 ? after : before))
                 << when << (told == 0 ? ", done" : ", failed") << ": " << differences(found, told == 0 ? after : before);
         }
+        // A refused rename leaves the disk full behind it: putting back what the change had replaced
+        // needs no room. The new-study road is also refused with room to spare: its take-back lists
+        // nothing on the way.
+        for (const bool full : {true, false}) {
+            if (!full && std::string(change.name) != "a new study")
+                continue;
+            for (int r = 1; r <= renames; ++r) {
+                const std::string refused = "rename " + std::to_string(r) + " of " + std::to_string(renames)
+                                            + (full ? " refused, the disk full from then on" : " refused");
+                const auto refuse = [r, full] {
+                    renameFault = RenameFault();
+                    renameFault.refuseAt = r;
+                    renameFault.fillDiskThen = full;
+                };
+                putFolder(before);
+                const int told = runChange(change, refuse);
+                EXPECT_TRUE(told == 0 || told == 1) << refused << ": " << told;
+                const FolderFiles found = folderAfterRecovery(told == 1);
+                EXPECT_TRUE(found == (told == 0 ? after : before))
+                    << refused << (told == 0 ? ", done" : ", failed") << ": "
+                    << differences(found, told == 0 ? after : before);
+
+                putFolder(before);
+                const int refusedCalls = callsOf(change, refuse);
+                for (int k = 1; k <= refusedCalls; ++k) {
+                    const std::string when = refused + ", killed after call " + std::to_string(k) + " of "
+                                             + std::to_string(refusedCalls);
+                    putFolder(before);
+                    runChange(change, [&] {
+                        refuse();
+                        savesBeforeKill = k;
+                        setSavedFileHook(killAfterSaves);
+                    });
+                    expectRecoveryEndsOldOrNew(when, before, after);
+                }
+            }
+        }
     }
 }
 
 namespace {
-std::vector<QString> callsSeen;
-void recordCall(const QString& path)
+void fillDiskAtTheRecord(const QString& path)
 {
-    callsSeen.push_back(path);
+    if (path == dataFile("CHANGE"))
+        fillDisk();
+}
+void roomAgain()
+{
+    rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_FSIZE, &limit);
 }
 } // namespace
 
 // A commit whose staged file cannot take its place (the folder changed under the program) puts back
-// the files it had already replaced, removes what it made and stays begun, the error naming the file;
-// a copy killed while it puts them back takes the whole change back at its next start.
+// the files it had already replaced, removes what it made and stays begun, the error naming the file,
+// all without writing: the disk may be full by then. A copy killed anywhere in it leaves the change
+// for the next start to take back. A file that cannot be put back stays named by the change's record:
+// no change begins until it is, and the next start puts it back and says so.
 TEST(CrashSafety, ACommitRefusedHalfWayPutsBackWhatItReplaced)
 {
     const auto write = [](const char* bytes) { return [bytes](const QString& path) { writeFileBytes(path, bytes); }; };
@@ -700,59 +952,112 @@ TEST(CrashSafety, ACommitRefusedHalfWayPutsBackWhatItReplaced)
     const auto expectAsBefore = [](const std::string& when) {
         EXPECT_EQ(readFileBytes(dataFile("uno")), "viejo uno") << when;
         EXPECT_EQ(readFileBytes(dataFile("borrar")), "a file the change removes") << when;
-        for (const char* gone : {"dos", "falta", "uno.pending", "dos.pending", "tres.pending", "nuevo"})
+        for (const char* gone : {"dos", "falta", "uno.pending", "dos.pending", "tres.pending", "nuevo", "CHANGE"})
             EXPECT_FALSE(exists(gone)) << when << ": " << gone;
         EXPECT_TRUE(QDir(dataFile(".zuvo-temp")).isEmpty()) << when;
     };
-
-    baseline();
-    {
-        DataFolder folder;
+    const auto begin = [&](DataFolder& folder) {
         folder.beginChange(made);
         writeFileBytes(dataFile("nuevo"), "made by the change");
-        const QByteArray begun = readFileBytes(dataFile("CHANGE"));
-        callsSeen.clear();
-        setSavedFileHook(recordCall);
+    };
+    const auto refusedCommit = [&](DataFolder& folder) {
         try {
             folder.commitChange(files, {"borrar"});
             ADD_FAILURE() << "committed";
         } catch (const EFCreateError& e) {
             EXPECT_NE(e.message().find("falta/tres"), std::string::npos) << e.what();
         }
-        setSavedFileHook(nullptr);
-        EXPECT_TRUE(folder.changeBegun());
-        EXPECT_EQ(readFileBytes(dataFile("CHANGE")), begun);
-        EXPECT_EQ(readFileBytes(dataFile("nuevo")), "made by the change") << "the change stays begun";
-        folder.abandonChange();
-        EXPECT_FALSE(exists("CHANGE"));
-    }
-    expectAsBefore("taken back");
+    };
 
-    // The record that takes the change back is the second written after the commit's own.
-    const auto taking = std::find(std::find(callsSeen.begin(), callsSeen.end(), dataFile("CHANGE")) + 1,
-                                  callsSeen.end(), dataFile("CHANGE"));
-    ASSERT_NE(taking, callsSeen.end());
-    for (int k = static_cast<int>(taking - callsSeen.begin()) + 1; k < static_cast<int>(callsSeen.size()); ++k) {
+    const struct {
+        const char* name;
+        bool (*refuseFrom)(std::string_view from); // renames refused too
+    } cases[] = {
+        {"put back", nullptr},
+        {"its put-back refused", [](std::string_view from) { return from.ends_with(".previous"); }},
+        {"its put-back and the record that puts back refused",
+         [](std::string_view from) { return from.ends_with(".previous") || from.ends_with("/CHANGE.undo"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         baseline();
-        zuvo::test::runInChild([&] {
-            DataFolder folder;
-            folder.beginChange(made);
-            writeFileBytes(dataFile("nuevo"), "made by the change");
-            savesBeforeKill = k;
-            setSavedFileHook(killAfterSaves);
-            folder.commitChange(files, {"borrar"});
-            return 0;
-        });
+        QStringList notices;
         {
-            DataFolder restarted;
+            DataFolder folder([&](const QString& text) { notices.append(text); });
+            begin(folder);
+            // The disk full from the commit's own record on: putting back needs no room.
+            std::signal(SIGXFSZ, SIG_IGN);
+            setSavedFileHook(fillDiskAtTheRecord);
+            renameFault.refuseFrom = c.refuseFrom;
+            refusedCommit(folder);
+            setSavedFileHook(nullptr);
+            roomAgain();
+            if (!c.refuseFrom) {
+                EXPECT_TRUE(folder.changeBegun());
+                EXPECT_EQ(readFileBytes(dataFile("nuevo")), "made by the change") << "the change stays begun";
+                folder.abandonChange();
+                EXPECT_TRUE(notices.isEmpty());
+            } else {
+                folder.abandonChange();
+                // Every file moved aside is named by the record that stays.
+                const QByteArray record = readFileBytes(dataFile("CHANGE"));
+                const QStringList aside = QDir(dataFile(".zuvo-temp")).entryList({"*.previous"}, QDir::Files);
+                EXPECT_FALSE(aside.isEmpty());
+                for (const QString& name : aside)
+                    EXPECT_TRUE(record.contains(".zuvo-temp/" + name.toUtf8())) << name.toStdString();
+                ASSERT_EQ(notices.size(), 1);
+                EXPECT_TRUE(notices[0].contains("no se pudo terminar ni deshacer")) << notices[0].toStdString();
+                // No change begins over it while it stays.
+                EXPECT_THROW(folder.beginChange({"otro"}), EFCreateError);
+                EXPECT_EQ(readFileBytes(dataFile("CHANGE")), record);
+                renameFault = RenameFault();
+                notices.clear();
+            }
         }
-        expectAsBefore("killed after call " + std::to_string(k));
-        EXPECT_FALSE(exists("CHANGE"));
+        renameFault = RenameFault();
+        if (c.refuseFrom) {
+            // The next start puts the change back, and says so.
+            DataFolder restarted([&](const QString& text) { notices.append(text); });
+            ASSERT_EQ(notices.size(), 1);
+            EXPECT_TRUE(notices[0].contains("se deshizo")) << notices[0].toStdString();
+            for (const char* name : {"uno", "dos", "falta/tres"})
+                EXPECT_TRUE(notices[0].contains(name)) << notices[0].toStdString();
+        }
+        expectAsBefore("taken back");
+
+        // Killed after any call of the commit: the next start takes the change back.
+        baseline();
+        const int calls = zuvo::test::runInChild([&] {
+            DataFolder folder;
+            begin(folder);
+            savesCounted = 0;
+            setSavedFileHook(countSaves);
+            renameFault.refuseFrom = c.refuseFrom;
+            refusedCommit(folder);
+            return savesCounted;
+        });
+        ASSERT_GE(calls, 5);
+        for (int k = 1; k <= calls; ++k) {
+            baseline();
+            zuvo::test::runInChild([&] {
+                DataFolder folder;
+                begin(folder);
+                savesBeforeKill = k;
+                setSavedFileHook(killAfterSaves);
+                renameFault.refuseFrom = c.refuseFrom;
+                folder.commitChange(files, {"borrar"});
+                return 0;
+            });
+            {
+                DataFolder restarted;
+            }
+            expectAsBefore("killed after call " + std::to_string(k));
+        }
     }
 }
 
-// A new study is listed by its first save, whether that save changes its row or not: a copy that ends
-// right after it, the study still open, finds the study at its next start.
+// A new study and its patient are listed by its first save, whether that save changes their rows or
+// not: a copy that ends right after it, the study still open, finds both at its next start.
 TEST(CrashSafety, ANewStudyIsListedByItsFirstSave)
 {
     for (const bool rowChanged : {true, false}) {
@@ -762,10 +1067,9 @@ TEST(CrashSafety, ANewStudyIsListedByItsFirstSave)
             TRawFileMAPADatabase db;
             PatientData patient;
             patient.surname = "Uno";
-            db.addPatient(patient);
             StudyData data;
             data.conclusions = "Primeras";
-            TMAPAStudy* study = db.createStudy(data, threeReadings());
+            TMAPAStudy* study = db.createStudy(data, patient, threeReadings());
             if (rowChanged)
                 study->setStatus(1);
             db.saveStudy(study);
@@ -777,6 +1081,7 @@ TEST(CrashSafety, ANewStudyIsListedByItsFirstSave)
         const std::vector<StudyData> rows = studyRows(db);
         ASSERT_EQ(idsOf(rows), std::vector<int>{1});
         EXPECT_EQ(rows[0].conclusions, "Primeras");
+        EXPECT_EQ(patientIds(db), std::vector<int>{1});
         TMAPAStudy* study = db.openStudy(1);
         EXPECT_EQ(study->getSignal()->size(), 3);
         db.closeStudy(study);

@@ -75,16 +75,18 @@ TEST(Database, TheFirstOperationAfterStartWorksOnEveryRowOfTheIndexes)
          {1, 2, 3}, {1, 2, 3}},
         {"addImportedStudies",
          [](auto& db) {
+             // As the archives reach it.
+             StudyArchiveStore& store = db;
              StudyArchiveStore::ImportedStudy study;
-             study.study.id = db.nextStudyId();
+             study.study.id = store.nextStudyId();
              study.hasPatient = true;
-             db.beginImport({});
-             db.addImportedStudies({study});
+             store.beginImport({});
+             store.addImportedStudies({study});
          },
          {1, 2, 3, 4}, {1, 2, 3, 4}},
         {"nextStudyId", [](auto& db) { EXPECT_EQ(db.nextStudyId(), 4); }, {1, 2, 3}, {1, 2, 3}},
         {"findPatient", [](auto& db) { PatientData p; EXPECT_TRUE(db.findPatient(3, p)); }, {1, 2, 3}, {1, 2, 3}},
-        {"rebuildPatientTable", [](auto& db) { db.rebuildPatientTable(); }, {1, 2, 3}, {1, 2, 3}},
+        {"rebuildIndexes", [](auto& db) { db.rebuildIndexes(); }, {1, 2, 3}, {1, 2, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +192,8 @@ TEST(Database, IndexReaderIgnoresWhatItDoesNotKnow)
     EXPECT_FALSE(db.nextStudy(row));
 
     // A status outside 0..2 is written without its element.
-    TMAPAStudy* study = db.createStudy(row, nullptr);
+    PatientData patient;
+    TMAPAStudy* study = db.createStudy(row, patient, nullptr);
     study->setStatus(3);
     db.saveStudy(study);
     const QByteArray studies = readFileBytes(dataFile("STUDIES"));
@@ -279,7 +282,10 @@ TEST(Database, UnchangedRowsReadBackTheSameAfterARewrite)
         EXPECT_EQ(before[0].doctorName, " Dr. X & \xE9 ");
         EXPECT_EQ(before[0].conclusions.size(), 3999u);
         StudyData data;
-        db.closeStudy(db.createStudy(data, nullptr));
+        PatientData patient;
+        TMAPAStudy* study = db.createStudy(data, patient, nullptr);
+        db.saveStudy(study);
+        db.closeStudy(study);
     }
     TRawFileMAPADatabase db;
     std::vector<StudyData> after = studyRows(db);

@@ -59,15 +59,13 @@ TEST(Database, UnreadableStudyFilesFailToOpenAndStayListedByRebuilds)
         EXPECT_EQ(notice.find("00000004"), std::string::npos) << "a file that reads is not named\n" << notice;
     };
     db->takeNotices();
-    for (const auto rebuild : {&TMAPADatabase::rebuildStudyTable, &TMAPADatabase::rebuildIndexes}) {
-        ((*db).*rebuild)();
-        EXPECT_EQ(studyIds(*db), listed);
-        expectUnreadableNamed(db->takeNotices());
-        const std::vector<StudyData> rows = studyRows(*db);
-        EXPECT_EQ(rows[1].doctorName, "Dr. Listado") << "as the index had it";
-        EXPECT_EQ(rows[2].doctorName, "Dr. Bueno") << "as its file has it";
-        EXPECT_THROW(db->openStudy(3), Exception);
-    }
+    db->rebuildIndexes();
+    EXPECT_EQ(studyIds(*db), listed);
+    expectUnreadableNamed(db->takeNotices());
+    const std::vector<StudyData> rebuilt = studyRows(*db);
+    EXPECT_EQ(rebuilt[1].doctorName, "Dr. Listado") << "as the index had it";
+    EXPECT_EQ(rebuilt[2].doctorName, "Dr. Bueno") << "as its file has it";
+    EXPECT_THROW(db->openStudy(3), Exception);
 
     db.reset();
     // The index lost as well: the rebuild at its first use lists them by their ids.
@@ -203,8 +201,6 @@ TEST(Database, ARebuildKeepsWhatThePatientEditsSaved)
         db.closeStudy(open);
         db.rebuildIndexes();
         EXPECT_EQ(patientIds(db), (std::vector<int>{1, 2, 3}));
-        db.rebuildPatientTable();
-        db.rebuildStudyTable();
     }
     TRawFileMAPADatabase db;
     EXPECT_EQ(studyIds(db), (std::vector<int>{1, 2}));
@@ -250,20 +246,18 @@ TEST(Database, ARebuildNeverEmptiesAPatientItsStudyFileLacks)
         ASSERT_TRUE(file.contains(patientElement));
         writeFileBytes(path, file.replace(patientElement, c.element).toLatin1());
     }
-    for (const auto rebuild : {&TMAPADatabase::rebuildIndexes, &TMAPADatabase::rebuildPatientTable}) {
-        {
-            TRawFileMAPADatabase db;
-            (db.*rebuild)();
-        }
+    {
         TRawFileMAPADatabase db;
-        for (const auto& c : cases) {
-            PatientData row;
-            ASSERT_TRUE(db.findPatient(c.id, row));
-            EXPECT_EQ(row.surname, c.id == 1 ? "Uno" : "Dos");
-            EXPECT_EQ(row.city, "C\xF3rdoba");
-            TMAPAStudy* study = db.openStudy(c.id);
-            EXPECT_EQ(study->getProperty("patient/surname"), row.surname);
-            db.closeStudy(study);
-        }
+        db.rebuildIndexes();
+    }
+    TRawFileMAPADatabase db;
+    for (const auto& c : cases) {
+        PatientData row;
+        ASSERT_TRUE(db.findPatient(c.id, row));
+        EXPECT_EQ(row.surname, c.id == 1 ? "Uno" : "Dos");
+        EXPECT_EQ(row.city, "C\xF3rdoba");
+        TMAPAStudy* study = db.openStudy(c.id);
+        EXPECT_EQ(study->getProperty("patient/surname"), row.surname);
+        db.closeStudy(study);
     }
 }

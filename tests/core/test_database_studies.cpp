@@ -384,7 +384,7 @@ TEST(Database, NoNewIdIsGivenPastTheLargestOne)
     PatientData patient;
     EXPECT_THROW(db.addPatient(patient), EFCreateError);
     StudyData data;
-    EXPECT_THROW(db.createStudy(data, nullptr), EFCreateError);
+    EXPECT_THROW(db.createStudy(data, patient, nullptr), EFCreateError);
     EXPECT_TRUE(patientIds(db).empty());
     EXPECT_EQ(studyIds(db), std::vector<int>{2147483647});
 }
@@ -399,8 +399,9 @@ void countIndexReplacements(const QString& path)
 }
 } // namespace
 
-// The new-study road (patient, study, its first save) replaces each index once; a study closed before
-// its first save is listed all the same, and a save that changes no patient text leaves PATIENTS alone.
+// The new-study road (patient, study, its first save) replaces each index once, and a save that
+// changes no patient text leaves PATIENTS alone. A study closed before its first save (the road's
+// take-back when that save fails) is taken back with its patient, never listed.
 TEST(Database, ANewStudyReplacesEachIndexOnce)
 {
     TRawFileMAPADatabase db;
@@ -419,13 +420,22 @@ TEST(Database, ANewStudyReplacesEachIndexOnce)
     EXPECT_EQ(indexReplacements, (std::map<std::string, int>{{"STUDIES", 1}}));
     db.closeStudy(study);
 
+    const QByteArray studies = readFileBytes(dataFile("STUDIES"));
+    const QByteArray patients = readFileBytes(dataFile("PATIENTS"));
     PatientData patient;
-    db.addPatient(patient);
+    patient.surname = "Tres";
     StudyData data;
-    db.closeStudy(db.createStudy(data, threeReadings()));
-    EXPECT_FALSE(exists("CHANGE"));
-    EXPECT_EQ(studyIds(db), (std::vector<int>{1, 2, 3}));
-    EXPECT_TRUE(readFileBytes(dataFile("STUDIES")).contains("<study id=\"3\">"));
+    indexReplacements.clear();
+    setSavedFileHook(countIndexReplacements);
+    db.closeStudy(db.createStudy(data, patient, threeReadings()));
+    setSavedFileHook(nullptr);
+    EXPECT_TRUE(indexReplacements.empty());
+    EXPECT_EQ(patient.id, 3);
+    EXPECT_EQ(studyIds(db), (std::vector<int>{1, 2}));
+    EXPECT_EQ(patientIds(db), (std::vector<int>{1, 2}));
+    EXPECT_EQ(readFileBytes(dataFile("STUDIES")), studies);
+    EXPECT_EQ(readFileBytes(dataFile("PATIENTS")), patients);
+    EXPECT_TRUE(QDir(dataFolderPath()).entryList({"00000003.*", "CHANGE"}, QDir::Files).isEmpty());
 }
 
 // A folder an earlier version wrote under a day-first locale, read under a month-first one: its own

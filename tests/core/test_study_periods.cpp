@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -106,4 +107,36 @@ TEST(StudyPeriods, StretchesOfEveryDayOnAnAxis)
         EXPECT_NEAR(nights[d].start, at(d, 23, 0), 1e-9) << d;
         EXPECT_NEAR(nights[d].end, at(d + 1, 7, 0), 1e-9) << d;
     }
+}
+
+// The stretches begin and end exactly where a reading on their minute stands, whatever the minutes:
+// built by adding fractions of a day, a night's end landed a hair before or after the reading on its
+// wake-up minute, and a recording that starts or ends there seemed to hold a night or a day of no
+// length.
+TEST(StudyPeriods, StretchesEndWhereTheReadingsOnTheirMinutesStand)
+{
+    const TDateTime firstDay = readingTime(0, 0, 0);
+    for (const int sleep : {22 * 60, 23 * 60, 23 * 60 + 30, 2 * 60})
+        for (int wake = 0; wake < 1440; ++wake) {
+            if (wake == sleep)
+                continue;
+            const TStudyPeriods periods(sleep, wake, 0, 0);
+            const auto reading = [&](TDateTime dayOf, int minute) {
+                const int day = static_cast<int>(std::floor(dayOf) - firstDay);
+                return readingTime(day, minute / 60, minute % 60);
+            };
+            for (const TTimeSpan& night : periods.asleepSpans(readingTime(0, 12, 0), readingTime(7, 12, 0))) {
+                // The first and last are cut at the axis, at noon.
+                if (night.start != readingTime(0, 12, 0))
+                    ASSERT_EQ(night.start, reading(night.start, sleep)) << sleep << " " << wake;
+                if (night.end != readingTime(7, 12, 0))
+                    ASSERT_EQ(night.end, reading(night.end, wake)) << sleep << " " << wake;
+            }
+        }
+
+    // A reading is taken to its minute as the rule reads it: seconds dropped, a time a hair below a
+    // minute on that minute.
+    EXPECT_EQ(TStudyPeriods::wholeMinute(readingTime(0, 23, 0) + 30.0 / 86400), readingTime(0, 23, 0));
+    EXPECT_EQ(TStudyPeriods::wholeMinute(readingTime(1, 7, 0) - 1e-9), readingTime(1, 7, 0));
+    EXPECT_EQ(TStudyPeriods::wholeMinute(readingTime(1, 7, 0)), readingTime(1, 7, 0));
 }

@@ -40,7 +40,8 @@ struct ReportFormFixture : ::testing::Test {
     void makeStudy(const std::vector<Reading>& rows, const char* specialFrom = "00:00", const char* specialTo = "00:00")
     {
         TMAPADatabase::StudyData row;
-        study = database->createStudy(row, makeSignal(rows).release());
+        TMAPADatabase::PatientData patient;
+        study = database->createStudy(row, patient, makeSignal(rows).release());
         study->setRecordingDateTime("20240310075500");
         study->setSleepTime("23:00");
         study->setWakeupTime("07:00");

@@ -116,7 +116,8 @@ struct ConclusionsFixture : ::testing::Test {
         database = std::make_unique<TRawFileMAPADatabase>();
         MAPADatabase = database.get();
         TMAPADatabase::StudyData row;
-        study = database->createStudy(row, nullptr);
+        TMAPADatabase::PatientData patient;
+        study = database->createStudy(row, patient, nullptr);
         view = std::make_unique<TFrameConclusionView>();
         view->setStudy(study);
     }

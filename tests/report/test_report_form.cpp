@@ -316,6 +316,50 @@ TEST_F(ReportFixture, VariablesFollowTheirFormatsAndGuards)
     EXPECT_EQ(value("evPerTotal"), QString());
 }
 
+// A first reading on the wake-up minute, or a last one on the sleep or wake-up minute, is decided in
+// whole minutes as the analyzers count it, whatever the minutes: a night or a day of no minute is
+// none, and a night ends exactly where a reading on its wake-up minute stands.
+TEST_F(ReportFixture, PeriodTextsOfReadingsOnTheBoundaryMinutes)
+{
+    const auto at = [](int day, int minuteOfDay) {
+        return Reading{day, minuteOfDay / 60, minuteOfDay % 60, 120, 80, 70};
+    };
+    const struct {
+        const char* recording;
+        int firstDay, lastDay;
+        bool firstWakes, lastWakes;   // on the wake-up minute, else on the sleep minute
+        const char* total;   // %1 the wake-up time, %2 the sleep time
+        const char* awake;
+    } recordings[] = {
+        {"24 hours from the wake-up", 0, 1, true, true, "[%1 - %1]", "[%1 - %2]-[%1 - %1]"},
+        {"24 hours from the sleep", 0, 1, false, false, "[%2 - %2]", "[%2 - %2]-[%1 - %2]"},
+        {"48 hours from the sleep to the wake-up", 0, 2, false, true, "[10/03 %2 - 12/03 %1]", "[%1 - %2] (1 d.)"},
+        {"48 hours from the sleep", 0, 2, false, false, "[10/03 %2 - 12/03 %2]", "[%1 - %2] (2 d.)"},
+        {"7 days to the wake-up", 0, 7, true, true, "[10/03 %1 - 17/03 %1]", "[%1 - %2] (7 d.)"},
+    };
+    const auto clock = [](int minute) { return QString::asprintf("%02d:%02d", minute / 60, minute % 60); };
+    const auto filled = [&](const char* text, int wake, int sleep) {
+        return QString::fromLatin1(text).replace("%1", clock(wake)).replace("%2", clock(sleep)).toStdString();
+    };
+    makeStudy(Night);
+    form = std::make_unique<TFormMAPAReport>();
+    form->setStudy(study);
+    // Night ends one way or the other of the minute a reading stands on, as they were built by adding
+    // fractions of a day: 35 wake-up minutes after two sleep times.
+    for (const int sleep : {22 * 60, 23 * 60})
+        for (int wake = 5 * 60; wake < 5 * 60 + 35; ++wake)
+            for (const auto& r : recordings) {
+                SCOPED_TRACE(r.recording + (", " + clock(sleep) + " to " + clock(wake)).toStdString());
+                makeStudy({at(r.firstDay, r.firstWakes ? wake : sleep), at(r.firstDay, 12 * 60),
+                           at(r.lastDay, r.lastWakes ? wake : sleep)});
+                study->setSleepTime(clock(sleep).toLatin1().constData());
+                study->setWakeupTime(clock(wake).toLatin1().constData());
+                form->study = study;
+                EXPECT_EQ(form->reportGetValue("intervalTotal").toStdString(), filled(r.total, wake, sleep));
+                EXPECT_EQ(form->reportGetValue("intervalAwake").toStdString(), filled(r.awake, wake, sleep));
+            }
+}
+
 TEST_F(ReportFixture, DatesFollowTheUsersShortDateFormat)
 {
     // Under en_US the report writes the dates as the table and the hourly averages do: month first.
@@ -372,6 +416,36 @@ TEST_F(ReportFixture, FiguresAndDurationPrintInTheReportsLanguage)
         EXPECT_EQ(form->reportGetValue(QStringLiteral("lapseTime")), QString::fromUtf8(c.duration));
         EXPECT_EQ(zuvo::i18n::currentLanguage(), "es");
         makeStudy(Night);
+    }
+}
+
+// The patient's texts print in the report's language whatever the interface's: the sex, stored as
+// the system's own word (or an earlier version's translation of it), in the report's words, a sex
+// typed in by hand as it stands, the weight with the report's separator, the duration in its units.
+TEST_F(ReportFixture, PatientTextsPrintInTheReportsLanguageUnderTheOtherInterface)
+{
+    const struct {
+        const char *report, *interface, *stored, *sex, *weight, *duration;
+    } cases[] = {
+        {"en", "es", "Femenino", "Female", "68.5", "1 d 00 h 30 min"},
+        {"en", "es", "Masculino", "Male", "68.5", "1 d 00 h 30 min"},
+        {"en", "es", "N/C", "N/A", "68.5", "1 d 00 h 30 min"},
+        {"en", "es", "Mujer", "Mujer", "68.5", "1 d 00 h 30 min"},
+        {"es", "en", "Femenino", "Femenino", "68,5", "1 d. 00 hs. 30 min."},
+        {"es", "en", "Male", "Masculino", "68,5", "1 d. 00 hs. 30 min."},
+        {"es", "en", "N/A", "N/C", "68,5", "1 d. 00 hs. 30 min."},
+    };
+    study->setProperty("patient/weight", "68.5");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("report ") + c.report + " under " + c.interface + ", " + c.stored);
+        zuvo::i18n::useLanguage(c.interface);
+        database->writeConfigString("language/report", c.report);
+        study->setProperty("patient/gender", c.stored);
+        const PreparedReport report = prepare();
+        EXPECT_EQ(textsOf(report, "Memo11").join('|').toStdString(), c.sex);
+        EXPECT_EQ(textsOf(report, "Memo15").join('|').toStdString(), c.weight);
+        EXPECT_EQ(textsOf(report, "Memo40").join('|').toStdString(), c.duration);
+        EXPECT_EQ(zuvo::i18n::currentLanguage(), c.interface);
     }
 }
 

@@ -1,5 +1,5 @@
-// The report's set-up before printing: every graph view configured from the study, the titles in the
-// interface language, the institution logo and signature pictures with their warnings, the
+// The report's set-up before printing: every graph view configured from the study, its texts in the
+// report's language, the institution logo and signature pictures with their warnings, the
 // conclusions from the study's rich text, and the views as pictures in the PDF.
 #include "charts/frxCorrelView.h"
 #include "charts/frxCosinorView.h"
@@ -227,25 +227,54 @@ TEST_F(ReportGraphs, DoubleProductHistogramsLabelTheirAxisInTheirOwnValues)
     }
 }
 
-TEST_F(ReportGraphs, TitlesAndWarningsComeInTheInterfaceLanguage)
+// Every text the charts print is in the report's language, whatever the interface's: the titles and
+// the channels' names by the curves and along the scatter axes. The picture warnings are the
+// interface's: they are shown to the user, not printed.
+TEST_F(ReportGraphs, ChartTextsComeInTheReportLanguageAndWarningsInTheInterfaces)
 {
-    zuvo::i18n::initialize(QStringLiteral(GRAPHS_FIXTURE_LOCALE));
-    zuvo::i18n::useLanguage("it");
-    database->writeConfigString("language/report", "es");
     const QString missing = zuvo::test::makeTempFolder("logo") + QStringLiteral("/logo.png");
     database->writeConfigString("institution/logo", missing.toStdString());
-    const PreparedReport report = prepare(); // the views point into it
-    const auto views = viewsOf(report);
-    EXPECT_TRUE(contains(views.at("PAMHistoExtra"), "Pressione arteriosa media Speciale" + A));
-    EXPECT_TRUE(contains(views.at("CorrelPsPdAll"), "Completo-it" + A));
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Attenzione: impossibile aprire il file del logo: ") + missing});
+    const struct {
+        const char* report;
+        const char* interface;
+        QStringList printed;
+        QStringList notPrinted;
+        QString warning;
+    } cases[] = {
+        {"en", "es",
+         {"Systolic pressure Complete", "Mean arterial pressure Special", "Double product Awake", "Complete", "Asleep",
+          "SBP", "DBP", "HR", "MAP"},
+         {"Presi\u00f3n Sist\u00f3lica Completo", "Completo", "Dormido", "PS", "PD", "FC", "PAM"},
+         QStringLiteral("Advertencia: no se pudo abrir el archivo con el logo de la institucion : ")},
+        {"es", "en",
+         {"Presi\u00f3n Sist\u00f3lica Completo", "Presi\u00f3n Arterial Media Especial", "Completo",
+          "Dormido", "PS", "PD", "FC", "PAM"},
+         {"Systolic pressure Complete", "Complete", "Asleep", "SBP", "DBP", "HR", "MAP"},
+         QStringLiteral("Warning: could not open the institution's logo file : ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("report ") + c.report + " under " + c.interface);
+        zuvo::i18n::useLanguage(c.interface);
+        database->writeConfigString("language/report", c.report);
+        boxes.clear();
+        const PreparedReport report = prepare();
+        QStringList written;
+        TCanvas::setTextObserver([&written](const QString& text) { written << text; });
+        for (const auto& [name, view] : viewsOf(report))
+            EXPECT_TRUE(rebuilt<ReportView>(*view)) << name.toStdString();
+        TCanvas::setTextObserver(nullptr);
+        for (const QString& text : c.printed)
+            EXPECT_TRUE(written.contains(text)) << text.toStdString();
+        for (const QString& text : c.notPrinted)
+            EXPECT_FALSE(written.contains(text)) << text.toStdString();
+        EXPECT_EQ(boxes.texts(), QStringList{c.warning + missing});
+        EXPECT_EQ(zuvo::i18n::currentLanguage(), c.interface);
+    }
 }
 
 TEST_F(ReportGraphs, TheCompletePeriodAgreesWithTheHistogramsChannelInPortuguese)
 {
-    const zuvo::i18n::Scope restore;
-    zuvo::i18n::initialize(zuvo::test::localeDir());
-    zuvo::i18n::useLanguage("pt");
+    database->writeConfigString("language/report", "pt");
     const PreparedReport report = prepare(); // the views point into it
     const auto views = viewsOf(report);
     EXPECT_TRUE(contains(views.at("PSHistoAll"), "Press\xE3o sist\xF3lica Completa" + A));
@@ -684,4 +713,75 @@ TEST_F(NarrowHistogramReport, BarsAndLabelsStayInsideEachHistogramsFrame)
             }
         }
     EXPECT_EQ(histograms, 24);
+}
+
+namespace {
+
+// The last row of title ink and the first row of bar in the top of a histogram's frame: the ink of the
+// title's right part (right of the percent labels, the frame's edges left out), the bars' blue.
+struct TitleAndBar {
+    int titleBottom = -1;
+    int barTop = -1;
+};
+
+TitleAndBar titleAndBar(const QImage& picture, QRect frame)
+{
+    TitleAndBar found;
+    const int left = frame.left() + frame.width() * 3 / 10;
+    for (int y = frame.top() + 3; y < frame.top() + frame.height() / 3; ++y)
+        for (int x = frame.left() + 3; x < frame.right() - 3; ++x) {
+            const QRgb c = picture.pixel(x, y);
+            if (found.barTop < 0 && barBlue(c))
+                found.barTop = y;
+            const bool grey = std::abs(qRed(c) - qBlue(c)) < 40 && std::abs(qGreen(c) - qBlue(c)) < 40;
+            if (x >= left && grey && std::max({qRed(c), qGreen(c), qBlue(c)}) < 0xC8)
+                found.titleBottom = std::max(found.titleBottom, y);
+        }
+    return found;
+}
+
+} // namespace
+
+// A bar tall enough to stand right under its chart's title leaves a free row below the title's
+// descenders, on paper at any resolution and in the report view on the screen: the heart rate's
+// "Completo" histogram, its "p" reaching lowest, with a bar of 58 % to 60.5 %, the tallest the axis
+// holds under the title before it grows by a ten.
+TEST_F(NarrowHistogramReport, TheTallestBarStaysClearOfItsTitlesDescenders)
+{
+    const QString pdf = zuvo::test::makeTempFolder(QStringLiteral("tall")) + QStringLiteral("/Informe.pdf");
+    for (int shared = 116; shared <= 121; ++shared) {
+        SCOPED_TRACE(std::to_string(shared) + " of 200");
+        std::vector<Reading> rows;
+        for (int i = 0; i < 200; ++i) {
+            const int minutes = 8 * 60 + 5 * i;
+            rows.push_back({minutes / 1440, minutes / 60 % 24, minutes % 60, 120 + i % 30, 80 + i % 7,
+                            i < shared ? 72 : 40 + i % 60});
+        }
+        makeStudy(rows);
+        study->getReportData()->setOption("printHistogramGraphic", "true");
+        const PreparedReport report = prepare();
+        ReportPdfExport::write(report, pdf, {});
+        for (int p = 0; p < report.pageCount(); ++p)
+            for (const PreparedItem& item : report.page(p).items()) {
+                if (item.name != QLatin1String("FCHistoAll"))
+                    continue;
+                for (const int dpi : {96, 150, 300}) {
+                    const double k = dpi / 96.0;
+                    const QRect frame(0, 0, int(item.rect.width() * k), int(item.rect.height() * k));
+                    const QImage part = zuvo::test::pdfPagePicture(pdf, dpi, p + 1,
+                                                                   QRectF(item.rect.topLeft() * k, item.rect.size() * k).toRect());
+                    if (part.isNull())
+                        GTEST_SKIP() << "pdftoppm is not available";
+                    const TitleAndBar found = titleAndBar(part, frame);
+                    ASSERT_GT(found.barTop, 0) << dpi << " dpi";
+                    EXPECT_GT(found.barTop, found.titleBottom + 1) << dpi << " dpi";
+                }
+                // The report view on the screen, as the preview draws it at 100 %.
+                auto view = std::make_unique<TfrxHistogramView>();
+                view->setPersistedText(std::get<PreparedView>(item.content).persistedText());
+                const QImage screen = zuvo::test::renderView(*view, item.rect.toAlignedRect().size());
+                const TitleAndBar found = titleAndBar(screen, QRect(QPoint(10, 10), item.rect.toAlignedRect().size()));
+                EXPECT_GT(found.barTop, found.titleBottom + 1) << "screen";
+            }
+    }
 }

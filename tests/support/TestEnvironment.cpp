@@ -156,13 +156,23 @@ bool inLocaleChild(const char* locale)
     return false;
 }
 
-bool inClinicLocalesChild()
+bool inLocalesChild(std::initializer_list<const char*> locales)
 {
     if (qEnvironmentVariableIsSet("ZUVO_TEST_LOCALE_CHILD"))
         return true;
-    for (const char* locale : {"es_ES.UTF-8", "en_US.UTF-8", "de_DE.UTF-8"})
+    for (const char* locale : locales)
         inLocaleChild(locale);
     return false;
+}
+
+QString childLocale()
+{
+    return qEnvironmentVariable("ZUVO_TEST_LOCALE_CHILD");
+}
+
+bool inClinicLocalesChild()
+{
+    return inLocalesChild({"es_ES.UTF-8", "en_US.UTF-8", "de_DE.UTF-8"});
 }
 
 bool inEachTimeZoneChild()

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,11 @@ bool inLocaleChild(const char* locale);
 // The same under each of a clinic's locales in turn, es_ES, en_US and de_DE (day-first with "/",
 // month-first, day-first with "." and a decimal comma): the rest of the test runs once in a copy under each.
 bool inClinicLocalesChild();
+
+// The same under each of the given locales in turn; inside a copy, childLocale() names the one it runs
+// under ("it_IT.UTF-8"), and is empty outside one.
+bool inLocalesChild(std::initializer_list<const char*> locales);
+QString childLocale();
 
 // Clock readings must come back the same in every time zone, and the zone, like the locale, is read
 // once per process. A test that must hold everywhere starts with `if (!inEachTimeZoneChild()) return;`:

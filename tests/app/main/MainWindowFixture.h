@@ -234,7 +234,6 @@ protected:
         TMAPADatabase::PatientData patient;
         patient.name = name;
         patient.surname = surname;
-        MAPADatabase->addPatient(patient);
         TMAPADatabase::StudyData data;
         data.studyDateTime = "20130521103000";
         data.recordingDateTime = "20130521100000";
@@ -244,7 +243,7 @@ protected:
         data.awakePD = "85";
         data.asleepPS = "120";
         data.asleepPD = "70";
-        TMAPAStudy* study = MAPADatabase->createStudy(data, zuvo::test::makeSignal(rows).release());
+        TMAPAStudy* study = MAPADatabase->createStudy(data, patient, zuvo::test::makeSignal(rows).release());
         study->setStatus(status);
         MAPADatabase->saveStudy(study);
         const int id = study->getId();

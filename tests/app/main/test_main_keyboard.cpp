@@ -366,3 +366,65 @@ TEST_F(MainWindowTest, TheKnownPatientIsLookedUpAfterThePatientsBoxesOrByItsShor
     EXPECT_EQ(afterCity, "SpeedButton3");
     EXPECT_EQ(surname, "Rey");
 }
+
+// A returning patient looked up with Ctrl+F in the wizard is stored with their age on the recording's
+// date (today), and the report's "Edad" prints it.
+TEST_F(MainWindowTest, AReturningPatientLookedUpIsStoredAndReportedWithTheirAge)
+{
+    {
+        TRawFileMAPADatabase settings;
+        settings.writeConfigString("acquisition/source", "Memory card");
+        // A recorder whose study needs no card.
+        settings.writeConfigString("acquisition/sourceName", "kbn02");
+        settings.writeConfigFloat("acquisition/AwakeInit", EncodeTime(8, 0, 0, 0));
+        settings.writeConfigFloat("acquisition/AsleepInit", EncodeTime(23, 0, 0, 0));
+    }
+    start();
+    const int earlier = addStudy(readings(12, 12), TMAPAStudy::ACQUIRED_STUDY, "Eva", "Rey");
+    TMAPADatabase::PatientData eva;
+    ASSERT_TRUE(MAPADatabase->findPatient(earlier, eva));
+    eva.birthDate = "1958/03/15";
+    MAPADatabase->updatePatient(eva);
+    whenStudyDataShows([&](TFormStudyData& dialog) {
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        // The open-study dialog answers the earlier study once the shortcut has shown it.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* open = qobject_cast<TFormOpenStudy*>(QApplication::activeModalWidget())) {
+                open->selectedStudyId = earlier;
+                open->accept();
+            }
+        });
+        answer.start(10);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.edSurname->text().isEmpty(); }));
+        answer.stop();
+        QTest::mouseClick(dialog.btOK, Qt::LeftButton);
+        QTest::mouseClick(dialog.btOK, Qt::LeftButton);
+        // Accepted, the study is not to be shown; refused, the test fails and the dialog closes.
+        boxes.answer(dialog.isVisible() ? zuvo::ui::Answer::Yes : zuvo::ui::Answer::No);
+    });
+    MainForm->FileNew->trigger();
+    EXPECT_EQ(boxes.texts(), QStringList{qtr("¿Desea visualizar el estudio ahora?")});
+
+    const QDate today = QDate::currentDate();
+    const int age = today.year() - 1958 - (today < QDate(today.year(), 3, 15) ? 1 : 0);
+    TMAPADatabase::StudyData row;
+    bool found = false;
+    for (bool more = MAPADatabase->firstStudy(row); more && !found; more = !found && MAPADatabase->nextStudy(row))
+        found = row.id != earlier;
+    ASSERT_TRUE(found);
+    EXPECT_EQ(row.patientAge, std::to_string(age));
+    TMAPADatabase::PatientData patient;
+    ASSERT_TRUE(MAPADatabase->findPatient(row.patientId, patient));
+    EXPECT_EQ(patient.surname, "Rey");
+    EXPECT_EQ(patient.birthDate, "1958/03/15");
+
+    TMAPAStudy* study = MAPADatabase->openStudy(row.id);
+    MainForm->recalculateStudy(study);
+    TFormMAPAReport report;
+    report.setStudy(study);
+    EXPECT_EQ(report.reportGetValue(QStringLiteral("demo/patient/age")), QString::number(age));
+    MAPADatabase->closeStudy(study);
+}

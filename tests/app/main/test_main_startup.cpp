@@ -344,3 +344,52 @@ TEST_F(MainWindowTest, ARunEndsWhenTheMainWindowClosesWithTheClosingLine)
 }
 
 } // namespace
+
+namespace {
+int changeRecordsBeforeKill = 0;
+void killAtTheCommittedRecord(const QString& path)
+{
+    if (QFileInfo(path).fileName() == QLatin1String("CHANGE") && --changeRecordsBeforeKill == 0)
+        ::raise(SIGKILL);
+}
+} // namespace
+
+// A copy killed in the middle of a save, once the save was committed: the next start finishes it and,
+// once its window shows, says so, naming the files.
+TEST_F(MainWindowTest, AStartThatFinishesAChangeLeftHalfDoneSaysSoOnceTheWindowShows)
+{
+    const int rc = zuvo::test::runInChild([] {
+        TRawFileMAPADatabase db;
+        TMAPADatabase::PatientData patient;
+        patient.surname = "Sosa";
+        TMAPADatabase::StudyData data;
+        TMAPAStudy* study = db.createStudy(data, patient, zuvo::test::makeSignal(readings(12, 12)).release());
+        study->setStatus(TMAPAStudy::ACQUIRED_STUDY);
+        db.saveStudy(study);
+        study->setProperty("conclusions", "Guardadas");
+        // The change's record as begun, then as committed.
+        changeRecordsBeforeKill = 2;
+        setSavedFileHook(killAtTheCommittedRecord);
+        db.saveStudy(study);
+        return 0;
+    });
+    ASSERT_EQ(rc, 128 + SIGKILL);
+    ASSERT_TRUE(QFileInfo::exists(dataFolderPath() + QStringLiteral("CHANGE")));
+
+    createForms();
+    showMainWindow();
+    // The notice waits for the window's first paint.
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    QElapsedTimer waited;
+    waited.start();
+    while (boxes.texts().isEmpty() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QStringList texts = boxes.texts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("se terminó"))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("00000001.mapa, STUDIES"))) << texts[0].toStdString();
+    TMAPAStudy* study = MAPADatabase->openStudy(1);
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(study->getProperty("conclusions"), "Guardadas");
+    MAPADatabase->closeStudy(study);
+}

@@ -144,7 +144,7 @@ TEST_F(MainWindowTest, TheFirstNewStudySettlesTheSourceAndOpensTheWizardInTheSam
 }
 
 // The save right after the creation fails (here once the study file is in place): nothing of the
-// study stays, neither listed nor open with its readings.
+// study stays, neither listed nor open with its readings, nor its patient.
 TEST_F(MainWindowTest, ANewStudyWhoseFirstSaveFailsLeavesNothingBehind)
 {
     start();
@@ -159,12 +159,17 @@ TEST_F(MainWindowTest, ANewStudyWhoseFirstSaveFailsLeavesNothingBehind)
     TMAPADatabase::StudyData data;
     EXPECT_THROW(MainForm->storeNewStudy(data, patient, zuvo::test::makeSignal(readings(12, 12))), EFCreateError);
     setSavedFileHook(nullptr);
-    EXPECT_EQ(studyFileSaves, 2);
+    // Written by the creation, replaced by the first save, put back.
+    EXPECT_EQ(studyFileSaves, 3);
     TMAPADatabase::StudyData row;
     EXPECT_FALSE(MAPADatabase->firstStudy(row));
     EXPECT_FALSE(MAPADatabase->findPatient(data.id, patient));
     EXPECT_FALSE(MAPADatabase->isStudyOpen(data.id));
-    EXPECT_EQ(QDir(dataFolderPath()).entryList({QStringLiteral("0*")}, QDir::Files), QStringList());
+    EXPECT_EQ(QDir(dataFolderPath()).entryList({QStringLiteral("0*"), QStringLiteral("CHANGE")}, QDir::Files),
+              QStringList());
+    // Nothing of the commit stays aside either.
+    EXPECT_EQ(QDir(dataFolderPath() + QStringLiteral(".zuvo-temp")).entryList(QDir::Files | QDir::Hidden),
+              QStringList());
 }
 
 TEST_F(MainWindowTest, ANewStudyIsStoredWholeAndShownOnlyWhenAsked)
@@ -248,29 +253,42 @@ TEST_F(MainWindowTest, StudyDataOnItsParametersPageRecomputesTheStudyAndSavesIt)
     EXPECT_EQ(study->getSleepTime(), "11:00");
 }
 
-// A medication typed into its box and entered with Enter, as a receptionist types it (clicked into,
-// keys to the widget with the focus), is what the study file keeps and the report prints.
+// Two medications typed into their box, each entered with Enter, as a receptionist types them
+// (clicked into, keys to the widget with the focus), are what the study file keeps and the report
+// prints, a line each; Enter once more, in the empty box, accepts the dialog.
 TEST_F(MainWindowTest, AMedicationEnteredWithEnterReachesTheStudyFileAndTheReport)
 {
     start();
     const int id = addStudy(readings(12, 12));
     TMDIChild* window = openWindow(id);
     ASSERT_NE(window, nullptr);
-    whenStudyDataShows([](TFormStudyData& dialog) {
+    whenStudyDataShows([this](TFormStudyData& dialog) {
         dialog.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
         QTest::mouseClick(dialog.cbTreatment->lineEdit(), Qt::LeftButton);
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Enalapril 10"));
+        for (const QString& item : {QStringLiteral("Enalapril 10"), QStringLiteral("Amlodipina 5")}) {
+            QTest::keyClicks(QApplication::focusWidget(), item);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            EXPECT_TRUE(dialog.isVisible());
+        }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        EXPECT_TRUE(dialog.isVisible());
-        dialog.btOK->click();
+        if (dialog.isVisible()) {
+            ADD_FAILURE() << "Enter in the empty box did not accept the dialog";
+            boxes.answer(Answer::Yes);
+            dialog.reject();
+        }
     });
     MainForm->StudyDemo->trigger();
-    EXPECT_TRUE(zuvo::test::readFileBytes(studyFile(id)).contains("Enalapril 10"));
+    const QByteArray file = zuvo::test::readFileBytes(studyFile(id));
+    EXPECT_TRUE(file.contains("Enalapril 10") && file.contains("Amlodipina 5") && !file.contains("10Amlodipina"))
+        << file.toStdString();
 
     window->showView(QStringLiteral("report"));
-    const QStringList printed = printedTexts(window);
+    QStringList printed = printedTexts(window);
+    for (QString& line : printed)
+        line = line.trimmed();
     EXPECT_TRUE(printed.contains(QStringLiteral("Enalapril 10"))) << printed.join('\n').toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Amlodipina 5"))) << printed.join('\n').toStdString();
 }
 
 // The wizard's known-patient button picks the study in the main window's own open-study dialog, a

@@ -16,6 +16,7 @@
 #include "tests/core/CardFixture.h"
 #include "tests/core/TraceFixture.h"
 #include "platform/core/I18n.h"
+#include "tests/support/KeyboardLayouts.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -553,10 +554,21 @@ TEST_F(SettingsDialogs, TimePickersTakeTimesTypedAsAUserTypesThem)
         QTest::keyClick(picker, Qt::Key_Tab);
         EXPECT_EQ(shown(picker), QStringLiteral("%1:%2").arg(c.hour, 2, 10, QLatin1Char('0')).arg(c.minute, 2, 10, QLatin1Char('0')));
     }
-    // Entered with Tab, an interval takes the minutes typed.
+    // Entered with Tab, an interval takes the minutes typed, or a whole time typed on a keyboard whose
+    // ":" (Spanish) or digits (French) need Shift.
     frame.dtpAwakeInterval->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(frame.dtpAwakeInterval, QStringLiteral("20"));
     EXPECT_EQ(shown(frame.dtpAwakeInterval), "00:20");
+    using zuvo::test::KeyboardLayout;
+    for (const KeyboardLayout layout : {KeyboardLayout::es, KeyboardLayout::fr}) {
+        SCOPED_TRACE(zuvo::test::layoutName(layout));
+        frame.dtpAsleepInterval->setTimeOfDay(hm(0, 30));
+        frame.dtpAsleepInterval->setFocus(Qt::TabFocusReason);
+        zuvo::test::typeOnLayout(layout, QStringLiteral("1:15"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(shown(frame.dtpAsleepInterval), "01:15");
+        EXPECT_TRUE(frame.lbTimeMessage->isHidden());
+    }
 }
 
 // ---- Card recordings -----------------------------------------------------------------------------
@@ -750,7 +762,7 @@ TEST_F(SettingsDialogs, CleanUpDialogFollowsTheCardsWhileItIsActive)
 
 TEST_F(SettingsDialogs, WordListEditsACopyAndTheCallerSavesItToTheFile)
 {
-    QStringList* plans = MAPADatabase->getPlansTable();
+    QStringList* plans = MAPADatabase->auxTables().getPlansTable();
     *plans = QStringList{"Alfa", "Beta", "Gamma"};
     {
         TFormAuxConfig dialog(nullptr, QStringLiteral("Planes"), plans);
@@ -814,7 +826,7 @@ TEST_F(SettingsDialogs, WordListEditsACopyAndTheCallerSavesItToTheFile)
     dialog.btOK->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(*plans, QStringList({"Delta", "Beta 2", "Gamma"}));
-    MAPADatabase->savePlansTable();
+    MAPADatabase->auxTables().saveAuxTables();
     AuxTables file(dataFolder());
     file.loadAuxTables();
     EXPECT_EQ(*file.getPlansTable(), QStringList({"Delta", "Beta 2", "Gamma"}));

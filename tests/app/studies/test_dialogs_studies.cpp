@@ -105,14 +105,13 @@ protected:
         MAPADatabase = nullptr;
     }
 
-    // A study made as the new-study command makes it: its patient first, then the study, saved with
-    // the given status (0 leaves it new: created and never saved).
+    // A study made as the new-study command makes it, its patient with it, saved with the given
+    // status (0 leaves it new).
     int addStudy(const char* name, const char* surname, const char* studyDateTime, int status = 1)
     {
         PatientData patient;
         patient.name = name;
         patient.surname = surname;
-        db->addPatient(patient);
         auto* signal = new TRawFileSignal<signed char>();
         TSignal::dataStruct d;
         d.id = 1;
@@ -127,12 +126,10 @@ protected:
         data.recordingDateTime = "20140307093000";
         data.sleepTime = "23:00";
         data.wakeupTime = "07:00";
-        TMAPAStudy* study = db->createStudy(data, signal);
+        TMAPAStudy* study = db->createStudy(data, patient, signal);
         const int id = study->getId();
-        if (status != 0) {
-            study->setStatus(status);
-            db->saveStudy(study);
-        }
+        study->setStatus(status);
+        db->saveStudy(study);
         db->closeStudy(study);
         return id;
     }

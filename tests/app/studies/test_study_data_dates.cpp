@@ -1,5 +1,6 @@
 // Dates and times: typed, stored in one form, read back under another locale, and the age they give.
 #include "tests/app/studies/StudyDataFixture.h"
+#include "tests/support/KeyboardLayouts.h"
 
 #include <QDateTimeEdit>
 #include <QRegularExpression>
@@ -7,6 +8,8 @@
 namespace {
 
 using namespace study_data;
+using zuvo::test::KeyboardLayout;
+using zuvo::test::KeyRow;
 
 TEST_F(StudyDataDialog, DatesAndTimesTypedAsAUserTypesThem)
 {
@@ -244,6 +247,175 @@ TEST_F(StudyDataDialog, ADateThatDoesNotExistIsRefusedUnderItsBoxUntilPutRight)
     EXPECT_EQ(d.patientData.birthDate, "1958/03/15");
 }
 
+// The modifiers a typist presses alone between keys: a thumb resting on AltGr, a lock key, a Shift
+// pressed early.
+constexpr Qt::Key StrayKeys[] = {Qt::Key_AltGr, Qt::Key_CapsLock, Qt::Key_NumLock, Qt::Key_Control,
+                                 Qt::Key_Meta,  Qt::Key_Shift,    Qt::Key_Alt};
+
+// Types text on a layout, with (strays) one of those modifiers pressed and released alone before each key.
+void typeOnLayout(KeyboardLayout layout, const QString& text, KeyRow row, bool strays)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (strays)
+            zuvo::test::pressAlone(StrayKeys[i % std::size(StrayKeys)]);
+        zuvo::test::typeOnLayout(layout, text.mid(i, 1), row);
+    }
+}
+
+// A date typed on a clinic's keyboard, "/" with Shift where the layout needs it, digits from the main
+// row (with Shift on a French one) or the keypad: the date it says, or refused whole with the reason
+// under the box and OK held there. A modifier pressed alone changes nothing.
+TEST_F(StudyDataDialog, ADateTypedOnAnyKeyboardLayoutIsTakenOrRefusedWhole)
+{
+    if (!zuvo::test::inLocalesChild({"es_ES.UTF-8", "en_GB.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8",
+                                     "it_IT.UTF-8", "pt_PT.UTF-8"}))
+        return;
+    struct Case {
+        const char* locale;
+        KeyboardLayout layout;
+        KeyRow row;
+        const char* typed;
+        int year, month, day;  // year 0: refused
+    };
+    using enum KeyboardLayout;
+    const Case cases[] = {
+        {"es_ES", es, KeyRow::Main, "21/07/1964", 1964, 7, 21},
+        {"es_ES", es, KeyRow::Main, "7/3/1975", 1975, 3, 7},
+        {"es_ES", es, KeyRow::Keypad, "21/07/1964", 1964, 7, 21},
+        {"es_ES", es, KeyRow::Main, "31/04/1975", 0, 0, 0},
+        {"es_ES", es, KeyRow::Main, "21/07/19645", 0, 0, 0},
+        {"en_GB", it, KeyRow::Main, "21/07/1964", 1964, 7, 21},
+        {"en_GB", gb, KeyRow::Main, "21/07/1964", 1964, 7, 21},
+        {"en_GB", us, KeyRow::Main, "7/3/1975", 1975, 3, 7},
+        {"en_GB", it, KeyRow::Keypad, "31/04/1975", 0, 0, 0},
+        {"en_US", us, KeyRow::Main, "7/21/1964", 1964, 7, 21},
+        {"en_US", us, KeyRow::Keypad, "07/21/1964", 1964, 7, 21},
+        {"en_US", es, KeyRow::Main, "21/07/1964", 0, 0, 0},
+        {"de_DE", de, KeyRow::Main, "21.07.1964", 1964, 7, 21},
+        {"de_DE", de, KeyRow::Main, "7/3/1975", 1975, 3, 7},
+        {"de_DE", de, KeyRow::Keypad, "21/07/1964", 1964, 7, 21},
+        {"fr_FR", fr, KeyRow::Main, "21/07/1964", 1964, 7, 21},
+        {"fr_FR", fr, KeyRow::Main, "7/3/1975", 1975, 3, 7},
+        {"fr_FR", fr, KeyRow::Keypad, "21/07/1964", 1964, 7, 21},
+        {"fr_FR", fr, KeyRow::Main, "31/04/1975", 0, 0, 0},
+        {"it_IT", it, KeyRow::Main, "21/07/1964", 1964, 7, 21},
+        {"it_IT", it, KeyRow::Main, "7/3/1975", 1975, 3, 7},
+        {"pt_PT", pt, KeyRow::Main, "21/07/1964", 1964, 7, 21},
+        {"pt_PT", pt, KeyRow::Keypad, "7/3/1975", 1975, 3, 7},
+    };
+    // Recorded on 2 March 2024.
+    TFormStudyData& d = openEditor(storedStudy(), false);
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    d.edSurname->setText(QStringLiteral("Ruiz"));
+    d.SBRecordEdit->click();
+    const TDateTime before = EncodeDate(1970, 6, 10);
+    const TDateTime recorded = EncodeDate(2024, 3, 2);
+    for (const Case& c : cases) {
+        if (!zuvo::test::childLocale().startsWith(QLatin1String(c.locale)))
+            continue;
+        for (const bool strays : {false, true}) {
+            for (TDateTimePicker* box : {static_cast<TDateTimePicker*>(d.dtBirthDate), d.DTPRecordDate}) {
+                SCOPED_TRACE(std::string(c.locale) + " " + zuvo::test::layoutName(c.layout)
+                             + (c.row == KeyRow::Keypad ? " keypad " : " ") + c.typed + (strays ? " with strays " : " ")
+                             + box->objectName().toStdString());
+                QLabel* message = box == d.dtBirthDate ? d.lbBirthDateMessage : d.lbRecordingMessage;
+                d.DTPRecordDate->setValue(recorded);
+                d.dtBirthDate->setValue(before);
+                box->setFocus(Qt::TabFocusReason);
+                ASSERT_EQ(QApplication::focusWidget(), box);
+                typeOnLayout(c.layout, QString::fromLatin1(c.typed), c.row, strays);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                if (c.year) {
+                    const TDateTime date = EncodeDate(c.year, c.month, c.day);
+                    EXPECT_EQ(DateToStr(box->value()).toStdString(), DateToStr(date).toStdString());
+                    EXPECT_TRUE(message->isHidden()) << message->text().toStdString();
+                    if (box == d.dtBirthDate) {
+                        EXPECT_EQ(d.dtBirthDate->storedText(), QString::asprintf("%04d/%02d/%02d", c.year, c.month, c.day).toStdString());
+                        EXPECT_EQ(d.edPatientAge->text().toInt(), d.computeAge(date));
+                    }
+                    continue;
+                }
+                EXPECT_EQ(DateToStr(box->value()).toStdString(), DateToStr(box == d.dtBirthDate ? before : recorded).toStdString());
+                EXPECT_TRUE(message->isVisible());
+                EXPECT_TRUE(message->text().startsWith(QStringLiteral("La fecha "))) << message->text().toStdString();
+                d.btOK->click();
+                EXPECT_TRUE(d.isVisible());
+                EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join('\n').toStdString();
+                EXPECT_EQ(QApplication::focusWidget(), box);
+            }
+        }
+    }
+    // On a Spanish keyboard, the birth date is stored as typed, with its age.
+    if (zuvo::test::childLocale().startsWith(QLatin1String("es_ES"))) {
+        d.DTPRecordDate->setValue(recorded);
+        d.dtBirthDate->setFocus(Qt::TabFocusReason);
+        zuvo::test::typeOnLayout(KeyboardLayout::es, QStringLiteral("21/07/1964"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        d.btOK->click();
+        ASSERT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
+        EXPECT_EQ(d.patientData.birthDate, "1964/07/21");
+        EXPECT_EQ(d.studyData.patientAge, "59");
+    }
+}
+
+// A time typed on any layout, its ":" with Shift where the layout needs it, into every time box: the
+// time it says, or refused whole over what the box held ("24:00" is no 22:00), told under the box, and
+// OK held there until a time is typed again.
+TEST_F(StudyDataDialog, ATimeTypedOnAnyKeyboardLayoutIsTakenOrRefusedWhole)
+{
+    struct Case {
+        const char* typed;
+        const char* taken;  // nullptr: refused
+    };
+    const Case cases[] = {{"23:45", "23:45"}, {"24:00", nullptr}, {"25:00", nullptr}, {"23:60", nullptr}, {"7:05", "07:05"}};
+    TFormStudyData& d = openEditor(storedStudy(), false);
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    d.edSurname->setText(QStringLiteral("Ruiz"));
+    d.SBRecordEdit->click();
+    TFraConfig* f = d.FraConfig1;
+    const std::pair<TDateTimePicker*, QLabel*> timeBoxes[] = {
+        {d.DTPRecordTime, d.lbRecordingMessage}, {f->dtpAwakeInit, f->lbTimeMessage}, {f->dtpAsleepInit, f->lbTimeMessage},
+        {f->dtpEspecialInit, f->lbTimeMessage},  {f->dtpEspecialEnd, f->lbTimeMessage}};
+    for (const KeyboardLayout layout : zuvo::test::EveryLayout) {
+        for (const KeyRow row : {KeyRow::Main, KeyRow::Keypad}) {
+            for (const bool strays : {false, true}) {
+                for (const auto& [box, message] : timeBoxes) {
+                    for (const Case& c : cases) {
+                        SCOPED_TRACE(std::string(zuvo::test::layoutName(layout)) + (row == KeyRow::Keypad ? " keypad " : " ")
+                                     + c.typed + (strays ? " with strays " : " ") + box->objectName().toStdString());
+                        d.PageControl1->setCurrentWidget(box == d.DTPRecordTime ? d.tsDemo : d.tsData);
+                        box->setTimeOfDay(hm(22, 30));
+                        box->setFocus(Qt::TabFocusReason);
+                        ASSERT_EQ(QApplication::focusWidget(), box);
+                        typeOnLayout(layout, QString::fromLatin1(c.typed), row, strays);
+                        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                        EXPECT_EQ(timeShown(box), c.taken ? c.taken : "22:30");
+                        if (c.taken) {
+                            EXPECT_TRUE(message->isHidden()) << message->text().toStdString();
+                            continue;
+                        }
+                        EXPECT_EQ(message->text(), "La hora no es válida; escríbala como 23:30.");
+                        EXPECT_TRUE(message->isVisible());
+                        d.btOK->click();
+                        EXPECT_TRUE(d.isVisible());
+                        EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join('\n').toStdString();
+                        EXPECT_EQ(QApplication::focusWidget(), box);
+                    }
+                }
+            }
+        }
+    }
+    d.PageControl1->setCurrentWidget(d.tsData);
+    f->dtpAsleepInit->setFocus(Qt::TabFocusReason);
+    zuvo::test::typeOnLayout(KeyboardLayout::es, QStringLiteral("23:45"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    d.btOK->click();
+    ASSERT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
+    EXPECT_EQ(d.studyData.sleepTime, "23:45");
+}
+
 TEST_F(StudyDataDialog, StoredBirthDateSexAndTimesSurviveAnotherLocale)
 {
     // A folder written under es_ES by an earlier version, opened under en_US.
@@ -325,6 +497,10 @@ TEST_F(StudyDataDialog, AnOldBirthDateWhoseOrderNothingProvesIsShownAndKeptAsSto
     TFormStudyData& d = openEditor(study, false);
     EXPECT_EQ(d.dtBirthDate->text().trimmed(), "7/3/1975");
     EXPECT_TRUE(d.birthDateKept());
+    EXPECT_EQ(d.edPatientAge->text(), "48");
+    EXPECT_TRUE(d.lbBirthDateMessage->isVisible());
+    EXPECT_EQ(d.lbBirthDateMessage->text(),
+              "La fecha de nacimiento guardada (7/3/1975) no se lee con certeza; escríbala para calcular la edad.");
     d.btOK->click();
     ASSERT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
     EXPECT_EQ(d.patientData.birthDate, "7/3/1975");
@@ -461,6 +637,42 @@ TEST(StudyDataParsing, StoredTimesAndBirthDates)
     EXPECT_EQ(TFormStudyData::parseBirthDate(DateToStr(EncodeDate(1958, 11, 30)).toStdString()), EncodeDate(1958, 11, 30));
     EXPECT_EQ(TFormStudyData::parseBirthDate(""), EncodeDate(1900, 1, 1));
     EXPECT_EQ(TFormStudyData::parseBirthDate("31/31/31/31"), EncodeDate(1900, 1, 1));
+}
+
+// A study stored without its age (as a looked-up patient's was) shows and stores the age its birth date
+// gives on the recording's date; where the recording's date is no date, the stored age stays.
+TEST_F(StudyDataDialog, TheEditorShowsTheAgeOfTheBirthDateOnTheRecordingsDate)
+{
+    PatientData patient;
+    patient.surname = "Ruiz";
+    patient.birthDate = "1958/03/15";
+    MAPADatabase->addPatient(patient);
+    struct Case {
+        const char* recorded;
+        const char* storedAge;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"20240302140500", "", "65"}, Case{"20240315080000", "65", "66"},
+                          Case{"20241341103000", "65", "65"}}) {
+        SCOPED_TRACE(c.recorded);
+        StudyData study = storedStudy();
+        study.id = study.patientId = patient.id;
+        study.recordingDateTime = c.recorded;
+        study.patientAge = c.storedAge;
+        TFormStudyData& d = openEditor(study, false);
+        EXPECT_EQ(d.edPatientAge->text(), c.shown);
+        EXPECT_TRUE(d.lbBirthDateMessage->isHidden());
+        if (std::string(c.recorded) == "20241341103000") {
+            // Refused for its recording date; the age is as stored.
+            boxes.clear();
+            d.btOK->click();
+            EXPECT_EQ(boxes.shown().size(), 1);
+            continue;
+        }
+        d.btOK->click();
+        ASSERT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join('\n').toStdString();
+        EXPECT_EQ(d.studyData.patientAge, c.shown);
+    }
 }
 
 TEST_F(StudyDataDialog, AgeCountsOnlyBirthdaysReachedByTheRecordingDate)

@@ -85,7 +85,7 @@ TEST_F(StudyDataDialog, EditorShowsTheStudyAndGivesItBackUnchanged)
     study.awakePD = "85";
     study.asleepPS = "115";
     study.asleepPD = "75";
-    study.patientAge = "54";
+    study.patientAge = "53";  // born 10 March 1970, recorded 2 March 2024
     study.patientWeight = "68";
     study.patientHeight = "1.70";
     study.institutionName = "Convenio A";

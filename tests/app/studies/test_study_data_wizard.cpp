@@ -229,15 +229,16 @@ TEST_F(StudyDataDialog, CardListFollowsTheCardsOnlyWhileItsPageShowsInTheActiveD
     EXPECT_EQ(list->topLevelItemCount(), 2);
 }
 
-TEST_F(StudyDataDialog, KnownPatientIsCopiedUntilAFieldCannotBeTaken)
+// A returning patient copied with their age against the recording's date (today, in the wizard); a
+// kept birth date that cannot be read for certain gives no age and says so under the date box.
+TEST_F(StudyDataDialog, KnownPatientIsCopiedWithItsAgeUntilAFieldCannotBeTaken)
 {
     const auto addStudy = [&](PatientData patient, const char* weight, const char* height) {
-        MAPADatabase->addPatient(patient);
         StudyData data;
         data.patientWeight = weight;
         data.patientHeight = height;
         data.recordingDateTime = "20240302140500";
-        TMAPAStudy* study = MAPADatabase->createStudy(data, new TRawFileSignal<signed char>());
+        TMAPAStudy* study = MAPADatabase->createStudy(data, patient, new TRawFileSignal<signed char>());
         const int id = study->getId();
         study->setStatus(1);
         MAPADatabase->saveStudy(study);
@@ -257,28 +258,61 @@ TEST_F(StudyDataDialog, KnownPatientIsCopiedUntilAFieldCannotBeTaken)
     undated.name = "Eva";
     undated.birthDate = "";
     const int undatedId = addStudy(undated, "55", "1.60");
+    // An earlier version's dates in a folder that proves neither order: 7 March or 3 July.
+    PatientData old = full;
+    old.surname = "Ruiz";
+    old.birthDate = "7/3/1975";
+    const int oldId = addStudy(old, "70", "1.70");
+    PatientData proof = full;
+    proof.birthDate = "3/3/1960";
+    addStudy(proof, "70", "1.70");
 
     TFormStudyData& d = open(true);
     d.copyKnownPatient(undatedId);
     EXPECT_EQ(d.edSurname->text(), "Sol");
     EXPECT_EQ(d.edName->text(), "Eva");
-    // No birth date is no reason to stop: the picker shows none and the rest comes in.
+    // No birth date is no reason to stop: the picker shows none, no age, and the rest comes in.
     EXPECT_EQ(d.dtBirthDate->text().trimmed(), "");
+    EXPECT_EQ(d.edPatientAge->text(), "");
+    EXPECT_TRUE(d.lbBirthDateMessage->isHidden());
     EXPECT_EQ(d.cbGender->currentText(), "Masculino");
     EXPECT_EQ(d.edCity->text(), "Rosario");
 
-    d.copyKnownPatient(fullId);
-    EXPECT_EQ(d.edSurname->text(), "Paz");
-    EXPECT_EQ(d.dtBirthDate->value(), EncodeDate(1960, 1, 2));
-    EXPECT_EQ(d.cbGender->currentText(), "Masculino");
-    EXPECT_EQ(d.edPatientWeight->text(), "80");
-    EXPECT_EQ(d.edIMC->text(), "24,69");
-    EXPECT_EQ(d.edPersonID->text(), "123");
-    EXPECT_EQ(d.edCity->text(), "Rosario");
-    EXPECT_EQ(d.edPatientAge->text(), "");
+    const QDate today = QDate::currentDate();
+    const int age = today.year() - 1960 - (today < QDate(today.year(), 1, 2) ? 1 : 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        d.copyKnownPatient(fullId);
+        EXPECT_EQ(d.edSurname->text(), "Paz");
+        EXPECT_EQ(d.dtBirthDate->value(), EncodeDate(1960, 1, 2));
+        EXPECT_EQ(d.edPatientAge->text(), QString::number(age));
+        EXPECT_TRUE(d.lbBirthDateMessage->isHidden());
+        EXPECT_EQ(d.cbGender->currentText(), "Masculino");
+        EXPECT_EQ(d.edPatientWeight->text(), "80");
+        EXPECT_EQ(d.edIMC->text(), "24,69");
+        EXPECT_EQ(d.edPersonID->text(), "123");
+        EXPECT_EQ(d.edCity->text(), "Rosario");
+
+        // Never the age of the patient before.
+        d.copyKnownPatient(oldId);
+        EXPECT_EQ(d.edSurname->text(), "Ruiz");
+        EXPECT_EQ(d.dtBirthDate->text().trimmed(), "7/3/1975");
+        EXPECT_EQ(d.edPatientAge->text(), "");
+        EXPECT_TRUE(d.lbBirthDateMessage->isVisible());
+        EXPECT_EQ(d.lbBirthDateMessage->text(),
+                  "La fecha de nacimiento guardada (7/3/1975) no se lee con certeza; escríbala para calcular la edad.");
+    }
+    // Typed, the date gives the age and the note goes.
+    d.dtBirthDate->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(QApplication::focusWidget(), QLocale::system().toString(QDate(1975, 3, 7), ShortDateFormat()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(d.edPatientAge->text(), QString::number(today.year() - 1975 - (today < QDate(today.year(), 3, 7) ? 1 : 0)));
+    EXPECT_TRUE(d.lbBirthDateMessage->isHidden());
 
     d.copyKnownPatient(999);
-    EXPECT_EQ(d.edSurname->text(), "Paz");
+    EXPECT_EQ(d.edSurname->text(), "Ruiz");
+    boxes.answer(zuvo::ui::Answer::Yes);
+    d.reject();
 }
 
 TEST_F(StudyDataDialog, TraceLinesOfAgeAcceptAndCancel)

@@ -18,7 +18,7 @@ TEST(StudyDataMemos, OnlyTheFirstLineBreakStays)
 
 TEST_F(StudyDataDialog, MemosHoldTwoLinesWhenLeftAndWhenAWordIsAdded)
 {
-    *MAPADatabase->getTreatmentTable() = QStringList{"HTA", "Control"};
+    *MAPADatabase->auxTables().getTreatmentTable() = QStringList{"HTA", "Control"};
     TFormStudyData& d = open(true);
 
     d.memoIndication->setPlainText(QStringLiteral("uno\ndos\ntres"));
@@ -37,7 +37,10 @@ TEST_F(StudyDataDialog, MemosHoldTwoLinesWhenLeftAndWhenAWordIsAdded)
     d.cbIndication->setCurrentIndex(1);
     d.btAddIndication->click();
     EXPECT_EQ(d.memoIndication->toPlainText(), "HTA\nControl ");
+    // The box is empty again, ready for the next word.
+    EXPECT_EQ(d.cbIndication->currentText(), "");
     d.memoIndication->setPlainText(QStringLiteral("uno"));
+    d.cbIndication->setCurrentIndex(1);
     d.btAddIndication->click();
     EXPECT_EQ(d.memoIndication->toPlainText(), "uno\nControl");
 
@@ -59,10 +62,11 @@ TEST_F(StudyDataDialog, MemosHoldTwoLinesWhenLeftAndWhenAWordIsAdded)
 }
 
 // Enter in the box above a memo adds what was typed there, as a person types it: clicked into, keys to
-// the widget that has the focus. It neither turns the wizard's page nor accepts the editor.
+// the widget that has the focus, and leaves the box empty for the next item. It neither turns the
+// wizard's page nor accepts the editor; in the empty box it does, as the dialog's default button.
 TEST_F(StudyDataDialog, EnterInAMemosBoxAddsItsTextAndClosesNothing)
 {
-    *MAPADatabase->getMedicationTable() = QStringList{"Losartan 50"};
+    *MAPADatabase->auxTables().getMedicationTable() = QStringList{"Losartan 50"};
     for (const bool wizard : {true, false}) {
         SCOPED_TRACE(wizard ? "wizard" : "editor");
         TFormStudyData& d = wizard ? open(true) : openEditor(storedStudy(), false);
@@ -85,21 +89,27 @@ TEST_F(StudyDataDialog, EnterInAMemosBoxAddsItsTextAndClosesNothing)
             EXPECT_EQ(d.result(), 0);
             EXPECT_EQ(d.PageControl1->currentWidget(), d.tsDemo);
             EXPECT_EQ(b.memo->toPlainText(), QString::fromLatin1(b.typed) + QLatin1Char('\n'));
+            EXPECT_EQ(b.box->currentText(), "");
+            EXPECT_TRUE(b.box->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == b.box);
         }
-        // The keypad's Enter too, after the words the list offers.
+        // The keypad's Enter too, after the words the list offers: the next item on a line of its own.
         QTest::mouseClick(d.cbTreatment->lineEdit(), Qt::LeftButton);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Losartan 50"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(d.memoTreatment->toPlainText(), "Enalapril 10\nLosartan 50 ");
+        EXPECT_EQ(d.cbTreatment->currentText(), "");
 
+        // Enter in the empty box is the default button's: the wizard's next page, the editor's OK.
         d.edSurname->setText(QStringLiteral("Garcia"));
+        d.sourceName = "kbn02";
+        QTest::mouseClick(d.cbComments->lineEdit(), Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(d.memoComments->toPlainText(), "Sin cafe\n");
         if (wizard) {
-            d.sourceName = "kbn02";
+            EXPECT_EQ(d.PageControl1->currentWidget(), d.tsData);
             d.btOK->click();
         }
-        d.btOK->click();
         ASSERT_EQ(d.result(), QDialog::Accepted) << boxes.texts().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(d.studyData.indication, "Control de HTA\r\n");
         EXPECT_EQ(d.studyData.treatment, "Enalapril 10\r\nLosartan 50 ");
@@ -112,9 +122,9 @@ TEST_F(StudyDataDialog, EnterInAMemosBoxAddsItsTextAndClosesNothing)
 
 TEST_F(StudyDataDialog, WordListsFeedTheCombosAndTheirEditorSavesThem)
 {
-    *MAPADatabase->getPlansTable() = QStringList{"OSDE", "PAMI"};
-    *MAPADatabase->getDoctorsTable() = QStringList{"Dr. Uno"};
-    *MAPADatabase->getCommentsTable() = QStringList{"Sin novedad"};
+    *MAPADatabase->auxTables().getPlansTable() = QStringList{"OSDE", "PAMI"};
+    *MAPADatabase->auxTables().getDoctorsTable() = QStringList{"Dr. Uno"};
+    *MAPADatabase->auxTables().getCommentsTable() = QStringList{"Sin novedad"};
     TFormStudyData& d = open(true);
     EXPECT_EQ(d.cbInstitutionName->count(), 2);
     EXPECT_EQ(d.cbInstitutionName->itemText(1), "PAMI");

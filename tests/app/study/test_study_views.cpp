@@ -366,6 +366,22 @@ TEST(MeasurementTable, TheKeyboardOpensTheSelectedReadingAndItsMenu)
         ASSERT_EQ(QApplication::focusWidget(), frame.table);
     }
 
+    // It opens on the systolic pressure, the value people correct, whole: typed over and entered.
+    QString focused;
+    whenEditorShows([&](TFormRecordData& editor) {
+        editor.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+        focused = QApplication::focusWidget()->objectName();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("125"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(focused, "edPS");
+    EXPECT_EQ(s.reading(3).PS, 125);
+    EXPECT_EQ(s.reading(3).PD, 80);
+    QApplication::setActiveWindow(&frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+
     const QRect row = frame.table->visualRect(frame.table->model()->index(3, 0));
     for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()},
                                          std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
@@ -697,6 +713,7 @@ TEST(MeasurementEditor, CancelOrCloseBoxChangesNothing)
         whenEditorShows([&](TFormRecordData& editor) {
             editor.activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+            QTest::mouseClick(editor.edNote, Qt::LeftButton);
             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("no"));
             editor.edPS->setText("999");
             boxes.answer(zuvo::ui::Answer::No);
@@ -981,7 +998,16 @@ TEST(HourlyAverages, EachRowTakesThePeriodOfMostOfItsHour)
         {"23:00", "07:00", "00:00", "00:00", 6, TRowPeriods::Asleep},
         {"23:00", "07:00", "00:00", "00:00", 7, TRowPeriods::Normal},
         {"23:30", "07:30", "00:00", "00:00", 23, TRowPeriods::Normal},  // 31 awake minutes, 23:30 among them
-        {"23:29", "07:29", "00:00", "00:00", 23, TRowPeriods::Normal},  // 30 and 30: not most
+        // Split three ways, the most minutes win however few they are; a tie goes to the period
+        // met first in the hour.
+        {"23:29", "07:29", "23:00", "23:19", 23, TRowPeriods::Asleep},  // 30 asleep, 19 special, 11 awake
+        {"23:39", "07:39", "23:00", "23:25", 23, TRowPeriods::Special}, // 25 special, 20 asleep, 15 awake
+        {"23:19", "07:19", "23:20", "23:50", 23, TRowPeriods::Special}, // 30 special, 20 awake, 10 asleep
+        {"23:29", "07:29", "00:00", "00:00", 23, TRowPeriods::Normal},  // 30 awake first, 30 asleep
+        {"23:39", "07:39", "23:00", "23:20", 23, TRowPeriods::Special}, // 20 each, special first
+        {"23:39", "07:39", "23:20", "23:40", 23, TRowPeriods::Normal},  // 20 each, awake first
+        {"23:34", "07:34", "23:10", "23:35", 23, TRowPeriods::Special}, // 25 special, 25 asleep, 10 awake first
+        {"07:29", "23:29", "07:00", "07:30", 7, TRowPeriods::Special},  // a day sleeper: 30 special first, 30 asleep
         {"23:20", "07:20", "00:00", "00:00", 23, TRowPeriods::Asleep},
         {"23:00", "07:00", "14:00", "14:40", 14, TRowPeriods::Special},
         {"23:00", "07:00", "14:00", "14:20", 14, TRowPeriods::Normal},
