@@ -544,13 +544,18 @@ TEST(ActionUpdates, FrameKeyActsOnlyInTheFrameWithTheFocus)
 
 // Ctrl+V and the context menu's Paste in a multi-line box, whatever the clipboard holds: the text held
 // goes in, and nothing when there is none; the menu entry and a paste command follow the clipboard as
-// it changes, with no other event.
+// it changes, with no other event. Qt's one-line boxes, plain and in a combo box, take Ctrl+V as
+// safely.
 TEST(TextBoxes, PasteTakesOnlyTextAndCommandsFollowTheClipboard)
 {
     QDialog dialog;
     auto* box = new ui::PlainTextBox(&dialog);
+    auto* line = new QLineEdit(&dialog);
+    auto* combo = new QComboBox(&dialog);
+    combo->setEditable(true);
     new QVBoxLayout(&dialog);
-    dialog.layout()->addWidget(box);
+    for (QWidget* w : std::initializer_list<QWidget*>{box, line, combo})
+        dialog.layout()->addWidget(w);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     ui::ActionList actions;
@@ -574,6 +579,12 @@ TEST(TextBoxes, PasteTakesOnlyTextAndCommandsFollowTheClipboard)
                 entry->trigger();
         }
         EXPECT_EQ(box->toPlainText(), QStringLiteral("ab") + c.pasted + c.pasted);
+        for (QLineEdit* oneLine : {line, combo->lineEdit()}) {
+            oneLine->setText(QStringLiteral("ab"));
+            oneLine->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(oneLine->text(), QStringLiteral("ab") + c.pasted);
+        }
     }
     clipboard->clear();
 }

@@ -1298,7 +1298,10 @@ TEST_F(ReportViewFrame, ReportDialogsTakeWhatIsTypedAtOnceAndAskBeforeEscapeDrop
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             };
             if (change) {
-                QTest::mouseClick(dialog->checkPrintCorrelationGraphic, Qt::LeftButton);
+                // Space on the box with the focus, the first one.
+                ASSERT_EQ(QApplication::focusWidget(), dialog->checkPrintDataTable);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+                ASSERT_FALSE(dialog->checkPrintDataTable->isChecked());
                 boxes.answer(zuvo::ui::Answer::No);
                 escape();
                 ASSERT_TRUE(dialog->isVisible());
@@ -1313,7 +1316,7 @@ TEST_F(ReportViewFrame, ReportDialogsTakeWhatIsTypedAtOnceAndAskBeforeEscapeDrop
         frame->ActionOptions->trigger();
         const QString question = qtr("Hay datos sin guardar. ¿Desea cerrar y descartarlos?");
         EXPECT_EQ(boxes.texts(), change ? (QStringList{question, question}) : QStringList());
-        EXPECT_NE(settings().getOption("printCorrelationGraphic"), "true");
+        EXPECT_EQ(settings().getOption("printDataTable"), "true");
     }
 }
 
