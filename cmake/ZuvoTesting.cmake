@@ -20,3 +20,16 @@ function(zuvo_add_gtest name)
                TIMEOUT 300
                LABELS "${ZUVO_TEST_LABEL}")
 endfunction()
+
+# zuvo_add_x_display_test(<name> <gtest target> <filter>)
+#
+# Runs the cases of a GoogleTest binary that filter names on a private X display with Qt's xcb
+# platform (tests/support/on_x_display.py): what the offscreen platform does not show, such as a
+# clipboard that no program owns. Skipped where Xvfb is not installed.
+function(zuvo_add_x_display_test name target filter)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME ${name}
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tests/support/on_x_display.py
+            $<TARGET_FILE:${target}> --gtest_filter=${filter})
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS "${ZUVO_TEST_LABEL}")
+endfunction()

@@ -54,8 +54,6 @@ void TFormPhraseEdit::makeControls()
     layout->setRowStretch(1, 1);
 
     frmEdit->setSaveButtonVisible(false);
-    // A phrase is typed between its title and the buttons: Tab goes on to them instead of typing a tab.
-    frmEdit->richEditText->setTabChangesFocus(true);
     zuvo::ui::translateComponent(this);
     frmEdit->pnTitle->setText(qtr("Frase"));
     frmEdit->richEditText->clear();

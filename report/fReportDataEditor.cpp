@@ -78,6 +78,9 @@ void TFormReportDataEditor::FormShow()
                                                                      : QString());
     }
     m_shown.take({dataGrid});
+    // On the first value, so that what is typed at once goes into it.
+    dataGrid->setCurrentCell(0, 1);
+    dataGrid->setFocus();
 }
 
 void TFormReportDataEditor::reject()

@@ -5,6 +5,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/I18n.h"
 #include "platform/ui/FormTranslation.h"
+#include "platform/ui/WindowFit.h"
 #include "report/ReportDialogButtons.h"
 
 #include <QCheckBox>
@@ -68,9 +69,10 @@ void TFormReportOptions::makeControls()
     layout->addWidget(tables);
     layout->addWidget(graphs);
     layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     zuvo::ui::translateComponent(this);
+    // A fixed border, wide enough for the title too.
+    setFixedSize(sizeHint().expandedTo(QSize(zuvo::ui::titleWidth(this), 0)));
 }
 
 void TFormReportOptions::FormShow()
@@ -85,6 +87,14 @@ void TFormReportOptions::FormShow()
     load(checkPrintHistogramGraphic, "printHistogramGraphic");
     load(checkPrintCorrelationGraphic, "printCorrelationGraphic");
     load(checkPrintCircadianGraphic, "printCircadianGraphic");
+    m_shown.take({this});
+}
+
+void TFormReportOptions::reject()
+{
+    if (isVisible() && m_shown.differs() && !zuvo::ui::confirmDiscardChanges())
+        return;
+    QDialog::reject();
 }
 
 void TFormReportOptions::btOKClick()

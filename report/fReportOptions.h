@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/FormSnapshot.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -23,6 +25,8 @@ public:
     void btOKClick();
     // FormShow, then the modal showing; answers the dialog's result.
     int ShowModal();
+    // Cancel, Escape: asks first when a box was ticked or cleared.
+    void reject() override;
 
     TMAPAReportData* reportData = nullptr;
     QCheckBox* checkPrintDataTable = nullptr;
@@ -37,4 +41,7 @@ public:
 
 private:
     void makeControls();
+
+    // The boxes as the dialog showed them.
+    zuvo::ui::FormSnapshot m_shown;
 };

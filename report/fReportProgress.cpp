@@ -1,6 +1,7 @@
 #include "report/fReportProgress.h"
 
 #include "platform/ui/FormTranslation.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +25,7 @@ TFormReportProgress::TFormReportProgress(QWidget* owner)
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(lbProcesando);
     layout->addWidget(lbPage);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     zuvo::ui::translateComponent(this);
+    // A fixed border, wide enough for the title too.
+    setFixedSize(sizeHint().expandedTo(QSize(zuvo::ui::titleWidth(this), 0)));
 }

@@ -186,6 +186,8 @@ TFrameConclusionView::TFrameConclusionView(QWidget* owner) : QFrame(owner)
     ToolButton1->setMenu(PopupMenu2);
     ToolButton1->setPopupMode(QToolButton::InstantPopup);
     ToolButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    // For the mouse, as the toolbar's own buttons; the keyboard has the tree's context menu.
+    ToolButton1->setFocusPolicy(Qt::NoFocus);
     ToolBar1->addWidget(ToolButton1);
     ToolBar1->addAction(acNodeMoveDown);
     ToolBar1->widgetForAction(acNodeMoveDown)->setObjectName(QStringLiteral("ToolButton2"));

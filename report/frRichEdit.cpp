@@ -5,8 +5,10 @@
 #include "platform/draw/Color.h"
 #include "platform/ui/ActionUpdates.h"
 #include "platform/ui/Choosers.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/ErrorDisplay.h"
 #include "platform/ui/FormTranslation.h"
+#include "platform/ui/RichTextBox.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -69,6 +71,9 @@ TFrameRichEdit::TFrameRichEdit(QWidget* owner) : QFrame(owner)
     ActionCenterAlign->setData(int(taCenter));
     for (QAction* a : {ActionLeftAlign, ActionCenterAlign, ActionRightAlign})
         a->setProperty("category", QStringLiteral("Align"));
+    // The common editors' keys, within the frame only. Italic has none: Ctrl+I prints the report.
+    zuvo::ui::setFrameShortcut(this, ActionBold, QKeySequence::Bold);
+    zuvo::ui::setFrameShortcut(this, ActionUnderline, QKeySequence::Underline);
 
     const auto icon = [](QAction* a, const char* theme) {
         if (QIcon::hasThemeIcon(QLatin1String(theme)))
@@ -89,6 +94,7 @@ TFrameRichEdit::TFrameRichEdit(QWidget* owner) : QFrame(owner)
     ToolButton1 = new QToolButton(tbPhrase);
     ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
     ToolButton1->setDefaultAction(ActionSave);
+    ToolButton1->setFocusPolicy(Qt::NoFocus);
     m_saveButtonItem = tbPhrase->addWidget(ToolButton1);
     tbPhrase->addSeparator();
     addButton(ActionCopy, "ToolButton9");
@@ -101,6 +107,9 @@ TFrameRichEdit::TFrameRichEdit(QWidget* owner) : QFrame(owner)
     cbFontName->setObjectName(QStringLiteral("cbFontName"));
     cbFontName->setFixedWidth(173);
     cbFontName->setMaxVisibleItems(10);
+    // The toolbar is for the mouse and the shortcuts: Tab goes from the boxes around the frame
+    // straight to the text, as in common editors. A click still lets the font and size be typed.
+    cbFontName->setFocusPolicy(Qt::ClickFocus);
     zuvo::ui::setHint(cbFontName, QStringLiteral("Font Name|Select font name"));
     tbPhrase->addWidget(cbFontName);
     tbPhrase->addSeparator();
@@ -108,6 +117,7 @@ TFrameRichEdit::TFrameRichEdit(QWidget* owner) : QFrame(owner)
     edFontSize = new QLineEdit(QStringLiteral("8"), tbPhrase);
     edFontSize->setObjectName(QStringLiteral("edFontSize"));
     edFontSize->setFixedWidth(32);
+    edFontSize->setFocusPolicy(Qt::ClickFocus);
     zuvo::ui::setHint(edFontSize, QStringLiteral("Font Size|Select font size"));
     tbPhrase->addWidget(edFontSize);
     // The up-down control beside the size field: steps the number in the field.
@@ -121,7 +131,6 @@ TFrameRichEdit::TFrameRichEdit(QWidget* owner) : QFrame(owner)
         arrow->setArrowType(delta > 0 ? Qt::UpArrow : Qt::DownArrow);
         arrow->setFixedSize(14, 11);
         arrow->setAutoRepeat(true);
-        // The arrows are for the mouse; the keyboard types the size, and Tab goes on to the text.
         arrow->setFocusPolicy(Qt::NoFocus);
         upDown->addWidget(arrow);
         connect(arrow, &QToolButton::clicked, this, [this, delta] { stepSize(delta); });
@@ -140,8 +149,7 @@ TFrameRichEdit::TFrameRichEdit(QWidget* owner) : QFrame(owner)
     btBullets = addButton(ActionBullets, "btBullets");
     addButton(ActionColor, "ToolButton2");
 
-    // Made after the toolbar, which Tab reaches first, as it reads above the text.
-    richEditText = new QTextEdit(this);
+    richEditText = new zuvo::ui::RichTextBox(this);
     richEditText->setObjectName(QStringLiteral("richEditText"));
     richEditText->setAcceptRichText(true);
     QFont tahoma(QStringLiteral("Tahoma"));
@@ -169,7 +177,9 @@ TFrameRichEdit::TFrameRichEdit(QWidget* owner) : QFrame(owner)
     acEdit->enabledAndCheckedWhile(ActionUnderline, always, styleChecked(&QFont::underline));
     acEdit->enabledWhile(ActionCopy, [this] { return richEditText->textCursor().hasSelection(); });
     acEdit->enabledWhile(ActionCut, [this] { return richEditText->textCursor().hasSelection(); });
-    acEdit->enabledWhile(ActionPaste, always);
+    acEdit->enabledWhile(ActionPaste, [this] {
+        return richEditText->isEnabled() && !richEditText->isReadOnly() && zuvo::ui::clipboardHoldsText();
+    });
     acEdit->enabledWhile(ActionUndo, [this] { return richEditText->document()->isUndoAvailable(); });
     acEdit->enabledWhile(ActionSave, [this] { return richEditText->document()->isModified(); });
     for (QAction* a : {ActionLeftAlign, ActionCenterAlign, ActionRightAlign})
@@ -218,6 +228,7 @@ QToolButton* TFrameRichEdit::addButton(QAction* action, const char* name)
     button->setObjectName(QLatin1String(name));
     button->setDefaultAction(action);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setFocusPolicy(Qt::NoFocus);
     tbPhrase->addWidget(button);
     return button;
 }

@@ -97,6 +97,19 @@ TReportListView::TReportListView(QWidget* parent, std::initializer_list<Column> 
     connect(header(), &QHeaderView::sectionClicked, this, &TReportListView::columnClicked);
 }
 
+void TReportListView::keyPressEvent(QKeyEvent* event)
+{
+    // With no row chosen, the first Down or Up chooses the row the focus frame is on (the first one
+    // once Tab brought the focus here) instead of passing over it.
+    const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+    if (arrow && event->modifiers() == Qt::NoModifier && selectedItems().isEmpty() && currentItem()) {
+        currentItem()->setSelected(true);
+        scrollToItem(currentItem());
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
 void TReportListView::sortByCompare()
 {
     if (m_compare)

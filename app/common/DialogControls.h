@@ -77,6 +77,9 @@ signals:
     // The header of a column was clicked.
     void columnClicked(int column);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     friend class ReportListItem;
     Compare m_compare;

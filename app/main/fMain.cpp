@@ -24,6 +24,7 @@
 #include "platform/core/Text.h"
 #include "platform/ui/ActionUpdates.h"
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/DialogFocus.h"
 #include "platform/ui/ErrorDisplay.h"
 #include "platform/ui/FormTranslation.h"
 #include "platform/ui/Messages.h"
@@ -157,8 +158,10 @@ void runStudyCommand(const StudyErrorTexts& texts, const std::function<void()>& 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
-    // Every window and dialog of the program opens within the screen.
+    // Every window and dialog of the program opens within the screen, and gives the keyboard back to
+    // the window it blocked when it closes.
     zuvo::ui::keepWindowsOnScreen();
+    zuvo::ui::returnFocusAfterDialogs();
     sPanel1 = new QToolBar(this);
     sPanel1->setObjectName(QStringLiteral("sPanel1"));
     // The database and the language come before everything else, so that every form made after

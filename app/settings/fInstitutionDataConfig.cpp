@@ -8,6 +8,7 @@
 #include "platform/ui/ErrorDisplay.h"
 #include "platform/ui/FormTranslation.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/PlainTextBox.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -122,7 +123,7 @@ void TFormInstitutionDataConfig::makeControls()
     };
     editInstitutionName = lineEdit("editInstitutionName");
     editDepartment = lineEdit("editDepartment");
-    memoData = new QPlainTextEdit(pnEdit);
+    memoData = new zuvo::ui::PlainTextBox(pnEdit);
     memoData->setObjectName(QStringLiteral("memoData"));
     memoData->setLineWrapMode(QPlainTextEdit::NoWrap);
     memoData->setFixedHeight(3 * memoData->fontMetrics().lineSpacing() + 12);

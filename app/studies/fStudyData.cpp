@@ -18,6 +18,7 @@
 #include "platform/ui/ErrorDisplay.h"
 #include "platform/ui/FormTranslation.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/PlainTextBox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -129,9 +130,8 @@ QComboBox* wordCombo(const char* name, QWidget* parent)
 
 QPlainTextEdit* memo(const char* name, QWidget* parent)
 {
-    auto* m = new QPlainTextEdit(parent);
+    auto* m = new zuvo::ui::PlainTextBox(parent);
     m->setObjectName(QLatin1String(name));
-    m->setTabChangesFocus(true);
     m->setFixedHeight(m->fontMetrics().lineSpacing() * 2 + 12);
     return m;
 }

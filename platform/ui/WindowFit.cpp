@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QScreen>
 #include <QWidget>
 
@@ -45,6 +46,7 @@ void fitOnScreen(QWidget* window)
     QSize size = window->size();
     if (window->layout())
         size = size.expandedTo(window->minimumSizeHint());
+    size = size.expandedTo(QSize(titleWidth(window), 0)).boundedTo(window->maximumSize());
     size = size.boundedTo(most);
     if (size != window->size())
         window->resize(size);
@@ -54,6 +56,16 @@ void fitOnScreen(QWidget* window)
     const int y = std::clamp(frame.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height()));
     if (x != frame.x() || y != frame.y())
         window->move(x, y);
+}
+
+int titleWidth(const QWidget* window)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    // Besides the title, a title bar keeps the room of about ten lines' height: the icon, three
+    // buttons and their padding, with the title centred (measured under openbox).
+    return metrics.horizontalAdvance(window->windowTitle()) + 10 * metrics.height();
 }
 
 void keepWindowsOnScreen()

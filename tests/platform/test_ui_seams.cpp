@@ -4,13 +4,19 @@
 #include "platform/ui/ActionUpdates.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Choosers.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/DialogFocus.h"
 #include "platform/ui/ErrorDisplay.h"
+#include "platform/ui/FormSnapshot.h"
 #include "platform/ui/FormTranslation.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/PlainTextBox.h"
+#include "platform/ui/RichTextBox.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/SingleInstance.h"
 #include "platform/ui/StandardIcons.h"
 #include "platform/ui/WindowSettings.h"
+#include "tests/support/Clipboards.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -532,6 +538,151 @@ TEST(ActionUpdates, FrameKeyActsOnlyInTheFrameWithTheFocus)
     QTest::keyClick(tablesEdit, Qt::Key_F3);
     EXPECT_EQ(tablesHits, 1);
     EXPECT_EQ(graphsHits, 1);
+}
+
+// ---- Text boxes ---------------------------------------------------------------------------------
+
+// Ctrl+V and the context menu's Paste in a multi-line box, whatever the clipboard holds: the text held
+// goes in, and nothing when there is none; the menu entry and a paste command follow the clipboard as
+// it changes, with no other event. Qt's one-line boxes, plain and in a combo box, take Ctrl+V as
+// safely.
+TEST(TextBoxes, PasteTakesOnlyTextAndCommandsFollowTheClipboard)
+{
+    QDialog dialog;
+    auto* box = new ui::PlainTextBox(&dialog);
+    auto* line = new QLineEdit(&dialog);
+    auto* combo = new QComboBox(&dialog);
+    combo->setEditable(true);
+    new QVBoxLayout(&dialog);
+    for (QWidget* w : std::initializer_list<QWidget*>{box, line, combo})
+        dialog.layout()->addWidget(w);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ui::ActionList actions;
+    QAction paste(QStringLiteral("Pegar"), &dialog);
+    actions.enabledWhile(&paste, [] { return ui::clipboardHoldsText(); });
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    for (const test::ClipboardCase& c : test::Clipboards) {
+        SCOPED_TRACE(c.name);
+        c.fill(clipboard);
+        const bool text = !c.pasted.isEmpty();
+        EXPECT_EQ(paste.isEnabled(), text);
+        box->setPlainText(QStringLiteral("ab"));
+        box->moveCursor(QTextCursor::End);
+        box->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box->toPlainText(), QStringLiteral("ab") + c.pasted);
+        std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
+        if (QAction* entry = test::contextPaste(menu.get())) {
+            EXPECT_EQ(entry->isEnabled(), text);
+            if (entry->isEnabled())
+                entry->trigger();
+        }
+        EXPECT_EQ(box->toPlainText(), QStringLiteral("ab") + c.pasted + c.pasted);
+        for (QLineEdit* oneLine : {line, combo->lineEdit()}) {
+            oneLine->setText(QStringLiteral("ab"));
+            oneLine->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(oneLine->text(), QStringLiteral("ab") + c.pasted);
+        }
+    }
+    clipboard->clear();
+}
+
+// In a dialog Tab leaves either multi-line box for the next box and Shift+Tab comes back, as from a
+// one-line box; in a window that is no dialog (the conclusions) Tab types a tab.
+TEST(TextBoxes, TabLeavesAMultiLineBoxInADialogOnly)
+{
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* line = new QLineEdit(&dialog);
+    auto* plain = new ui::PlainTextBox(&dialog);
+    auto* rich = new ui::RichTextBox(&dialog);
+    auto* ok = new QPushButton(QStringLiteral("Aceptar"), &dialog);
+    for (QWidget* w : std::initializer_list<QWidget*>{line, plain, rich, ok})
+        layout->addWidget(w);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    line->setFocus(Qt::TabFocusReason);
+    for (QWidget* next : std::initializer_list<QWidget*>{plain, rich, ok}) {
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next);
+    }
+    for (QWidget* back : std::initializer_list<QWidget*>{rich, plain, line}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), back);
+    }
+    EXPECT_EQ(plain->toPlainText(), QStringLiteral("x"));
+    EXPECT_EQ(rich->toPlainText(), QStringLiteral("x"));
+
+    QWidget window;
+    auto* windowLayout = new QVBoxLayout(&window);
+    auto* notes = new ui::RichTextBox(&window);
+    auto* memo = new ui::PlainTextBox(&window);
+    windowLayout->addWidget(notes);
+    windowLayout->addWidget(memo);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    notes->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), notes);
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("\t"));
+    memo->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), memo);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("\t"));
+}
+
+// ---- The focus after a dialog --------------------------------------------------------------------
+
+// A modal dialog that closes through its own question (Escape, "discard?", Yes) leaves the keyboard
+// to the window it blocked: the window's shortcuts and boxes take the keys at once, with no click.
+TEST(DialogFocus, AClosedModalDialogHandsTheKeyboardBackToTheWindowItBlocked)
+{
+    ui::returnFocusAfterDialogs();
+    test::ScriptedMessages boxes;
+    struct Asking : QDialog {
+        using QDialog::QDialog;
+        void reject() override
+        {
+            if (ui::confirmDiscardChanges())
+                QDialog::reject();
+        }
+    };
+    QMainWindow window;
+    auto* box = new QLineEdit(&window);
+    window.setCentralWidget(box);
+    int menuKeys = 0;
+    QAction file(QStringLiteral("&Archivo"), &window);
+    file.setShortcut(QKeySequence(Qt::ALT | Qt::Key_A));
+    window.addAction(&file);
+    QObject::connect(&file, &QAction::triggered, [&] { ++menuKeys; });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    box->setFocus();
+
+    Asking dialog(&window);
+    auto* typed = new QLineEdit(&dialog);
+    new QVBoxLayout(&dialog);
+    dialog.layout()->addWidget(typed);
+    dialog.open();
+    QApplication::setActiveWindow(&dialog);
+    typed->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Garcia"));
+    boxes.answer(Answer::Yes);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(boxes.shown().size(), 1);
+    // The window system answers between events.
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    EXPECT_EQ(menuKeys, 1);
 }
 
 // ---- Single instance -------------------------------------------------------------------------------

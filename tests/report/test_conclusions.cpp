@@ -12,6 +12,7 @@
 #include "report/fPhraseEdit.h"
 #include "report/frConclusionView.h"
 #include "report/frRichEdit.h"
+#include "tests/support/Clipboards.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -258,6 +260,48 @@ TEST(RichEditFrame, StyleAlignmentBulletAndColourActions)
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
+// Ctrl+V, the toolbar's paste button and the context menu's Paste, whatever the clipboard holds: a
+// paste adds the text held, and nothing when there is none; the button and the menu entry are enabled
+// exactly while there is text to paste.
+TEST(RichEditFrame, PasteTakesOnlyTextAndIsEnabledOnlyWithTextToPaste)
+{
+    TFrameRichEdit frame;
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    QTextEdit* editor = frame.richEditText;
+    QToolButton* pasteButton = frame.findChild<QToolButton*>(QStringLiteral("ToolButton11"));
+    ASSERT_NE(pasteButton, nullptr);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    for (const ClipboardCase& c : Clipboards) {
+        SCOPED_TRACE(c.name);
+        c.fill(clipboard);
+        const bool text = !c.pasted.isEmpty();
+        EXPECT_EQ(frame.ActionPaste->isEnabled(), text);
+        EXPECT_EQ(pasteButton->isEnabled(), text);
+
+        const auto typedThenPasted = [&](const std::function<void()>& paste) {
+            editor->setPlainText(QStringLiteral("ab"));
+            editor->moveCursor(QTextCursor::End);
+            editor->setFocus();
+            paste();
+            return plain(editor);
+        };
+        EXPECT_EQ(typedThenPasted([] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier); }),
+                  QStringLiteral("ab") + c.pasted);
+        EXPECT_EQ(typedThenPasted([&] { QTest::mouseClick(pasteButton, Qt::LeftButton); }), QStringLiteral("ab") + c.pasted);
+        EXPECT_EQ(typedThenPasted([&] {
+                      std::unique_ptr<QMenu> menu(editor->createStandardContextMenu());
+                      QAction* paste = contextPaste(menu.get());
+                      ASSERT_NE(paste, nullptr);
+                      EXPECT_EQ(paste->isEnabled(), text);
+                      if (paste->isEnabled())
+                          paste->trigger();
+                  }),
+                  QStringLiteral("ab") + c.pasted);
+    }
+    clipboard->clear();
+}
+
 // ---- The phrase dialog ----
 
 TEST(PhraseDialog, RefusesOkWithoutTitleOrTextAndStaysSpanish)
@@ -287,6 +331,42 @@ TEST(PhraseDialog, RefusesOkWithoutTitleOrTextAndStaysSpanish)
     dialog.btCancel->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(boxes.shown().size(), 2);
+}
+
+// A title, Tab, a phrase typed with its spaces, Tab to OK, with a text on the clipboard and without:
+// Tab goes from the title straight to the phrase, which takes every key, and on to the buttons;
+// Shift+Tab goes back. The toolbar is for the mouse and its shortcuts.
+TEST(PhraseDialog, TabGoesFromTheTitleToThePhraseAndOnToTheButtons)
+{
+    ScriptedMessages boxes;
+    TFormPhraseEdit dialog;
+    for (const ClipboardCase& c : Clipboards) {
+        SCOPED_TRACE(c.name);
+        c.fill(QGuiApplication::clipboard());
+        dialog.edPhraseTitle->clear();
+        dialog.setPhraseStream(QByteArray());
+        dialog.open();
+        QApplication::setActiveWindow(&dialog);
+        dialog.edPhraseTitle->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Dipper"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), dialog.frmEdit->richEditText);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Patron dipper con cargas normales."));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Ver"));
+        EXPECT_TRUE(dialog.frmEdit->selectionFont().bold());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), dialog.btOk);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), dialog.frmEdit->richEditText);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), dialog.edPhraseTitle);
+        EXPECT_EQ(plain(dialog.frmEdit->richEditText), QStringLiteral("Patron dipper con cargas normales. Ver"));
+        dialog.btOk->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    QGuiApplication::clipboard()->clear();
+    EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
 // ---- The conclusions view ----

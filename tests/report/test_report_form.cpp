@@ -43,6 +43,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTextLayout>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -1257,6 +1258,66 @@ TEST_F(ReportViewFrame, OptionsAcceptedFromTheViewRebuildTheReport)
     const QStringList pages = pagesOf(wholeReport());
     EXPECT_TRUE(pages.contains("Page2"));
     EXPECT_FALSE(pages.contains("Page3"));
+}
+
+// The report dialogs typed from the keyboard, as their commands show them: the report data opens on
+// its first value, so a date typed at once and Enter store it; the options ask before Escape drops a
+// ticked box, and close at once when nothing changed.
+TEST_F(ReportViewFrame, ReportDialogsTakeWhatIsTypedAtOnceAndAskBeforeEscapeDropsIt)
+{
+    // Each key to whatever has the focus: the first one opens the cell's editor.
+    const auto type = [](const QString& text) {
+        for (const QChar c : text) {
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        }
+    };
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TFormReportDataEditor*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QApplication::setActiveWindow(dialog);
+        type(QStringLiteral("02/03/2024"));
+        // Enter ends the cell's editing, a second Enter (once the grid took the value) accepts.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->done(QDialog::Rejected);
+    });
+    frame->ActionEdit->trigger();
+    EXPECT_EQ(settings().getUserData("studyDateTime"), "02/03/2024");
+
+    for (const bool change : {true, false}) {
+        SCOPED_TRACE(change ? "a box ticked" : "nothing changed");
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<TFormReportOptions*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            QApplication::setActiveWindow(dialog);
+            const auto escape = [] {
+                ASSERT_NE(QApplication::focusWidget(), nullptr);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            };
+            if (change) {
+                // Space on the box with the focus, the first one.
+                ASSERT_EQ(QApplication::focusWidget(), dialog->checkPrintDataTable);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+                ASSERT_FALSE(dialog->checkPrintDataTable->isChecked());
+                boxes.answer(zuvo::ui::Answer::No);
+                escape();
+                ASSERT_TRUE(dialog->isVisible());
+                boxes.answer(zuvo::ui::Answer::Yes);
+            }
+            escape();
+            EXPECT_FALSE(dialog->isVisible());
+            if (dialog->isVisible())
+                dialog->done(QDialog::Rejected);
+        });
+        boxes.clear();
+        frame->ActionOptions->trigger();
+        const QString question = qtr("Hay datos sin guardar. ¿Desea cerrar y descartarlos?");
+        EXPECT_EQ(boxes.texts(), change ? (QStringList{question, question}) : QStringList());
+        EXPECT_EQ(settings().getOption("printDataTable"), "true");
+    }
 }
 
 // Each command makes its dialog over the study's settings, and the dialog goes when it closes.

@@ -4,6 +4,8 @@
 
 #include "core/MemoryCardSource.h"
 #include "platform/core/Text.h"
+#include "platform/ui/PlainTextBox.h"
+#include "platform/ui/RichTextBox.h"
 #include "report/fMAPAReport.h"
 
 #include <QAbstractSpinBox>
@@ -114,6 +116,10 @@ void expectBoxesInReadingOrder(QWidget* window, const QString& what)
     for (QWidget* w : window->findChildren<QWidget*>())
         if (isBox(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !chain.contains(w))
             ADD_FAILURE() << nameOf(w).toStdString() << " is never reached by Tab; met: " << met.join(QLatin1Char(' ')).toStdString();
+    for (QWidget* w : chain)
+        if (qobject_cast<QToolButton*>(w) && w->parentWidget() && w->parentWidget()->inherits("QToolBar"))
+            ADD_FAILURE() << nameOf(w).toStdString() << ", a toolbar button, is reached by Tab; met: "
+                          << met.join(QLatin1Char(' ')).toStdString();
     // The chain is a ring: read from the box met first in reading order.
     qsizetype top = 0;
     for (qsizetype i = 1; i < boxes.size(); ++i)
@@ -202,6 +208,52 @@ TEST_F(MainWindowTest, TabWalksEveryDialogsBoxesInReadingOrder)
     TFormStudyData editor(MainForm, false);
     editor.SBRecordEdit->setChecked(true);
     walkDialog(&editor);
+    // A heading being added, its edit panel open.
+    TFormInstitutionDataConfig headings(MainForm);
+    headings.show();
+    QApplication::setActiveWindow(&headings);
+    headings.btAdd->click();
+    expectBoxesInReadingOrder(&headings, QStringLiteral("FormInstitutionDataConfig adding"));
+    headings.hide();
+}
+
+// What the keyboard meets in a window: no multi-line box but the program's own (whose paste takes only
+// a text, and which Tab leaves in a dialog) and no toolbar button that takes Tab focus (formatting and
+// clipboard buttons are for the mouse and their shortcuts, as in common editors).
+QStringList keyboardSlips(QWidget* root)
+{
+    QStringList slips;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (qobject_cast<QTextEdit*>(w) && !qobject_cast<zuvo::ui::RichTextBox*>(w))
+            slips << nameOf(w) + QStringLiteral(": a rich text box of its own");
+        if (qobject_cast<QPlainTextEdit*>(w) && !qobject_cast<zuvo::ui::PlainTextBox*>(w))
+            slips << nameOf(w) + QStringLiteral(": a plain text box of its own");
+        if (qobject_cast<QToolButton*>(w) && (w->focusPolicy() & Qt::TabFocus))
+            for (QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
+                if (qobject_cast<QToolBar*>(p)) {
+                    slips << nameOf(w) + QStringLiteral(" takes Tab focus in the toolbar ") + nameOf(p);
+                    break;
+                }
+    }
+    return slips;
+}
+
+// Every dialog, the main window and every view of a study window.
+TEST_F(MainWindowTest, EveryTextBoxPastesOnlyTextAndNoToolbarButtonTakesTab)
+{
+    start();
+    const auto expectNone = [](QWidget* root) {
+        const QStringList slips = keyboardSlips(root);
+        EXPECT_TRUE(slips.isEmpty()) << nameOf(root).toStdString() << ":\n" << slips.join(QLatin1Char('\n')).toStdString();
+    };
+    expectNone(&MainForm->openStudyDialog());
+    expectNone(&MainForm->studyOrganizer());
+    for (const auto& dialog : everyCommandsDialog())
+        expectNone(dialog.get());
+    TFormAcquire acquire(MainForm);
+    expectNone(&acquire);
+    ASSERT_NE(openWindow(addStudy(readings(12, 12))), nullptr);
+    expectNone(MainForm);
 }
 
 } // namespace

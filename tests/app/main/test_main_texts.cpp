@@ -1,6 +1,8 @@
 // The interface in the chosen language, Qt's own dialogs included, and the help command.
 #include "tests/app/main/MainWindowFixture.h"
 
+#include "platform/ui/WindowFit.h"
+
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QHeaderView>
@@ -406,15 +408,17 @@ TEST_F(MainWindowTest, EveryWindowOpensWithinASmallScreen)
 
 namespace {
 
-// The visible texts of a window that its widget cuts: a label or button narrower than its text, a
-// group box narrower than its title, a combo box's field narrower than one of its entries, a date or
-// time box narrower than what it shows.
+// The visible texts of a window that its widget cuts: its title in the window manager's title bar, a
+// label or button narrower than its text, a group box narrower than its title, a combo box's field
+// narrower than one of its entries, a date or time box narrower than what it shows.
 QStringList cutTexts(QWidget* root)
 {
     QStringList cut;
     const auto describe = [](const QWidget* w, const QString& text) {
         return QStringLiteral("%1 \"%2\" (%3 px)").arg(w->objectName(), text).arg(w->width());
     };
+    if (root->isWindow() && root->width() < zuvo::ui::titleWidth(root))
+        cut << describe(root, root->windowTitle());
     QList<QWidget*> widgets{root};
     widgets << root->findChildren<QWidget*>();
     for (QWidget* w : widgets) {
@@ -519,6 +523,8 @@ TEST_F(MainWindowTest, NoDialogCutsItsTextsAt1024x768)
         {
             TFormAcquire acquire(MainForm);
             check(&acquire);
+            TFormReportProgress progress(MainForm);
+            check(&progress);
         }
         destroyForms();
         delete MAPADatabase;

@@ -297,6 +297,40 @@ TEST_F(StudyLists, SearchFiltersByNameOrSurnameAndOkTakesTheSingleRow)
     EXPECT_EQ(dialog.listStudies->selectedItems()[0], dialog.listStudies->topLevelItem(0));
 }
 
+// Typed from the keyboard: in the open-study dialog Tab goes from the search box to the list, where the
+// first Down chooses the first row, the next Down the second, and Enter opens it; in the organizer,
+// which opens on its list, the first Down chooses the first row too.
+TEST_F(StudyLists, TabThenDownChoosesTheFirstRowAndEnterOpensTheChosenOne)
+{
+    TFormOpenStudy dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_EQ(QApplication::focusWidget(), dialog.edSearchFilter);
+    // Past "Ver todos", beside the search box.
+    for (int tabs = 0; tabs < 2; ++tabs)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), dialog.listStudies);
+    EXPECT_FALSE(dialog.btOK->isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(dialog.listStudies->selectedRow(), dialog.listStudies->topLevelItem(0));
+    EXPECT_TRUE(dialog.btOK->isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(dialog.listStudies->selectedRow(), dialog.listStudies->topLevelItem(1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.selectedStudyId, garcia);
+
+    TFormStudyOrganizer organizer;
+    organizer.show();
+    QApplication::setActiveWindow(&organizer);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&organizer));
+    ASSERT_EQ(QApplication::focusWidget(), organizer.listStudies);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(organizer.listStudies->selectedRows(), QList<QTreeWidgetItem*>{organizer.listStudies->topLevelItem(0)});
+    organizer.hide();
+}
+
 // A keystroke filters the rows read when the list was filled: it lists what a refill from the
 // database would, in the same order, whatever sort came before (rows of the same day or the same
 // name included).

@@ -1,0 +1,42 @@
+#include "platform/ui/DialogFocus.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+namespace zuvo::ui {
+namespace {
+
+class FocusReturn : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Hidden by the program, not minimised; asked at once, so that a window shown next (the
+        // next dialog of a command) comes after it and keeps the focus.
+        if (event->type() == QEvent::Hide && !event->spontaneous() && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && widget->windowType() == Qt::Dialog && widget->isModal() && widget->parentWidget()) {
+                QWidget* blocked = widget->parentWidget()->window();
+                if (blocked->isVisible())
+                    blocked->activateWindow();
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void returnFocusAfterDialogs()
+{
+    static FocusReturn* keeper = nullptr;
+    if (keeper || !qApp)
+        return;
+    keeper = new FocusReturn(qApp);
+    qApp->installEventFilter(keeper);
+}
+
+} // namespace zuvo::ui
