@@ -252,8 +252,8 @@ TFrameReport::TFrameReport(QWidget* owner) : QFrame(owner)
     ToolButton20->setObjectName(QStringLiteral("ToolButton20"));
     ToolButton20->setIcon(toolIcon(this, "mail-send", QStyle::SP_CommandLink));
     zuvo::ui::setHint(ToolButton20, QStringLiteral("Enviar informe por e-mail"));
-    // For the mouse, as the toolbar's own buttons.
-    ToolButton20->setFocusPolicy(Qt::NoFocus);
+    // Unlike the toolbar's own buttons it keeps its place in the Tab chain: no menu entry or shortcut
+    // sends the report by e-mail.
     connect(ToolButton20, &QToolButton::clicked, this, zuvo::ui::guarded([this] { ToolButton20Click(); }));
     ToolBar1->addWidget(ToolButton20);
     lbHeading = new QLabel(QStringLiteral("   Encabezado: "), ToolBar1);
