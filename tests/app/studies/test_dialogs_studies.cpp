@@ -307,9 +307,8 @@ TEST_F(StudyLists, TabThenDownChoosesTheFirstRowAndEnterOpensTheChosenOne)
     QApplication::setActiveWindow(&dialog);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     ASSERT_EQ(QApplication::focusWidget(), dialog.edSearchFilter);
-    // Past "Ver todos", beside the search box.
-    for (int tabs = 0; tabs < 2; ++tabs)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    // One Tab: "Ver todos", beside the search box, comes after the list.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), dialog.listStudies);
     EXPECT_FALSE(dialog.btOK->isEnabled());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
