@@ -809,6 +809,34 @@ TEST_F(Patients, NewPatientThroughThePatientDialog)
     EXPECT_EQ(stored.name, std::string(49, 'a')) << "cut to the field";
 }
 
+// Kept by the list between uses, the patient dialog opens on its first box each time, not on the button
+// that closed it last.
+TEST_F(Patients, PatientDialogOpensOnItsFirstBoxEachTime)
+{
+    TFormPatientList list;
+    list.show();
+    TFormPatientData* form = &list.patientDialog();
+    for (const char* name : {"Ana", "Eva"}) {
+        whenShown(form, [&] {
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(name));
+            QTest::mouseClick(form->btOK, Qt::LeftButton);
+            if (form->isVisible()) {
+                ADD_FAILURE() << "Aceptar did not close the dialog for " << name;
+                boxes.answer(zuvo::ui::Answer::Yes);
+                form->reject();
+            }
+        });
+        list.Button3->click();
+    }
+    PatientData first, second;
+    ASSERT_TRUE(db->findPatient(1, first));
+    ASSERT_TRUE(db->findPatient(2, second));
+    EXPECT_EQ(first.name, "Ana");
+    EXPECT_EQ(second.name, "Eva");
+}
+
 // What a patient dialog's box shows: an edit's text, a combo box's or a picker's.
 QString shownText(const QWidget* box)
 {
