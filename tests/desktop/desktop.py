@@ -227,6 +227,18 @@ class Desktop:
         self.last_screen = self._capture()
         return window
 
+    def wait_window(self, title):
+        """Waits for a window of that title to have been shown, whether it still shows or not, and answers
+        its id: a window the program shows for a moment is made at its first show and kept."""
+        def probe():
+            # xdotool's search fails when a window goes while it looks: the next probe looks again.
+            found = self._x(["xdotool", "search", "--name", "^ *" + re.escape(title.strip()) + " *$"],
+                            check_rc=False).split()
+            return int(found[0]) if found and found[0].isdigit() else None
+        window = self.wait(f'the window "{title}"', probe)
+        self.actions.append(f'"{title}" was shown')
+        return window
+
     def expect_other(self, than, not_titled=()):
         """Waits for a window other than that one, and not of those titles, to hold the keyboard focus (a
         dialog whose title is not the program's: the file dialog) and answers its id."""

@@ -91,6 +91,10 @@ WIZARD_TAB_ORDER = [
 ]
 
 
+# The report's progress window, whose texts stay Spanish.
+PROGRESS_TITLE = " Preparando Informe"
+
+
 def age_on(birth, day):
     return day.year - birth.year - ((day.month, day.day) < (birth.month, birth.day))
 
@@ -108,9 +112,11 @@ class Clinic:
         self.equal = self.findings.equal
         self._box = None
 
-    def start(self, card=True):
+    def start(self, card=True, days=1):
+        """The program, with a recorder's card holding a recording of that many days, or the program as
+        installed, without a card."""
         if card:
-            return self.d.start(self.programs["card"], os.path.join(self.d.work, "card"))
+            return self.d.start(self.programs["card"], os.path.join(self.d.work, "card"), str(days))
         return self.d.start(self.programs["plain"])
 
     def mnemonic(self, spanish):
@@ -213,15 +219,14 @@ class Clinic:
     def save_report_pdf(self, name, question=None):
         """The report saved as a PDF by Ctrl+G from the study window, which shows the report and then the
         file dialog; the file's name typed into it, in the home folder where the dialog opens. question:
-        the title of a question that leaving the view in front asks first, answered Enter. (Keys typed
-        right after the report view is shown go to its progress window, which takes the focus a moment:
-        Ctrl+G does it all in one command.) Answers the PDF's text."""
+        the title of a question that leaving the view in front asks first, answered Enter. Answers the
+        PDF's text."""
         d = self.d
         d.key("ctrl+g")
         if question:
             d.expect(question)
             d.key("Return")
-        d.expect_other(d.main, not_titled=(self.tr(" Preparando Informe").strip(),))
+        d.expect_other(d.main, not_titled=(PROGRESS_TITLE.strip(),))
         d.key("ctrl+a")
         d.type(name)
         d.key("Return")
@@ -533,6 +538,26 @@ def advanced_options_ask_before_escape(clinic):
     # "Sí": the change goes.
     d.key("shift+Tab", "space")
     clinic.study_window("Garcia", "Ana")
+
+
+@scenario(layout="es", locale="es_ES.UTF-8")
+def save_while_the_report_is_prepared(clinic):
+    """The report's progress window leaves the keyboard to the study window: Ctrl+G typed while the
+    report of a long recording is being prepared, as soon as its progress window shows, saves it."""
+    d = clinic.d
+    clinic.start(days=60)
+    clinic.new_study("Garcia", "Ana")
+    d.key("F9")
+    d.wait_window(PROGRESS_TITLE)
+    d.key("ctrl+g")
+    d.expect_other(d.main, not_titled=(PROGRESS_TITLE.strip(),))
+    d.key("ctrl+a")
+    d.type("informe.pdf")
+    d.key("Return")
+    path = os.path.join(d.home, "informe.pdf")
+    d.wait_pdf(path)
+    text = d.pdf_text(path)
+    clinic.check("Ana Garcia" in text, f"the report's PDF does not print the patient:\n{text[:2000]}")
 
 
 @scenario(layout="es", locale="es_ES.UTF-8")
