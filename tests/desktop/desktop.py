@@ -359,16 +359,16 @@ class Desktop:
     def _capture(self):
         """Width, height and RGB bytes of the screen. Each window is read on its own and laid over the
         root in stacking order: Xvfb's image of the root leaves some windows black."""
-        width, height, pixels = _xwd(self._raw(["xwd", "-root", "-silent"]))
+        width, height, pixels = self._dump(None)
         stacking = self._x(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], check_rc=False)
         for window in re.findall(r"0x[0-9a-f]+", stacking):
             info = self._x(["xwininfo", "-id", window], check_rc=False)
             if "IsViewable" not in info:
                 continue
-            try:
-                w, h, image = _xwd(self._raw(["xwd", "-id", window, "-silent"]))
-            except subprocess.CalledProcessError:
+            dump = self._dump(window)
+            if dump is None:
                 continue  # gone meanwhile
+            w, h, image = dump
             x, y = (int(re.search(rf"Absolute upper-left {axis}:\s+(-?\d+)", info).group(1)) for axis in "XY")
             left, right = max(0, -x), min(w, width - x)
             for row in range(max(0, -y), min(h, height - y)):
@@ -377,9 +377,22 @@ class Desktop:
                     pixels[start + left * 3:start + right * 3] = image[(row * w + left) * 3:(row * w + right) * 3]
         return width, height, pixels
 
-    def _raw(self, command):
-        return subprocess.run(command, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                              timeout=DEADLINE, check=True).stdout
+    def _dump(self, window):
+        """Width, height and RGB bytes of a window (None: the root), or None once that window no longer
+        shows. xwd walks the window tree below it first and fails when any window of the tree goes
+        meanwhile, as the program's windows do: it is then asked again."""
+        command = ["xwd", "-silent", *(["-id", window] if window else ["-root"])]
+        end = time.monotonic() + DEADLINE
+        while True:
+            done = subprocess.run(command, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  timeout=DEADLINE)
+            if done.returncode == 0:
+                return _xwd(done.stdout)
+            if window and "IsViewable" not in self._x(["xwininfo", "-id", window], check_rc=False):
+                return None
+            if time.monotonic() > end:
+                raise Failure(f"{' '.join(command)}: {done.stderr.decode(errors='replace').strip()}")
+            time.sleep(0.05)
 
 
 def _xwd(data):
