@@ -31,5 +31,6 @@ function(zuvo_add_x_display_test name target filter)
   add_test(NAME ${name}
     COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tests/support/on_x_display.py
             $<TARGET_FILE:${target}> --gtest_filter=${filter})
-  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS "${ZUVO_TEST_LABEL}")
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS "${ZUVO_TEST_LABEL}"
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/x_display_leaks.supp")
 endfunction()

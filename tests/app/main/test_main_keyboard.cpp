@@ -219,7 +219,8 @@ TEST_F(MainWindowTest, TabWalksEveryDialogsBoxesInReadingOrder)
 
 // What the keyboard meets in a window: no multi-line box but the program's own (whose paste takes only
 // a text, and which Tab leaves in a dialog) and no toolbar button that takes Tab focus (formatting and
-// clipboard buttons are for the mouse and their shortcuts, as in common editors).
+// clipboard buttons are for the mouse and their shortcuts, as in common editors), but the report view's
+// e-mail button, which no menu entry or shortcut stands in for.
 QStringList keyboardSlips(QWidget* root)
 {
     QStringList slips;
@@ -228,7 +229,8 @@ QStringList keyboardSlips(QWidget* root)
             slips << nameOf(w) + QStringLiteral(": a rich text box of its own");
         if (qobject_cast<QPlainTextEdit*>(w) && !qobject_cast<zuvo::ui::PlainTextBox*>(w))
             slips << nameOf(w) + QStringLiteral(": a plain text box of its own");
-        if (qobject_cast<QToolButton*>(w) && (w->focusPolicy() & Qt::TabFocus))
+        if (qobject_cast<QToolButton*>(w) && (w->focusPolicy() & Qt::TabFocus)
+            && w->objectName() != QLatin1String("ToolButton20"))
             for (QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
                 if (qobject_cast<QToolBar*>(p)) {
                     slips << nameOf(w) + QStringLiteral(" takes Tab focus in the toolbar ") + nameOf(p);
