@@ -290,7 +290,11 @@ class Desktop:
     def click(self, x, y):
         self.alive()
         self.actions.append(f"click at {x},{y}")
-        self._x(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"])
+        # --sync waits for the pointer to leave where it was: with the pointer already there it waits
+        # until xdotool gives up, some 15 s.
+        where = dict(re.findall(r"^(X|Y)=(\d+)$", self._x(["xdotool", "getmouselocation", "--shell"]), re.M))
+        sync = [] if (where.get("X"), where.get("Y")) == (str(x), str(y)) else ["--sync"]
+        self._x(["xdotool", "mousemove", *sync, str(x), str(y), "click", "1"])
 
     def type(self, text):
         self.alive()
