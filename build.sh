@@ -9,7 +9,8 @@ cd "$(dirname "$0")"
 
 packages=(cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev gettext qt6-base-dev
           libzip-dev xvfb xauth fonts-liberation fonts-dejavu-core poppler-utils zip unzip unrtf tzdata
-          qt6-translations-l10n clang libclang-rt-14-dev llvm-14 libxml2-utils)
+          qt6-translations-l10n clang libclang-rt-14-dev llvm-14 libxml2-utils
+          python3 openbox xdotool x11-xkb-utils xclip x11-apps x11-utils)
 
 install_missing() {
   local missing=()
@@ -78,7 +79,8 @@ case "${1:-}" in
   test)
     install_missing
     build
-    # Tests draw offscreen and keep their files in temporary folders of their own.
+    # Tests draw offscreen and keep their files in temporary folders of their own; the desktop tier
+    # (label desktop) starts X displays of its own for the program as built.
     QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
     benchmark_smoke
     sanitized_tests

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 
+#include <utility>
+
 namespace {
 
 QString firstLine(const QString& path)
@@ -16,7 +18,25 @@ QString firstLine(const QString& path)
     return QString::fromLatin1(file.readLine()).trimmed();
 }
 
+std::shared_ptr<ICardVolumeSource>& replacedVolumes()
+{
+    static std::shared_ptr<ICardVolumeSource> source;
+    return source;
+}
+
 } // namespace
+
+std::shared_ptr<ICardVolumeSource> machineCardVolumes()
+{
+    if (const std::shared_ptr<ICardVolumeSource>& replaced = replacedVolumes())
+        return replaced;
+    return std::make_shared<TLinuxCardVolumeSource>();
+}
+
+void setMachineCardVolumes(std::shared_ptr<ICardVolumeSource> source)
+{
+    replacedVolumes() = std::move(source);
+}
 
 bool TLinuxCardVolumeSource::volumes(std::vector<CardVolume>& out)
 {

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // One mounted volume as the card listing sees it.
@@ -38,3 +39,9 @@ public:
     static QString uuidOfDevice(const QString& device,
                                 const QString& byUuidFolder = QStringLiteral("/dev/disk/by-uuid"));
 };
+
+// The volumes a card listing sees when it is given none: this machine's mounted volumes, unless a
+// harness that runs the whole program put another source in their place before start-up.
+std::shared_ptr<ICardVolumeSource> machineCardVolumes();
+// nullptr puts this machine's volumes back.
+void setMachineCardVolumes(std::shared_ptr<ICardVolumeSource> source);

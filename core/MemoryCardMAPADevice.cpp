@@ -45,7 +45,7 @@ QString startText(const QFileInfo& info)
 
 } // namespace
 
-TMemoryCardMAPADevice::TMemoryCardMAPADevice() : m_volumes(std::make_shared<TLinuxCardVolumeSource>()) {}
+TMemoryCardMAPADevice::TMemoryCardMAPADevice() : m_volumes(machineCardVolumes()) {}
 
 TMemoryCardMAPADevice::TMemoryCardMAPADevice(std::shared_ptr<ICardVolumeSource> volumes)
     : m_volumes(std::move(volumes))

@@ -17,7 +17,7 @@ public:
 
     using FileData = CardFileData;
 
-    // Lists the removable volumes of this machine.
+    // Lists the removable volumes of this machine (machineCardVolumes).
     TMemoryCardMAPADevice();
     // Lists the volumes of the given source (tests).
     explicit TMemoryCardMAPADevice(std::shared_ptr<ICardVolumeSource> volumes);

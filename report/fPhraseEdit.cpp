@@ -2,6 +2,7 @@
 
 #include "platform/core/I18n.h"
 #include "platform/rtf/RtfReader.h"
+#include "platform/ui/DialogFocus.h"
 #include "platform/ui/ErrorDisplay.h"
 #include "platform/ui/FormTranslation.h"
 #include "platform/ui/Messages.h"
@@ -20,6 +21,8 @@ TFormPhraseEdit::TFormPhraseEdit(QWidget* owner)
     zuvo::ui::nameAndTitle(this, "FormPhraseEdit", QStringLiteral("Frase predefinida"));
     setModal(true);
     makeControls();
+    // Kept by the conclusions view between uses: each phrase starts on the title.
+    zuvo::ui::openOnFirstBox(this);
 }
 
 void TFormPhraseEdit::makeControls()

@@ -12,6 +12,10 @@ TFormReportProgress::TFormReportProgress(QWidget* owner)
     setObjectName(QStringLiteral("FormReportProgress"));
     setWindowTitle(QStringLiteral(" Preparando Informe"));
     setModal(false);
+    // Shown while the user goes on typing in the study window, it takes the keyboard neither when it
+    // shows nor when clicked: keys typed right after a command that builds the report reach that window.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(12);
     lbProcesando = new QLabel(QStringLiteral("Procesando página:"), this);

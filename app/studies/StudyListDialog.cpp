@@ -257,6 +257,8 @@ void TStudyListDialog::makeListControls(const int (&widths)[ColumnCount], bool m
     listStudies->setObjectName(QStringLiteral("listStudies"));
     listStudies->setCompare([this](const QTreeWidgetItem& a, const QTreeWidgetItem& b) { return listStudiesCompare(a, b); });
     m_layout->addWidget(listStudies, 1);
+    // The search box leads to what it found: Tab goes on to the list, and "Ver todos" comes after it.
+    QWidget::setTabOrder(edSearchFilter, listStudies);
 
     ActionList1 = std::make_unique<zuvo::ui::ActionList>();
     ActionList1->setObjectName(QStringLiteral("ActionList1"));

@@ -3,6 +3,7 @@
 #include "app/studies/PatientControls.h"
 
 #include "platform/core/Text.h"
+#include "platform/ui/DialogFocus.h"
 #include "platform/ui/ErrorDisplay.h"
 #include "platform/ui/FormTranslation.h"
 
@@ -46,6 +47,8 @@ TFormPatientData::TFormPatientData(QWidget* owner) : TModalDialog(owner)
 {
     zuvo::ui::nameAndTitle(this, "FormPatientData", QStringLiteral("Datos del paciente"));
     makeControls();
+    // Kept by the patient list between uses: each patient starts on the first box.
+    zuvo::ui::openOnFirstBox(this);
 }
 
 void TFormPatientData::makeControls()

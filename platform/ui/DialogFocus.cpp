@@ -28,7 +28,29 @@ protected:
     }
 };
 
+class FirstBoxOnShow : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Shown by the program, not restored from a minimised state. The dialog forgets the control
+        // that had the keyboard, so that its activation gives it to the first box of the Tab chain,
+        // as to a dialog shown for the first time; the show handler runs after this and may choose.
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched == parent())
+            if (QWidget* last = static_cast<QWidget*>(watched)->focusWidget())
+                last->clearFocus();
+        return false;
+    }
+};
+
 } // namespace
+
+void openOnFirstBox(QWidget* dialog)
+{
+    dialog->installEventFilter(new FirstBoxOnShow(dialog));
+}
 
 void returnFocusAfterDialogs()
 {

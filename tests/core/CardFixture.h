@@ -7,7 +7,6 @@
 
 #include <cstring>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,7 @@ inline void putLittleEndian16(QByteArray& bytes, int offset, int value)
 
 // A card file: a programme of awake <awakeHour>:00 every 15, asleep 23:00 every 30, special 12:00-14:00
 // every 10, bytes 140-141 = 0xAB 0xCD, the given date and records.
-inline QByteArray cardFile(int year, int month, int day, std::initializer_list<CardRecord> records, int awakeHour = 7)
+inline QByteArray cardFile(int year, int month, int day, const std::vector<CardRecord>& records, int awakeHour = 7)
 {
     QByteArray bytes(260, '\0');
     const unsigned char programme[] = {static_cast<unsigned char>(awakeHour), 0, 15, 23, 0, 30, 12, 0, 14, 0, 10, 0xAB, 0xCD};

@@ -118,6 +118,22 @@ TEST(CardDevice, ListsMatchingFilesOfRemovableVolumesWithTheirHeaders)
     EXPECT_TRUE(device.files.empty());
 }
 
+// A listing given no volumes of its own takes the machine's, which a harness running the whole program
+// may replace; clearing the replacement gives the machine's back.
+TEST(CardDevice, AListingWithoutVolumesOfItsOwnTakesTheMachines)
+{
+    const QString a = makeTempFolder(QStringLiteral("a"));
+    writeFileBytes(a + QStringLiteral("/PAC0001.MAP"), cardFile(7));
+    auto volumes = std::make_shared<FakeVolumes>();
+    volumes->list = {volume(a, true, 5)};
+    setMachineCardVolumes(volumes);
+    TMemoryCardMAPADevice replaced;
+    setMachineCardVolumes(nullptr);
+    replaced.scan(QStringLiteral("*.MAP"), 32);
+    EXPECT_EQ(names(replaced.files), QStringList{QStringLiteral("a:PAC0001.MAP")});
+    EXPECT_NE(dynamic_cast<TLinuxCardVolumeSource*>(machineCardVolumes().get()), nullptr);
+}
+
 TEST(CardDevice, FailuresAreThePlainTexts)
 {
     const QString a = makeTempFolder(QStringLiteral("a"));

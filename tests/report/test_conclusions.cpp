@@ -663,6 +663,43 @@ TEST_F(ConclusionsFixture, AddingAPhraseThroughTheDialog)
     EXPECT_FALSE(phrasetree::phrase(group()->child(3)).endsWith('\0'));
 }
 
+// A first day's phrases, one after the other, each typed as title, Tab, phrase, Tab, Space on "Aceptar":
+// the dialog, kept between uses, opens on its title each time, not on the button that closed it last.
+TEST_F(ConclusionsFixture, PhraseDialogOpensOnItsTitleEachTime)
+{
+    // Keys to whatever holds the focus; none once the dialog lost it.
+    const auto type = [](const QString& text) {
+        if (QWidget* box = QApplication::focusWidget())
+            QTest::keyClicks(box, text);
+    };
+    const auto press = [](Qt::Key key) {
+        if (QWidget* box = QApplication::focusWidget())
+            QTest::keyClick(box, key);
+    };
+    for (const char* title : {"Cuatro", "Cinco", "Seis"}) {
+        select(group());
+        whenDialogShows([&, title] {
+            TFormPhraseEdit* dialog = shownPhraseDialog();
+            dialog->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+            EXPECT_EQ(QApplication::focusWidget(), dialog->edPhraseTitle) << title;
+            type(QString::fromLatin1(title));
+            press(Qt::Key_Tab);
+            type(QStringLiteral("Frase %1.").arg(QLatin1String(title)));
+            press(Qt::Key_Tab);
+            press(Qt::Key_Space);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the keys typed did not close the dialog for " << title;
+                boxes.answer(zuvo::ui::Answer::Yes);
+                dialog->reject();
+            }
+        });
+        view->acAddItem->trigger();
+        EXPECT_EQ(plain(preview()).toStdString(), "Frase " + std::string(title) + ".");
+    }
+    EXPECT_EQ(childLabels(group()).join(", ").toStdString(), "Uno, Dos, Tres, Cuatro, Cinco, Seis");
+}
+
 // Escape drops a typed title and phrase only once the user agrees; a phrase only looked at closes at once.
 TEST_F(ConclusionsFixture, EscapeInThePhraseDialogAsksBeforeDroppingWhatWasTyped)
 {

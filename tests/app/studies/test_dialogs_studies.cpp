@@ -307,9 +307,8 @@ TEST_F(StudyLists, TabThenDownChoosesTheFirstRowAndEnterOpensTheChosenOne)
     QApplication::setActiveWindow(&dialog);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     ASSERT_EQ(QApplication::focusWidget(), dialog.edSearchFilter);
-    // Past "Ver todos", beside the search box.
-    for (int tabs = 0; tabs < 2; ++tabs)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    // One Tab: "Ver todos", beside the search box, comes after the list.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), dialog.listStudies);
     EXPECT_FALSE(dialog.btOK->isEnabled());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
@@ -808,6 +807,34 @@ TEST_F(Patients, NewPatientThroughThePatientDialog)
     ASSERT_TRUE(db->findPatient(2, stored));
     EXPECT_EQ(stored.surname, "N\xFA\xF1" "ez");
     EXPECT_EQ(stored.name, std::string(49, 'a')) << "cut to the field";
+}
+
+// Kept by the list between uses, the patient dialog opens on its first box each time, not on the button
+// that closed it last.
+TEST_F(Patients, PatientDialogOpensOnItsFirstBoxEachTime)
+{
+    TFormPatientList list;
+    list.show();
+    TFormPatientData* form = &list.patientDialog();
+    for (const char* name : {"Ana", "Eva"}) {
+        whenShown(form, [&] {
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(name));
+            QTest::mouseClick(form->btOK, Qt::LeftButton);
+            if (form->isVisible()) {
+                ADD_FAILURE() << "Aceptar did not close the dialog for " << name;
+                boxes.answer(zuvo::ui::Answer::Yes);
+                form->reject();
+            }
+        });
+        list.Button3->click();
+    }
+    PatientData first, second;
+    ASSERT_TRUE(db->findPatient(1, first));
+    ASSERT_TRUE(db->findPatient(2, second));
+    EXPECT_EQ(first.name, "Ana");
+    EXPECT_EQ(second.name, "Eva");
 }
 
 // What a patient dialog's box shows: an edit's text, a combo box's or a picker's.
